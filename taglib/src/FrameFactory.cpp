@@ -1,0 +1,187 @@
+#include "FrameFactory.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ID3v2Enums.h"
+#include "TextCodec.h"
+#include "Unsynchronisation.h"
+#include "frames/CommentFrame.h"
+#include "frames/OtherFrame.h"
+#include "frames/TextFrame.h"
+#include "frames/WebFrame.h"
+
+namespace brantag::core {
+
+namespace {
+
+constexpr std::string_view kFrameIds[] = {"TRCK", "TIT2", "TPE1", "TALB", "TYER", "TCON",
+                                          "COMM", "TCOM", "TOPE", "TCOP", "WXXX", "TENC"};
+
+bool Is(std::span<const std::uint8_t, 4> id, const char* s) { return std::memcmp(id.data(), s, 4) == 0; }
+
+// ID3v2.4 frame flag bits.
+constexpr std::uint8_t k4TagAlter = 0x40, k4FileAlter = 0x20, k4ReadOnly = 0x10;
+constexpr std::uint8_t k4Grouping = 0x40, k4Compression = 0x08, k4Encryption = 0x04, k4Unsync = 0x02,
+                       k4DataLength = 0x01;
+// ID3v2.3 frame flag bits.
+constexpr std::uint8_t k3TagAlter = 0x80, k3FileAlter = 0x40, k3ReadOnly = 0x20;
+constexpr std::uint8_t k3Compression = 0x80, k3Encryption = 0x40, k3Grouping = 0x20;
+
+// Strings in encodings 2 and 3 exist in ID3v2.4 only; re-encode them.
+std::uint8_t V3Encoding(std::string_view text) { return FitsLatin1(text) ? kLatin1 : kUtf16; }
+
+// Text-bearing frames the library keeps without interpreting them: their
+// strings are carried into an encoding ID3v2.3 knows.
+void ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::vector<std::uint8_t>& body) {
+  if (body.empty() || (body[0] != kUtf16BE && body[0] != kUtf8)) return;
+  const std::uint8_t enc = body[0];
+  std::vector<std::uint8_t> out;
+  if (id[0] == 'T' || Is(id, "USLT") || Is(id, "IPLS")) {
+    const std::size_t skip = Is(id, "USLT") ? 4 : 1;  // encoding, language for USLT
+    if (body.size() < skip) return;
+    const std::string text = DecodeStrings(enc, std::span(body).subspan(skip));
+    const std::uint8_t to = V3Encoding(text);
+    out.push_back(to);
+    out.insert(out.end(), body.begin() + 1, body.begin() + static_cast<std::ptrdiff_t>(skip));
+    EncodeStrings(to, text, out);
+  } else if (Is(id, "APIC")) {
+    // encoding, MIME type (ISO-8859-1), picture type, description, picture data
+    const std::span<const std::uint8_t> b(body);
+    const std::size_t mimeEnd = FindTerminator(kLatin1, b, 1);
+    if (mimeEnd == std::string::npos || mimeEnd + 2 > b.size()) return;
+    const std::size_t descStart = mimeEnd + 2;
+    const std::size_t descEnd = FindTerminator(enc, b, descStart);
+    if (descEnd == std::string::npos) return;
+    std::string desc = DecodeField(enc, b.subspan(descStart, descEnd - descStart));
+    desc.push_back('\0');
+    const std::uint8_t to = V3Encoding(desc);
+    out.push_back(to);
+    out.insert(out.end(), b.begin() + 1, b.begin() + static_cast<std::ptrdiff_t>(descStart));
+    EncodeStrings(to, desc, out);
+    const auto picture = b.subspan(descEnd + TerminatorWidth(enc));
+    out.insert(out.end(), picture.begin(), picture.end());
+  } else {
+    return;
+  }
+  body.swap(out);
+}
+
+}  // namespace
+
+FrameHeaderRecord ExtractFrameHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != 10) RaiseError(110, "ID3v2::ExtractFrameHeader");
+  FrameHeaderRecord r;
+  std::memcpy(r.id.data(), bytes.data(), 4);
+  std::memcpy(r.size.data(), bytes.data() + 4, 4);
+  std::memcpy(r.flags.data(), bytes.data() + 8, 2);
+  return r;
+}
+
+std::string_view LookupFrameID(std::int32_t a_eFrameID) {
+  if (a_eFrameID < 1 || a_eFrameID > 12)
+    RaiseError(108, "ID3v2::LookupFrameID", {"%FRAMEID%"}, {std::to_string(a_eFrameID)});
+  return kFrameIds[a_eFrameID - 1];
+}
+
+FrameKind GetFrameKind(std::span<const std::uint8_t, 4> id) {
+  if (Is(id, "WXXX")) return kKindWeb;
+  if (Is(id, "COMM")) return kKindComment;
+  for (const char* t : {"TRCK", "TIT2", "TPE1", "TALB", "TYER", "TCON", "TCOM", "TOPE", "TCOP", "TENC"})
+    if (Is(id, t)) return kKindText;
+  return kKindOther;
+}
+
+FrameKind GetFrameKind(std::string_view id) {
+  if (id.size() != 4) return kKindOther;
+  std::array<std::uint8_t, 4> b{};
+  std::memcpy(b.data(), id.data(), 4);
+  return GetFrameKind(b);
+}
+
+std::unique_ptr<clsFrame> NewFrame(FrameKind kind) {
+  switch (kind) {
+    case kKindText: return std::make_unique<clsText_Frame>();
+    case kKindWeb: return std::make_unique<clsWeb_Frame>();
+    case kKindComment: return std::make_unique<clsComment_Frame>();
+    case kKindOther: return std::make_unique<clsOther_Frame>();
+    default: return std::make_unique<clsFrame>();
+  }
+}
+
+FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised, const FrameHeaderRecord& header,
+                              std::span<const std::uint8_t> body) {
+  std::array<std::uint8_t, 2> flags = header.flags;
+  std::vector<std::uint8_t> converted;
+  bool fromV4 = majorVersion == 4;
+
+  if (fromV4) {
+    const std::uint8_t status = header.flags[0], format = header.flags[1];
+    std::size_t pos = 0;
+    std::optional<std::uint8_t> group, method;
+    std::optional<std::uint32_t> dataLength;
+    if (format & k4Grouping) {
+      if (pos + 1 > body.size()) return {};
+      group = body[pos++];
+    }
+    if (format & k4Encryption) {
+      if (pos + 1 > body.size()) return {};
+      method = body[pos++];
+    }
+    if (format & k4DataLength) {
+      if (pos + 4 > body.size()) return {};
+      dataLength = ReadSyncSafe(body.data() + pos);
+      pos += 4;
+    }
+    std::vector<std::uint8_t> data;
+    if ((format & k4Unsync) || tagUnsynchronised)
+      data = Resynchronise(body.subspan(pos));
+    else
+      data.assign(body.begin() + static_cast<std::ptrdiff_t>(pos), body.end());
+
+    const bool compressed = format & k4Compression;
+    // ID3v2.3 needs the inflated size of a compressed frame; without one the
+    // frame cannot be carried over.
+    if (compressed && !dataLength) return {};
+
+    flags[0] = static_cast<std::uint8_t>(((status & k4TagAlter) ? k3TagAlter : 0) |
+                                         ((status & k4FileAlter) ? k3FileAlter : 0) |
+                                         ((status & k4ReadOnly) ? k3ReadOnly : 0));
+    flags[1] = static_cast<std::uint8_t>((compressed ? k3Compression : 0) | (method ? k3Encryption : 0) |
+                                         (group ? k3Grouping : 0));
+    // ID3v2.3 order of the additions: inflated size, encryption method, group.
+    if (compressed) {
+      converted.resize(4);
+      WriteUInt32BE(*dataLength, converted.data());
+    }
+    if (method) converted.push_back(*method);
+    if (group) converted.push_back(*group);
+    if (flags[1] == 0) ReencodeV4Body(header.id, data);
+    converted.insert(converted.end(), data.begin(), data.end());
+    body = converted;
+  }
+
+  FrameKind kind = GetFrameKind(header.id);
+  // Compressed, encrypted or grouped bodies are not text we could read.
+  if ((flags[1] & (k3Compression | k3Encryption | k3Grouping)) != 0) kind = kKindOther;
+
+  FrameFromTag result;
+  auto frame = NewFrame(kind);
+  frame->FrameID(Latin1ToUtf8(header.id));
+  frame->setFlags(flags);
+  try {
+    frame->parseBytes(body);
+    if (fromV4 && kind != kKindOther && body[0] != kLatin1 && body[0] != kUtf16) frame->ForgetSourceBytes();
+  } catch (const TagError& e) {
+    // Kept as it came so that a write gives it back; the failure is reported.
+    result.error = e;
+    frame = NewFrame(kKindOther);
+    frame->FrameID(Latin1ToUtf8(header.id));
+    frame->setFlags(flags);
+    frame->parseBytes(body);
+  }
+  result.frame = std::move(frame);
+  return result;
+}
+
+}  // namespace brantag::core

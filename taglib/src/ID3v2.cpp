@@ -1,0 +1,156 @@
+#include "ID3v2.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ErrConsts.h"
+#include "FileFunctions.h"
+#include "FrameFactory.h"
+#include "TagHeader.h"
+#include "TagReader.h"
+#include "TagWriter.h"
+
+namespace brantag::core {
+
+namespace {
+
+// Most tags fit in the first read; larger ones need exactly one more.
+constexpr std::size_t kFirstRead = 16 * 1024;
+
+bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP; }
+
+// Opens an existing regular file for reading; a missing one raises 109.
+UniqueFd OpenExisting(const std::string& path, std::string_view source, struct stat* st) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (IsMissing(errno)) RaiseError(109, source, {"%FILE%"}, {path});
+    RaiseErrno(errno, source, path);
+  }
+  if (st) {
+    if (::fstat(fd.get(), st) != 0) RaiseErrno(errno, source, path);
+    if (!S_ISREG(st->st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool clsID3v2::ParseTag(std::span<const std::uint8_t> fileStart, clsFrames& frames) {
+  const auto header = TagHeader::Parse(fileStart);
+  if (!header || !IsReadableVersion(*header)) return false;
+  const auto body = fileStart.size() > kTagHeaderSize ? fileStart.subspan(kTagHeaderSize) : std::span<const std::uint8_t>{};
+  ReadFrames(*header, body, frames);
+  return true;
+}
+
+void clsID3v2::ReadTag(const std::string& a_sfile) {
+  static constexpr std::string_view kSource = "ID3v2::ReadTag";
+  m_frames.Clear();
+  m_bHasTag = false;
+
+  UniqueFd fd = OpenExisting(a_sfile, kSource, nullptr);
+  m_buffer.resize(kFirstRead);
+  std::size_t got = ReadAt(fd.get(), m_buffer, 0, kSource, a_sfile);
+  const auto header = TagHeader::Parse(std::span(m_buffer).first(got));
+  if (!header) return;
+  if (!IsReadableVersion(*header)) return;
+  m_bHasTag = true;
+
+  const std::uint64_t wanted = kTagHeaderSize + std::uint64_t{header->tagSize};
+  if (wanted > got && got == kFirstRead) {
+    // Never trust the size field with memory: take what the file holds.
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno, kSource, a_sfile);
+    const std::uint64_t available = std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(st.st_size));
+    if (available > got) {
+      m_buffer.resize(static_cast<std::size_t>(available));
+      got += ReadAt(fd.get(), std::span(m_buffer).subspan(got), got, kSource, a_sfile);
+    }
+  }
+  fd.reset();
+  const auto bytes = std::span<const std::uint8_t>(m_buffer).first(got);
+  ReadFrames(*header, bytes.size() > kTagHeaderSize ? bytes.subspan(kTagHeaderSize) : std::span<const std::uint8_t>{},
+             m_frames);
+  // Big pictures should not stay resident in a long-lived object.
+  if (m_buffer.size() > kFirstRead) {
+    m_buffer.resize(kFirstRead);
+    m_buffer.shrink_to_fit();
+  }
+}
+
+void clsID3v2::WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly) {
+  static constexpr std::string_view kSource = "clsID3v2::WriteTag";
+  struct stat st;
+  UniqueFd in = OpenExisting(a_sfile, kSource, &st);
+  const bool readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (readOnly && !a_bIgnoreReadOnly) RaiseError(111, kSource, {"%FILE%"}, {a_sfile});
+  mode_t mode = st.st_mode & 07777;
+  if (readOnly) mode |= S_IWUSR;  // the attribute is cleared, as asked
+
+  std::uint8_t head[kTagHeaderSize];
+  const std::size_t got = ReadAt(in.get(), head, 0, kSource, a_sfile);
+  std::uint64_t oldTag = 0;
+  if (const auto header = TagHeader::Parse(std::span<const std::uint8_t>(head, got))) oldTag = header->CompleteSize();
+  if (static_cast<std::uint64_t>(st.st_size) < oldTag) RaiseError(112, "ID3v2::WriteTag", {"%FILE%"}, {a_sfile});
+
+  const std::vector<std::uint8_t> tag = RenderTag(m_frames, kSource);
+  ReplaceFile(a_sfile, in.get(), st, oldTag, tag, mode, kSource);
+  m_bHasTag = true;
+}
+
+void clsID3v2::RemoveTag(const std::string& a_sfile, bool a_bIgnoreReadOnly) {
+  static constexpr std::string_view kSource = "clsID3v2::RemoveTag";
+  struct stat st;
+  UniqueFd in = OpenExisting(a_sfile, kSource, &st);
+  const bool readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (readOnly && !a_bIgnoreReadOnly) RaiseError(111, kSource, {"%FILE%"}, {a_sfile});
+  mode_t mode = st.st_mode & 07777;
+  if (readOnly) mode |= S_IWUSR;
+
+  std::uint8_t head[kTagHeaderSize];
+  const std::size_t got = ReadAt(in.get(), head, 0, kSource, a_sfile);
+  const auto header = TagHeader::Parse(std::span<const std::uint8_t>(head, got));
+  if (!header) return;  // nothing to cut: file, frames and HasTag stay
+  const std::uint64_t oldTag = header->CompleteSize();
+  if (static_cast<std::uint64_t>(st.st_size) < oldTag) RaiseError(112, kSource, {"%FILE%"}, {a_sfile});
+
+  ReplaceFile(a_sfile, in.get(), st, oldTag, {}, mode, kSource);
+  m_frames.Clear();
+  m_bHasTag = false;
+}
+
+clsFrame* clsID3v2::FirstTextFrame(std::string_view id) const {
+  for (const auto& frame : m_frames) {
+    const auto b = frame->IdBytes();
+    if (frame->Kind() != kKindOther && std::memcmp(b.data(), id.data(), 4) == 0) return frame.get();
+  }
+  return nullptr;
+}
+
+std::string clsID3v2::GetFrameValue(std::int32_t a_eFrameID) const {
+  const std::string_view id = LookupFrameID(a_eFrameID);
+  const clsFrame* frame = FirstTextFrame(id);
+  if (!frame) return {};
+  std::string value = frame->Data();
+  value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
+  return value;
+}
+
+void clsID3v2::SetFrameValue(std::int32_t a_eFrameID, std::string_view a_sData) {
+  const std::string_view id = LookupFrameID(a_eFrameID);
+  if (clsFrame* frame = FirstTextFrame(id)) {
+    frame->Data(a_sData);
+    return;
+  }
+  auto frame = NewFrame(GetFrameKind(id));
+  frame->FrameID(id);
+  frame->Data(a_sData);
+  m_frames.Add(std::move(frame));
+}
+
+}  // namespace brantag::core

@@ -1,0 +1,37 @@
+// clsID3v2: the tag of one mp3 file, read, edited and written back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Frames.h"
+
+namespace brantag::core {
+
+class clsID3v2 {
+ public:
+  bool HasTag() const { return m_bHasTag; }
+  void ReadTag(const std::string& a_sfile);
+  void WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly = true);
+  void RemoveTag(const std::string& a_sfile, bool a_bIgnoreReadOnly = true);
+  std::string GetFrameValue(std::int32_t a_eFrameID) const;
+  void SetFrameValue(std::int32_t a_eFrameID, std::string_view a_sData);
+
+  clsFrames& Frames() { return m_frames; }
+  const clsFrames& Frames() const { return m_frames; }
+
+  // Reads a tag from the bytes at the start of a file, as ReadTag does after
+  // its file checks. Returns whether a readable tag was found.
+  static bool ParseTag(std::span<const std::uint8_t> fileStart, clsFrames& frames);
+
+ private:
+  clsFrame* FirstTextFrame(std::string_view id) const;
+
+  clsFrames m_frames;
+  bool m_bHasTag = false;
+  std::vector<std::uint8_t> m_buffer;  // reused between reads
+};
+
+}  // namespace brantag::core
