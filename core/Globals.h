@@ -1,0 +1,109 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class DbConnection;
+}
+
+// Texts kept per file-list row (row 1 is the first data row), looked up by row.
+class RowTexts {
+public:
+    void clear() { m_items.clear(); }
+    void reserve(int rows) { m_items.reserve(std::size_t(rows) + 1); }
+    void add(int row, const QString& text);
+    bool contains(int row) const { return row > 0 && row < int(m_items.size()) && m_items[row].has_value(); }
+    QString item(int row) const { return contains(row) ? *m_items[row] : QString(); }
+    void replace(int row, const QString& text) { add(row, text); }
+    int count() const;
+
+private:
+    std::vector<std::optional<QString>> m_items;
+};
+
+// The selected rows in the order in which they were selected.
+class SelectedRowList {
+public:
+    void clear() { m_rows.clear(); }
+    void add(int row);
+    void remove(int row);
+    bool contains(int row) const;
+    int count() const { return int(m_rows.size()); }
+    int item(int index) const { return m_rows.at(std::size_t(index)); } // 0-based
+    const std::vector<int>& rows() const { return m_rows; }
+
+private:
+    std::vector<int> m_rows;
+};
+
+// What the tree helpers need of a node of the category tree.
+struct TreeNodeInfo {
+    QString key;
+    QString text;
+    QString parentKey;
+};
+
+class TreeNodeSource {
+public:
+    virtual ~TreeNodeSource() = default;
+    virtual std::optional<TreeNodeInfo> selectedNode() const = 0;
+    virtual std::optional<TreeNodeInfo> nodeByKey(const QString& key) const = 0;
+};
+
+namespace brantag {
+class ID3v2;
+}
+
+// The program-wide state: one instance for the whole run.
+struct Globals {
+    QString Language;
+    bool SuppressReload = false;
+    bool TreeLoaded = false;
+    bool PlayerOpen = false;
+    bool MainWindowOpen = false;
+    bool CoversOpen = false;
+    qint32 DetailsRow = 0;
+    qint32 SavedTopRow = 0;
+    bool LoadOverSearch = false;
+    RowTexts GridPaths;
+    RowTexts GridNames;
+    QStringList ExpandedNodes;
+    std::unique_ptr<platform::DbConnection> DbConnection;
+    QString ConnectionString;
+    QString CurrentFilePath;
+    QString LetterFilter;
+    int ContextRow = 0;
+    SelectedRowList SelectedRows;
+    bool ChartModeTop = false;
+    bool ChartModeNewest = false;
+    QString DragFilePath;
+    bool ScanRunning = false;
+    qint32 RandomFileCount = 0;
+    QDateTime ScanStartTime;
+    QStringList OggFiles;
+    bool SortByInterpret = false;
+    bool SortByTitle = false;
+    bool SortByLength = false;
+    bool SortByQuality = false;
+    bool SortByExtension = false;
+    bool SortBySize = false;
+    bool ShowInGridActive = false;
+    bool ShowInListActive = false;
+    bool ScanLog = false;
+    QString SortOrder;
+    bool ExternalPlayer = false;
+    bool AddToPlaylist = false;
+    QString ScreenSize;
+    std::shared_ptr<brantag::ID3v2> ID3v2Object;
+    TreeNodeSource* TreeView = nullptr;
+};
+
+Globals& G();
+// A fresh state (tests).
+void resetGlobals();
+// The open connection; throws when there is none.
+platform::DbConnection& Db();

@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+// What start-up needs of the main window.
+class MainWindowInterface {
+public:
+    virtual ~MainWindowInterface() = default;
+    // Shows the window modeless; its load runs before this returns.
+    virtual void showMainWindow() = 0;
+    virtual QWidget* widget() = 0;
+    // Text of the status-bar panel with this key ("Scanning" is the first).
+    virtual void setPanelText(const QString& key, const QString& text) = 0;
+    virtual void LoadDatabase(const QString& fileIdList) = 0;
+    virtual void LoadTree() = 0;
+};

@@ -1,0 +1,31 @@
+#include "core/Registry.h"
+#include "platform/SettingsStore.h"
+
+void SaveSettingReg(const QString& app, const QString& section, const QString& key, const QString& value)
+{
+    platform::SettingsStore::instance().save(app, section, key, value);
+}
+
+QString GetSettingReg(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
+{
+    return platform::SettingsStore::instance().read(app, section, key, defaultValue);
+}
+
+QString readSetting(const Setting::Key& key)
+{
+    return GetSettingReg(kAppPath, kSection, QString::fromLatin1(key.name), QString::fromUtf8(key.defaultValue));
+}
+
+void writeSetting(const Setting::Key& key, const QString& value)
+{
+    SaveSettingReg(kAppPath, kSection, QString::fromLatin1(key.name), value);
+}
+
+int readSettingInt(const Setting::Key& key)
+{
+    bool ok = false;
+    const int v = readSetting(key).trimmed().toInt(&ok);
+    if (ok)
+        return v;
+    return QString::fromUtf8(key.defaultValue).toInt();
+}

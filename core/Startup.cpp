@@ -1,0 +1,168 @@
+#include "core/Startup.h"
+#include "core/DatabaseSetup.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/MainWindowInterface.h"
+#include "core/Resources.h"
+#include "core/TagObject.h"
+#include "core/frmSplash.h"
+#include "platform/Database.h"
+#include "platform/DialogService.h"
+#include "platform/VersionProvider.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+MainWindowInterface* g_mainWindow = nullptr;
+
+std::function<void()>& terminator()
+{
+    static std::function<void()> t = [] {
+        std::fflush(nullptr);
+        ::_exit(0);
+    };
+    return t;
+}
+
+void showGenericError(long number, const QString& description)
+{
+    platform::msgBox(QStringLiteral("Error %1:\r\n%2").arg(number).arg(description), platform::MsgIcon::Critical,
+                     platform::MsgButtons::OK, QStringLiteral("Vellomar"));
+}
+
+QString shortestNumber(float value)
+{
+    return QString::number(double(value), 'g', 7);
+}
+} // namespace
+
+MainWindowInterface* mainWindow()
+{
+    return g_mainWindow;
+}
+
+void setProcessTerminator(std::function<void()> terminate)
+{
+    terminator() = std::move(terminate);
+}
+
+bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build)
+{
+    const std::optional<platform::ShellVersion> v = platform::versionProvider().shellVersion();
+    if (!v)
+        return false;
+    major = v->major;
+    minor = v->minor;
+    build = v->build;
+    return true;
+}
+
+void RepairDuplicateCategories()
+{
+    MainWindowInterface* w = g_mainWindow;
+    if (w)
+        w->setPanelText(QStringLiteral("Scanning"), GetResString(438));
+    QCoreApplication::processEvents();
+    platform::DbConnection& db = Db();
+    // Names that differ only in letter case count as one name.
+    const platform::RecordSet groups = db.query(
+        QStringLiteral("Select count(Category), CategoryKey from Categories Group By CategoryKey"));
+    QStringList names;
+    for (const auto& row : groups)
+        if (row.at(0).toInt() > 1)
+            names << row.at(1).toString();
+    if (names.isEmpty())
+        return;
+    if (w)
+        w->setPanelText(QStringLiteral("Scanning"), GetResString(439));
+    QCoreApplication::processEvents();
+    QVariantList ids;
+    for (const QString& key : names) {
+        const platform::RecordSet rs = db.query(
+            QStringLiteral("Select Category_id from Categories where CategoryKey = ? order by Category_id"), {key});
+        if (rs.RecordCount() > 0)
+            ids << rs.value(rs.RecordCount() - 1, 0);
+    }
+    platform::Transaction tx(db);
+    for (const QVariant& id : ids) {
+        db.execute(QStringLiteral("Delete from Categories where Category_id = ?"), {id});
+        db.execute(QStringLiteral("Delete from FileCategories where Category_id = ?"), {id});
+    }
+    tx.commit();
+}
+
+void AppShutdown()
+{
+    if (G().DbConnection)
+        G().DbConnection->close();
+    G().DbConnection.reset();
+    G().GridPaths.clear();
+    G().GridNames.clear();
+    G().SelectedRows.clear();
+    G().ExpandedNodes.clear();
+    G().ID3v2Object.reset();
+    terminator()();
+    // A terminator that returns still must not let the caller go on.
+    throw ShutdownRequested{};
+}
+
+void Main(const MainWindowFactory& makeMainWindow)
+{
+    G().TreeLoaded = false;
+    try {
+        unsigned major = 0, minor = 0, build = 0;
+        if (!GetIEVersion(major, minor, build)) {
+            platform::msgBox(GetResString(417) + QStringLiteral("\r\n") + GetResString(420), platform::MsgIcon::Critical,
+                             platform::MsgButtons::OK, GetResString(421));
+            AppShutdown();
+        }
+        if (major < 5 || (major == 5 && minor < 5)) {
+            platform::msgBox(GetResString(417) + QStringLiteral("\r\n") + GetResString(418) + QString::number(major)
+                                 + QLatin1Char('.') + QString::number(minor) + QLatin1Char('.') + QString::number(build)
+                                 + QLatin1Char('.'),
+                             platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(419));
+            AppShutdown();
+        }
+
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize size = screen->size();
+            G().ScreenSize = shortestNumber(float(size.width())) + QLatin1Char('x') + shortestNumber(float(size.height()));
+        }
+
+        G().SuppressReload = true;
+        G().PlayerOpen = false;
+
+        const QString path = GetDatabasePath();
+        OpenDbConnection(path);
+
+        G().ID3v2Object = createTagObject();
+
+        g_mainWindow = makeMainWindow();
+        g_mainWindow->showMainWindow();
+        showSplash(g_mainWindow->widget());
+        QCoreApplication::processEvents();
+
+        RepairDuplicateCategories();
+        if (!G().LoadOverSearch)
+            g_mainWindow->LoadDatabase(QString());
+        g_mainWindow->LoadTree();
+        QCoreApplication::processEvents();
+        G().SuppressReload = false;
+        g_mainWindow->setPanelText(QStringLiteral("Scanning"), GetResString(432));
+    } catch (const ShutdownRequested&) {
+        throw;
+    } catch (const AppError& e) {
+        showGenericError(e.number(), e.description());
+        AppShutdown();
+    } catch (const platform::DbError& e) {
+        showGenericError(ErrNo::Database, e.message());
+        AppShutdown();
+    } catch (const std::exception& e) {
+        showGenericError(-1, QString::fromLocal8Bit(e.what()));
+        AppShutdown();
+    }
+}

@@ -1,0 +1,113 @@
+#pragma once
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+
+// A failed statement; carries the database's own message.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, const QString& statement);
+    QString message() const { return m_message; }
+    QString statement() const { return m_statement; }
+
+private:
+    QString m_message;
+    QString m_statement;
+};
+
+// A static snapshot of a query's rows, read into memory before the caller works on them.
+// Columns are taken by position.
+class RecordSet {
+public:
+    using Row = std::vector<QVariant>;
+
+    int RecordCount() const { return static_cast<int>(m_rows.size()); }
+    bool empty() const { return m_rows.empty(); }
+    const QVariant& value(int row, int column) const { return m_rows.at(row).at(column); }
+    const Row& row(int index) const { return m_rows.at(index); }
+    const std::vector<Row>& rows() const { return m_rows; }
+
+    auto begin() const { return m_rows.begin(); }
+    auto end() const { return m_rows.end(); }
+
+private:
+    friend class DbConnection;
+    std::vector<Row> m_rows;
+};
+
+// The one connection of the program to its SQLite store. Every value goes in as a bound
+// parameter; statements are prepared once and reused.
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    // Opens the file and checks that it is a store of ours. On failure `error` says why.
+    bool open(const QString& path, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+
+    RecordSet query(const QString& sql, const QVariantList& params = {});
+    // Runs a statement that returns no rows; the number of rows it changed.
+    int execute(const QString& sql, const QVariantList& params = {});
+    // Calls `onRow` for each row without holding the rows in memory (large lists).
+    template <typename F>
+    void forEach(const QString& sql, const QVariantList& params, F&& onRow);
+    qint64 lastInsertId();
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    QSqlDatabase& database() { return m_db; }
+
+private:
+    QSqlQuery& prepared(const QString& sql);
+    void bindAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params);
+
+    QString m_name;
+    QString m_path;
+    QSqlDatabase m_db;
+    QHash<QString, QSqlQuery> m_statements;
+    int m_transactionDepth = 0;
+};
+
+// Commits on commit(); rolls back when left without it (an exception on the way).
+// Nests: only the outermost guard talks to the database.
+class Transaction {
+public:
+    explicit Transaction(DbConnection& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    DbConnection& m_db;
+    bool m_done = false;
+};
+
+// Text folded for comparisons that ignore letter case, umlauts included.
+QString foldKey(const QString& text);
+
+template <typename F>
+void DbConnection::forEach(const QString& sql, const QVariantList& params, F&& onRow)
+{
+    QSqlQuery& q = prepared(sql);
+    bindAndRun(q, sql, params);
+    while (q.next())
+        onRow(q);
+    q.finish();
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace platform {
+
+SettingsStore& SettingsStore::instance()
+{
+    static SettingsStore store;
+    return store;
+}
+
+QString SettingsStore::filePath(const QString& app)
+{
+    QString rel = app;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(rel + QStringLiteral(".conf"));
+}
+
+QSettings& SettingsStore::settingsFor(const QString& app)
+{
+    // The location follows the environment, so a changed HOME (tests) gets its own file.
+    const QString path = filePath(app);
+    if (!m_settings || path != m_path) {
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        m_path = path;
+    }
+    return *m_settings;
+}
+
+void SettingsStore::save(const QString& app, const QString& section, const QString& key, const QString& value)
+{
+    QSettings& s = settingsFor(app);
+    s.beginGroup(section);
+    s.setValue(key, value);
+    s.endGroup();
+    s.sync();
+}
+
+QString SettingsStore::read(const QString& app, const QString& section, const QString& key, const QString& fallback)
+{
+    QSettings& s = settingsFor(app);
+    s.sync(); // pick up writes of other instances of the program
+    s.beginGroup(section);
+    const QVariant v = s.value(key);
+    s.endGroup();
+    if (!v.isValid())
+        return fallback;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        // Binary blobs, lists and other typed values are not settings of ours.
+        return fallback;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class QSettings;
+
+namespace platform {
+
+// Per-user settings as plain strings in an INI file
+// ($XDG_CONFIG_HOME/<app path>.conf, one group per section).
+// Writes are synced at once: the program may end abruptly.
+class SettingsStore {
+public:
+    static SettingsStore& instance();
+
+    void save(const QString& app, const QString& section, const QString& key, const QString& value);
+    // The stored text, or `fallback` when the value is missing or is not a plain text.
+    QString read(const QString& app, const QString& section, const QString& key, const QString& fallback);
+
+    // Where the values of `app` live (for tests and the About window).
+    static QString filePath(const QString& app);
+
+private:
+    SettingsStore() = default;
+    QSettings& settingsFor(const QString& app);
+
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace platform

@@ -1,0 +1,187 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "core/DatabaseSetup.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Schema.h"
+#include "core/Startup.h"
+#include "platform/Database.h"
+#include "platform/SpecialFolders.h"
+#include "support/TestSupport.h"
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+
+    QString dbFile() const { return QDir::homePath() + QStringLiteral("/Documents/Vellomar Database/Vellomar.mdb"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setProcessTerminator([] { throw ShutdownRequested{}; });
+    }
+
+    void cleanup()
+    {
+        platform::setProgramFolder(QString());
+        G().DbConnection.reset();
+        QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
+    }
+
+    void firstStartCopiesTheTemplate()
+    {
+        QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/Documents")));
+        testsupport::DialogScript dialogs;
+        QCOMPARE(GetDatabasePath(), dbFile());
+        QVERIFY(QFileInfo(dbFile()).isFile());
+        QCOMPARE(dialogs->asked.size(), 0);
+        QVERIFY(!QFile::exists(dbFile() + QStringLiteral(".part")));
+    }
+
+    void folderPresentFileMissing()
+    {
+        QDir().mkpath(QFileInfo(dbFile()).path());
+        QFile other(QFileInfo(dbFile()).path() + QStringLiteral("/keep.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("mine");
+        other.close();
+        QCOMPARE(GetDatabasePath(), dbFile());
+        QVERIFY(QFileInfo(dbFile()).isFile());
+        QVERIFY(QFile::exists(other.fileName()));
+    }
+
+    void existingStoreIsKept()
+    {
+        QCOMPARE(GetDatabasePath(), dbFile());
+        OpenDbConnection(dbFile());
+        Db().execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/media/x")});
+        G().DbConnection.reset();
+        QCOMPARE(GetDatabasePath(), dbFile());
+        OpenDbConnection(dbFile());
+        QCOMPARE(Db().query(QStringLiteral("SELECT count(*) FROM Drive")).value(0, 0).toInt(), 1);
+    }
+
+    void templateMissingEndsTheProgram()
+    {
+        QTemporaryDir emptyProgramFolder;
+        platform::setProgramFolder(emptyProgramFolder.path());
+        testsupport::DialogScript dialogs;
+        // Texts still come from the real language components.
+        platform::setProgramFolder(emptyProgramFolder.path());
+        QFile::link(QCoreApplication::applicationDirPath() + QStringLiteral("/libVellomarGER.so"),
+                    emptyProgramFolder.path() + QStringLiteral("/libVellomarGER.so"));
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, GetDatabasePath());
+        QCOMPARE(dialogs->asked.size(), 1);
+        const platform::MessageRequest& m = dialogs->asked.at(0).message;
+        QCOMPARE(m.text, QStringLiteral("Fehler beim Initialisieren der Datenbank!\r\nBitte wenden Sie sich an Ihren "
+                                        "Systemadministrator oder an den Hersteller des Produkts.\r\nDas Programm wird "
+                                        "beendet."));
+        QCOMPARE(m.title, QStringLiteral("Programm wird beendet"));
+        QCOMPARE(m.icon, platform::MsgIcon::Critical);
+        QVERIFY(!QFile::exists(dbFile()));
+    }
+
+    void unusableFileGetsTheConnectionMessage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("garbage") << QByteArray("this is not a database at all, just some text\n").repeated(100);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unusableFileGetsTheConnectionMessage()
+    {
+        QFETCH(QByteArray, content);
+        QDir().mkpath(QFileInfo(dbFile()).path());
+        QFile f(dbFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        testsupport::DialogScript dialogs;
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, OpenDbConnection(GetDatabasePath()));
+        QCOMPARE(dialogs->asked.size(), 1);
+        const platform::MessageRequest& m = dialogs->asked.at(0).message;
+        QVERIFY(m.text.startsWith(QStringLiteral("Auf Ihrem System muss")));
+        QCOMPARE(m.text.count(QStringLiteral("\r\n")), 2);
+        QVERIFY(m.text.endsWith(QStringLiteral("Bei den Versionen 2.7 und 2.8 müssen Sie Jet gegebenenfalls getrennt "
+                                               "installieren!")));
+        QCOMPARE(m.title, QStringLiteral("Datenbank Zugriff nicht möglich"));
+        QCOMPARE(m.buttons, platform::MsgButtons::OKCancel);
+        // The user's file is left as it was.
+        QFile again(dbFile());
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), content);
+    }
+
+    void templateHoldsTheTablesAndRows()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        QCOMPARE(db.query(QStringLiteral("SELECT Extension FROM Extensions WHERE Extension_id = 3")).value(0, 0).toString(),
+                 QStringLiteral("ogg"));
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM Extensions")).value(0, 0).toInt(), 3);
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM Genres")).value(0, 0).toInt(), 149);
+        QCOMPARE(db.query(QStringLiteral("SELECT Genre FROM Genres WHERE Genre_id = 0")).value(0, 0).toString(),
+                 QStringLiteral("Blues"));
+        QCOMPARE(db.query(QStringLiteral("SELECT Genre FROM Genres WHERE Genre_id = 147")).value(0, 0).toString(),
+                 QStringLiteral("Synth Pop"));
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM Genres WHERE Genre_id = 255")).value(0, 0).toInt(), 1);
+        for (const char* table : {"Files", "Titel", "Interpret", "Albums", "Quality", "Drive", "Categories",
+                                  "FileCategories", "Reminder", "Covers"})
+            QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).value(0, 0).toInt(), 0);
+        QCOMPARE(db.query(QStringLiteral("PRAGMA journal_mode")).value(0, 0).toString(), QStringLiteral("wal"));
+        QCOMPARE(db.query(QStringLiteral("PRAGMA synchronous")).value(0, 0).toInt(), 1);
+    }
+
+    void apostropheAndHits()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        const QString path = QStringLiteral("/music/Guns N' Roses/Knockin' on Heaven's Door.mp3");
+        db.execute(QStringLiteral("INSERT INTO Files (Name, Path) VALUES (?, ?)"),
+                   {QStringLiteral("Knockin' on Heaven's Door.mp3"), path});
+        const platform::RecordSet rs = db.query(QStringLiteral("SELECT Path, Hits FROM Files WHERE Path = ?"), {path});
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, 0).toString(), path);
+        QCOMPARE(rs.value(0, 1).toInt(), 0);
+        db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + 1 WHERE Path = ?"), {path});
+        QCOMPARE(db.query(QStringLiteral("SELECT Hits FROM Files WHERE Path = ?"), {path}).value(0, 0).toInt(), 1);
+        // Paths compare exactly.
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM Files WHERE Path = ?"), {path.toUpper()}).value(0, 0).toInt(), 0);
+    }
+
+    void foldedKeysIgnoreCaseBeyondAscii()
+    {
+        QCOMPARE(platform::foldKey(QStringLiteral("ÄRZTE")), platform::foldKey(QStringLiteral("ärzte")));
+        QVERIFY(platform::foldKey(QStringLiteral("Ärzte")) != platform::foldKey(QStringLiteral("Arzte")));
+        QCOMPARE(platform::foldKey(QStringLiteral("ÖSTERREICH Ü")), platform::foldKey(QStringLiteral("österreich ü")));
+    }
+
+    void failedTransactionLeavesNothing()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        try {
+            platform::Transaction tx(db);
+            db.execute(QStringLiteral("INSERT INTO Titel (Name, NameKey) VALUES (?, ?)"), {QStringLiteral("a"), QStringLiteral("a")});
+            db.execute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+            tx.commit();
+            QFAIL("the bad statement must fail");
+        } catch (const platform::DbError& e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM Titel")).value(0, 0).toInt(), 0);
+        QVERIFY(!db.inTransaction());
+    }
+
+    void standardToolsOpenTheStore()
+    {
+        const QString templ = platform::programFolder() + QStringLiteral("/Vellomar.mdb");
+        QString out;
+        QCOMPARE(testsupport::run(QStringLiteral("sqlite3"),
+                                  {QStringLiteral("-readonly"), templ, QStringLiteral("SELECT count(*) FROM Genres;")}, &out),
+                 0);
+        QCOMPARE(out.trimmed(), QStringLiteral("149"));
+    }
+};
+
+VELLOMAR_TEST_MAIN(DatabaseTest)
+#include "tst_database.moc"

@@ -1,0 +1,186 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "core/Codepage.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/MainModule.h"
+#include "core/Registry.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+#include "support/TestSupport.h"
+
+#include <sys/stat.h>
+
+namespace {
+class FakeTree final : public TreeNodeSource {
+public:
+    QList<TreeNodeInfo> nodes;
+    QString selected;
+    std::optional<TreeNodeInfo> selectedNode() const override { return nodeByKey(selected); }
+    std::optional<TreeNodeInfo> nodeByKey(const QString& key) const override
+    {
+        for (const TreeNodeInfo& n : nodes)
+            if (n.key == key)
+                return n;
+        return std::nullopt;
+    }
+};
+} // namespace
+
+class HelpersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void specialFolder()
+    {
+        QCOMPARE(GetSpecialFolderPath(CSIDL_PERSONAL), QDir::homePath() + QStringLiteral("/Documents"));
+        QCOMPARE(GetSpecialFolderPath(99), GetResString_416());
+    }
+
+    void tempDirIsPrivate()
+    {
+        const QString dir = GetTempDir(true);
+        QVERIFY(dir.endsWith(QLatin1Char('/')));
+        QCOMPARE(GetTempDir(false) + QLatin1Char('/'), dir);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+    }
+
+    void runAndWait()
+    {
+        QCOMPARE(RunAndWait(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}), QStringLiteral("3"));
+        QCOMPARE(RunAndWait(QStringLiteral("/nonexistent/tool"), {}), QStringLiteral("-1"));
+        // Arguments reach the program as they are; nothing is run by a shell.
+        const QString marker = GetTempDir(true) + QStringLiteral("pwned");
+        QCOMPARE(RunAndWait(QStringLiteral("true"), {QStringLiteral("$(touch ") + marker + QStringLiteral(")")}),
+                 QStringLiteral("0"));
+        QVERIFY(!QFile::exists(marker));
+        // A hung tool is ended.
+        QCOMPARE(RunAndWait(QStringLiteral("sleep"), {QStringLiteral("30")}, 300), QStringLiteral("-1"));
+    }
+
+    void openUrl_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("host") << "www.example.org/x?q=1" << "http://www.example.org/x?q=1";
+        QTest::newRow("https caps") << "HTTPS://example.org" << "HTTPS://example.org";
+        QTest::newRow("http") << "http://example.org" << "http://example.org";
+    }
+    void openUrl()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        auto* rec = new testsupport::RecordingOpener;
+        auto previous = platform::setOpener(std::unique_ptr<platform::Opener>(rec));
+        QVERIFY(OpenURL(address));
+        QCOMPARE(rec->opened, QStringList{opened});
+        rec->answer = false;
+        QVERIFY(!OpenURL(address));
+        platform::setOpener(std::move(previous));
+    }
+
+    void rndEx()
+    {
+        QSet<int> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const float r = RndEx(1, 10, true, i == 0);
+            QCOMPARE(r, float(int(r)));
+            QVERIFY(r >= 1 && r <= 10);
+            seen.insert(int(r));
+            const float u = RndEx(1, 10, false, false);
+            QVERIFY(u >= 1 && u < 10);
+        }
+        QCOMPARE(seen.size(), 10);
+        QVERIFY_THROWS_EXCEPTION(AppError, RndEx(-2000000000, 2000000000, false, false));
+    }
+
+    void umlautsToOem()
+    {
+        QString text = QStringLiteral("Übermäßig öÖÄü");
+        const QString result = UmlautsToOem(text);
+        QCOMPARE(text, result); // the caller's text changes too
+        const QByteArray bytes = toWindows1252(result);
+        QCOMPARE(quint8(bytes.at(0)), quint8(0x9A));
+        QCOMPARE(quint8(bytes.at(5)), quint8(0x84));
+        QCOMPARE(quint8(bytes.at(6)), quint8(0xDF)); // sharp s unchanged
+        QCOMPARE(bytes.right(5), QByteArray("\x94\x99\x8E\x81", 4).prepend(' '));
+    }
+
+    void cutAtNul()
+    {
+        QCOMPARE(CutAtNul(QStringLiteral("abc") + QChar(0) + QStringLiteral("junk")), QStringLiteral("abc"));
+        QVERIFY_THROWS_EXCEPTION(AppError, CutAtNul(QStringLiteral("no nul")));
+    }
+
+    void stripNulChars()
+    {
+        QCOMPARE(StripNulChars(QStringLiteral("  ab") + QChar(0) + QStringLiteral("c  ") + QChar(0)), QStringLiteral("abc"));
+        const QString longText = QString(40000, QLatin1Char('x'));
+        QCOMPARE(StripNulChars(longText + QChar(0)), longText); // long texts are fine here
+    }
+
+    void fileNameFromPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("full") << "/music/a/Song.mp3" << "Song.mp3";
+        QTest::newRow("bare") << "Song.mp3" << "Song.mp3";
+        QTest::newRow("folder") << "/music/a/" << "";
+    }
+    void fileNameFromPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(GetFileNameFromPath(path), name);
+    }
+
+    void sqlQuote()
+    {
+        QCOMPARE(SqlQuote(QStringLiteral("it's Bob's")), QStringLiteral("it''s Bob''s"));
+        QCOMPARE(SqlUnquote(QStringLiteral("it''s Bob''s")), QStringLiteral("it's Bob's"));
+    }
+
+    void fileCategoryIdFromKey()
+    {
+        QCOMPARE(GetFileCategoryIdFromKey(QStringLiteral("file17pos3")), QStringLiteral("17"));
+        QCOMPARE(GetFileCategoryIdFromKey(QStringLiteral("file17POS3")), QStringLiteral("17"));
+        QVERIFY_THROWS_EXCEPTION(AppError, GetFileCategoryIdFromKey(QStringLiteral("CAT_Rock")));
+    }
+
+    void findFileIdOfTreeEntry()
+    {
+        testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/helpers.mdb"));
+        platform::DbConnection& db = Db();
+        db.execute(QStringLiteral("INSERT INTO FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
+                                  "Filename, FilenameKey) VALUES (42, 1, 3, 'Röck', 'röck', 'Song''s.mp3', 'song''s.mp3')"));
+        FakeTree tree;
+        tree.nodes << TreeNodeInfo{QStringLiteral("CAT_Röck"), QStringLiteral("Röck (03:00)"), QStringLiteral("Parent")}
+                   << TreeNodeInfo{QStringLiteral("file1pos3"), QStringLiteral("Song's.mp3"), QStringLiteral("CAT_Röck")}
+                   << TreeNodeInfo{QStringLiteral("file2pos4"), QStringLiteral("Song's.mp3"), QStringLiteral("CAT_Röck")};
+        G().TreeView = &tree;
+        QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file1pos3")), QStringLiteral("42"));
+        tree.selected = QStringLiteral("file1pos3");
+        QCOMPARE(FindFileIdOfTreeEntry(QString()), QStringLiteral("42"));
+        // The row moved since the tree was built.
+        QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file2pos4")), QString());
+        QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(QStringLiteral("file9pos9")));
+        G().TreeView = nullptr;
+        G().DbConnection.reset();
+    }
+
+    void codepage()
+    {
+        const QString s = QStringLiteral("€ Größe ™");
+        QCOMPARE(fromWindows1252(toWindows1252(s)), s);
+        QCOMPARE(decodeUtf8OrWindows1252(QByteArray("Gr\xf6\xdf" "e")), QStringLiteral("Größe"));
+        QCOMPARE(decodeUtf8OrWindows1252(QStringLiteral("Größe").toUtf8()), QStringLiteral("Größe"));
+    }
+
+private:
+    static QString GetResString_416() { return QStringLiteral(" - nicht definiert - "); }
+};
+
+VELLOMAR_TEST_MAIN(HelpersTest)
+#include "tst_helpers.moc"
