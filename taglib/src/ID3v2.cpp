@@ -53,7 +53,8 @@ void clsID3v2::ReadTag(const std::string& a_sfile) {
   m_frames.Clear();
   m_bHasTag = false;
 
-  UniqueFd fd = OpenExisting(a_sfile, kSource, nullptr);
+  struct stat st;
+  UniqueFd fd = OpenExisting(a_sfile, kSource, &st);
   m_buffer.resize(kFirstRead);
   std::size_t got = ReadAt(fd.get(), m_buffer, 0, kSource, a_sfile);
   const auto header = TagHeader::Parse(std::span(m_buffer).first(got));
@@ -64,8 +65,6 @@ void clsID3v2::ReadTag(const std::string& a_sfile) {
   const std::uint64_t wanted = kTagHeaderSize + std::uint64_t{header->tagSize};
   if (wanted > got && got == kFirstRead) {
     // Never trust the size field with memory: take what the file holds.
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno, kSource, a_sfile);
     const std::uint64_t available = std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(st.st_size));
     if (available > got) {
       m_buffer.resize(static_cast<std::size_t>(available));

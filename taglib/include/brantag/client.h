@@ -192,7 +192,7 @@ class Module {
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
   ~Module() {
-    if (m_canUnloadNow() == S_OK) ::dlclose(m_handle);
+    if (!m_canUnloadNow || m_canUnloadNow() == S_OK) ::dlclose(m_handle);
     // Objects still alive keep the code mapped; it stays loaded for the process.
   }
 

@@ -54,7 +54,7 @@ void clsComment_Frame::Language(std::string_view a_sLang) {
 void clsComment_Frame::Render(std::uint8_t enc, std::vector<std::uint8_t>& out) const {
   out.push_back(enc);
   out.insert(out.end(), m_language.begin(), m_language.end());
-  EncodeStrings(enc, m_description, out);
+  EncodeStrings(enc, WithTerminator(m_description), out);  // a reader needs the terminator to find the next field
   EncodeStrings(enc, m_data, out);
 }
 

@@ -41,7 +41,7 @@ void clsWeb_Frame::Description(std::string_view a_sDesc) {
 
 void clsWeb_Frame::Render(std::uint8_t enc, std::vector<std::uint8_t>& out) const {
   out.push_back(enc);
-  EncodeStrings(enc, m_description, out);
+  EncodeStrings(enc, WithTerminator(m_description), out);  // a reader needs the terminator to find the next field
   // An address holds no characters beyond ISO-8859-1; others are percent-encoded.
   std::string address;
   for (char c : m_data) {
