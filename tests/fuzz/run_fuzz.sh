@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of this folder with clang 14 and runs each for a
+# short, fixed time over a seed corpus it generates.
+#   run_fuzz.sh BUILD_DIR SECONDS [TARGET...]   (no TARGET: all targets)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:?build folder}"
+seconds="${2:?seconds per target}"
+shift 2
+cxx="${FUZZ_CXX:-clang++-14}"
+if ! command -v "$cxx" >/dev/null 2>&1; then
+  echo "fuzz: $cxx not found; install clang-14 and libclang-rt-14-dev (scripts/deps.sh --tests)" >&2
+  exit 1
+fi
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(grep -v '^$' "$build/targets.txt")
+fi
+status=0
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  artifacts="$build/artifacts/$t/"
+  rm -rf "$corpus"
+  mkdir -p "$corpus" "$artifacts"
+  if [ -x "$build/${t}_seeds" ]; then
+    "$build/${t}_seeds" "$corpus"
+  fi
+  echo "fuzz: $t for ${seconds}s over $(ls "$corpus" | wc -l) seeds"
+  if ! "$build/$t" -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus"; then
+    echo "fuzz: $t FAILED; reproducer in $artifacts" >&2
+    status=1
+  fi
+done
+exit $status
