@@ -1,0 +1,33 @@
+#pragma once
+// The 128-byte ID3v1 trailer, plain C++: "TAG" and 125 bytes of fixed-length fields.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace audioinfo {
+
+inline constexpr std::size_t kId3v1Size = 128;
+inline constexpr std::size_t kId3v1RecordSize = 125;
+
+// The fields as bytes in the file's code page, NULs and padding as they stand.
+struct Id3v1Bytes {
+    std::array<char, 30> title {};
+    std::array<char, 30> artist {};
+    std::array<char, 30> album {};
+    std::array<char, 4> year {};
+    std::array<char, 30> comment {};
+    std::uint8_t genre = 255;
+};
+
+// The fields of a trailer; nothing unless `last128` is 128 bytes that begin with "TAG".
+std::optional<Id3v1Bytes> parseId3v1Trailer(std::span<const std::uint8_t> last128);
+// The 125 bytes that follow "TAG".
+std::array<std::uint8_t, kId3v1RecordSize> encodeId3v1Record(const Id3v1Bytes& fields);
+
+// The ID3v1 genre number of an ID3v2 genre text: "(17)", "(17)Rock", "17" or a genre
+// name (letter case ignored); 255 when it names none of the 148 genres.
+int genreNumberFromText(std::string_view text);
+
+} // namespace audioinfo

@@ -1,0 +1,27 @@
+#pragma once
+// The format facts of a RIFF/WAVE file, read from its chunk headers, plain C++.
+#include <cstdint>
+
+#include "audioinfo/ByteSource.h"
+
+namespace audioinfo {
+
+struct WavFormat {
+    bool valid = false;            // a usable fmt chunk and a data chunk were found
+    std::uint16_t formatTag = 0;   // 1 PCM, 3 float, 0xFFFE extensible, ...
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint32_t avgBytesPerSec = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t validBitsPerSample = 0; // extensible only
+    std::uint64_t dataSize = 0;           // bytes of sample data actually in the file
+
+    // Whole seconds of the data (rounded); 0 when it cannot be computed.
+    std::int32_t lengthSeconds() const;
+};
+
+// Walks the chunk headers only (never the sample data); a broken file gives valid = false.
+WavFormat readWavFormat(ByteSource& source);
+
+} // namespace audioinfo
