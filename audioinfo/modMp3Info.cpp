@@ -1,0 +1,253 @@
+#include "audioinfo/modMp3Info.h"
+
+#include "audioinfo/FileReading.h"
+#include "audioinfo/Id3v1Codec.h"
+#include "audioinfo/Id3v1Record.h"
+#include "core/GenreList.h"
+#include "core/Globals.h"
+#include "core/MainModule.h"
+#include "core/Resources.h"
+
+#include "brantag/client.h"
+
+#include <QFile>
+#include <QStringList>
+#include <array>
+
+namespace {
+
+Mp3InfoState& state()
+{
+    static Mp3InfoState s;
+    return s;
+}
+
+// What an ID3v2 tag gives beyond title and artist; the record takes it over when present.
+struct TagExtras {
+    QString album;
+    int genre = kNoGenre;
+};
+
+TagExtras& tagExtras()
+{
+    static TagExtras extras;
+    return extras;
+}
+
+QString withoutTrailingSpaces(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char(' '))
+        ++start;
+    return withoutTrailingSpaces(text.mid(start));
+}
+
+QString frameText(brantag::eID3FrameIDs id)
+{
+    return QString::fromStdString(G().ID3v2Object->GetFrameValue(id));
+}
+
+// Reading a tag never fails the caller: a failing step is skipped.
+template <class Step>
+void skipOnFailure(Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+void readId3v2Extras()
+{
+    TagExtras& extras = tagExtras();
+    skipOnFailure([&] { extras.album = frameText(brantag::eAlbum); });
+    skipOnFailure([&] {
+        extras.genre = audioinfo::genreNumberFromText(G().ID3v2Object->GetFrameValue(brantag::eGenre));
+    });
+}
+
+// Applies step 5 of the cleaning: NUL-free and trimmed, or text 347 when nothing is left.
+QString knownOrUnknown(const QString& text, const QString& unknown)
+{
+    QString cleaned = text;
+    if (!cleaned.isEmpty())
+        cleaned = StripNulChars(cleaned);
+    return cleaned.isEmpty() ? unknown : cleaned;
+}
+
+} // namespace
+
+Mp3InfoState& Mp3Info()
+{
+    return state();
+}
+
+void resetMp3Info()
+{
+    state() = Mp3InfoState {};
+    tagExtras() = TagExtras {};
+}
+
+void SetTagKind(int kind)
+{
+    Mp3InfoState& s = state();
+    switch (kind) {
+    case 1: s.HasID3v1 = true, s.HasID3v2 = false, s.HasNoTag = false; break;
+    case 2: s.HasID3v1 = false, s.HasID3v2 = true, s.HasNoTag = false; break;
+    case 3: s.HasID3v1 = false, s.HasID3v2 = false, s.HasNoTag = true; break;
+    case 4: s.HasID3v1 = false, s.HasID3v2 = false, s.HasNoTag = false; break;
+    default: break;
+    }
+}
+
+QString RemoveNuls(const QString& text)
+{
+    return QString(text).remove(QChar(0));
+}
+
+QString StripParentheses(const QString& text)
+{
+    return QString(text).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+}
+
+void ReadID3v2Fields()
+{
+    ID3v1TagRecord& tag = state().ID3v1Tag;
+    tag.Title = QString();
+    tag.Artist = QString();
+    if (!G().ID3v2Object)
+        return;
+    skipOnFailure([&] { tag.Title = frameText(brantag::eTitle); });
+    skipOnFailure([&] { tag.Artist = frameText(brantag::eArtist); });
+}
+
+void TagsFromFileName(const QString& path)
+{
+    Mp3InfoState& s = state();
+    const QString fileName = GetFileNameFromPath(path);
+    if (s.CurrentFileInfo.FileName.isEmpty())
+        s.CurrentFileInfo.FileName = fileName;
+
+    QStringList parts = fileName.split(QLatin1Char('-'));
+    for (QString& part : parts)
+        part = trimSpaces(part);
+    QString& last = parts.last();
+    if (last.size() < 4) {
+        const QString unknown = GetResString(347);
+        s.ID3v1Tag.Title = unknown;
+        s.ID3v1Tag.Artist = unknown;
+    } else {
+        last.chop(4); // the extension with its dot
+        if (parts.size() == 1) {
+            s.ID3v1Tag.Title = parts[0];
+            s.ID3v1Tag.Artist = GetResString(347);
+        } else if (parts.size() == 2) {
+            s.ID3v1Tag.Artist = parts[0];
+            s.ID3v1Tag.Title = parts[1];
+        } else {
+            // A leading track number sorts before letters and so drops out.
+            s.ID3v1Tag.Artist = parts[0].compare(parts[1]) > 0 ? parts[0] : parts[1];
+            s.ID3v1Tag.Title = parts[2];
+        }
+    }
+    s.ID3v1Tag.Genre = 255;
+}
+
+namespace audioinfo {
+
+std::unique_ptr<FileByteSource> openFileSource(const QString& path)
+{
+    return std::make_unique<FileByteSource>(QFile::encodeName(path).toStdString());
+}
+
+void readTagsFrom(const QString& path, FileByteSource& source)
+{
+    if (path.isEmpty() || path == QLatin1String("*.mp3"))
+        return;
+    tagExtras() = TagExtras {};
+
+    bool hasId3v2 = false;
+    if (G().ID3v2Object) {
+        skipOnFailure([&] {
+            G().ID3v2Object->ReadTag(QFile::encodeName(path).toStdString());
+            hasId3v2 = G().ID3v2Object->HasTag();
+        });
+    }
+    if (hasId3v2) {
+        SetTagKind(2);
+        ReadID3v2Fields();
+        readId3v2Extras();
+        return;
+    }
+
+    if (source.size() >= kId3v1Size) {
+        std::array<std::uint8_t, kId3v1Size> last {};
+        if (source.read(source.size() - kId3v1Size, last) == last.size()) {
+            if (const std::optional<Id3v1Bytes> trailer = parseId3v1Trailer(last)) {
+                SetTagKind(1);
+                state().ID3v1Tag = recordFromBytes(*trailer);
+                return;
+            }
+        }
+    }
+    TagsFromFileName(path);
+}
+
+} // namespace audioinfo
+
+void ReadTags(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String("*.mp3"))
+        return;
+    const auto source = audioinfo::openFileSource(path);
+    audioinfo::readTagsFrom(path, *source);
+}
+
+void GetFileInfo(const QString& path)
+{
+    Mp3InfoState& s = state();
+    CurrentFileInfoRecord& info = s.CurrentFileInfo;
+    s.ID3v1Tag = ID3v1TagRecord {};
+    tagExtras() = TagExtras {};
+    SetTagKind(4);
+    info.Interpret.clear();
+    info.Title.clear();
+    info.Album.clear();
+    info.Genre.clear();
+    info.Quality.clear();
+
+    {
+        const auto source = audioinfo::openFileSource(path);
+        audioinfo::readTagsFrom(path, *source);
+        audioinfo::readAudioInfoFrom(path, *source);
+    }
+
+    const TagExtras& extras = tagExtras();
+    // NULs go before the trailing blanks, so "Name  \0\0" loses its blanks too.
+    info.Interpret = withoutTrailingSpaces(RemoveNuls(s.ID3v1Tag.Artist));
+    info.Title = withoutTrailingSpaces(RemoveNuls(s.ID3v1Tag.Title));
+    info.Quality = QString::number(s.AudioInfo.Bitrate);
+    info.Genre = QString::number(extras.genre != kNoGenre ? extras.genre : int(s.ID3v1Tag.Genre));
+    info.Album = withoutTrailingSpaces(RemoveNuls(extras.album.isEmpty() ? s.ID3v1Tag.Album.text() : extras.album));
+
+    const QString unknown = GetResString(347);
+    info.Interpret = knownOrUnknown(info.Interpret, unknown);
+    info.Title = knownOrUnknown(info.Title, unknown);
+    if (info.Interpret == unknown && info.Title == unknown) {
+        TagsFromFileName(path);
+        info.Interpret = withoutTrailingSpaces(s.ID3v1Tag.Artist);
+        info.Title = withoutTrailingSpaces(s.ID3v1Tag.Title);
+    }
+
+    // Readers of the flags (the details window) rely on exactly one being set.
+    if (!s.HasID3v1 && !s.HasID3v2)
+        SetTagKind(3);
+}

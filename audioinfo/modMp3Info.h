@@ -1,0 +1,117 @@
+#pragma once
+// The facts of the one audio file being read: the current-file record, its ID3v1 tag,
+// its audio properties and the tag-kind flags, and the procedures that fill them.
+#include <QString>
+#include <QtGlobal>
+
+// A text of fixed length, as the ID3v1 fields are: cut, or padded with blanks, on assignment.
+template <int N>
+class FixedText {
+public:
+    static constexpr int Length = N;
+    FixedText() : m_text(N, QLatin1Char(' ')) { }
+    FixedText(const QString& text) { assign(text); } // NOLINT: assigning a text is the point
+    FixedText& operator=(const QString& text)
+    {
+        assign(text);
+        return *this;
+    }
+    const QString& text() const { return m_text; }
+    operator const QString&() const { return m_text; } // NOLINT
+    bool operator==(const FixedText&) const = default;
+
+private:
+    void assign(const QString& text)
+    {
+        m_text = text.left(N);
+        if (m_text.size() < N)
+            m_text += QString(N - m_text.size(), QLatin1Char(' '));
+    }
+    QString m_text;
+};
+
+// An ID3v1 trailer: "TAG" and these fields, one Windows-1252 byte per character.
+struct ID3v1TagRecord {
+    FixedText<30> Title;
+    FixedText<30> Artist;
+    FixedText<30> Album;
+    FixedText<4> Year;
+    FixedText<30> Comment;
+    quint8 Genre = 255; // ID3v1 genre number, 255 for none
+};
+
+// Every field a text. GetFileInfo writes Title, Interpret, Quality, Genre and Album; the
+// code that adds a file writes the others (FileName also by TagsFromFileName when empty).
+struct CurrentFileInfoRecord {
+    QString FullPath;
+    QString FileName;
+    QString Title;
+    QString Interpret;
+    QString Quality; // AudioInfo.Bitrate as decimal text
+    QString Size;
+    QString Name;
+    QString StoredPath;
+    QString FileDate;
+    QString Drive;
+    QString Genre; // ID3v1 genre number as decimal text, "255" for none
+    QString Album;
+};
+
+// Audio properties of the file read last; 0 or "" where a value is unknown.
+struct AudioInfoRecord {
+    int Bitrate = 0; // kbit/s (average for VBR); bits per sample for a wav file
+    qint32 SampleRate = 0;
+    QString ChannelMode;
+    QString Emphasis;
+    int Version = 0; // 1, 2 or 25 (MPEG 2.5)
+    int Layer = 0;
+    QString Padding;
+    QString Protection;
+    qint32 Length = 0; // seconds
+    QString Copyright;
+    QString Original;
+    QString Private;
+    bool IsVBR = false;    // a Xing header was found
+    double VbrFrames = 0;  // frame count of the Xing header
+};
+
+struct Mp3InfoState {
+    CurrentFileInfoRecord CurrentFileInfo;
+    AudioInfoRecord AudioInfo;
+    ID3v1TagRecord ID3v1Tag;
+    bool HasID3v1 = false;
+    bool HasID3v2 = false;
+    bool HasNoTag = false;
+};
+
+// The one program-wide instance.
+Mp3InfoState& Mp3Info();
+inline CurrentFileInfoRecord& currentFileInfo() { return Mp3Info().CurrentFileInfo; }
+inline AudioInfoRecord& audioInfo() { return Mp3Info().AudioInfo; }
+inline ID3v1TagRecord& id3v1Tag() { return Mp3Info().ID3v1Tag; }
+// A fresh state (tests).
+void resetMp3Info();
+
+// Fills the tag fields of CurrentFileInfo, ID3v1Tag, the tag-kind flags and AudioInfo
+// for the file. Never fails: what cannot be read stays cleared. Afterwards exactly one
+// tag-kind flag is set.
+void GetFileInfo(const QString& path);
+// Reads the ID3v2 tag through G().ID3v2Object, else the ID3v1 trailer, else the file name.
+void ReadTags(const QString& path);
+// Title and artist of the tag G().ID3v2Object holds, into ID3v1Tag (cut to 30 characters).
+void ReadID3v2Fields();
+// Artist and title from the file name ("Artist - Title.mp3", "07 - Artist - Title.mp3").
+void TagsFromFileName(const QString& path);
+// 1 ID3v1, 2 ID3v2, 3 no tag, 4 none of them; any other kind changes nothing.
+void SetTagKind(int kind);
+QString RemoveNuls(const QString& text);
+// The text without "(" and ")".
+QString StripParentheses(const QString& text);
+
+// Fills AudioInfo from the first MPEG frame (and its Xing header) of an mp3 file or
+// the format of a wav file. Never fails.
+void GetMpegInfo(const QString& path);
+
+// Writes the tag as the file's ID3v1 trailer, over the one it has or appended. Failures
+// are shown to the user (title text 446) and give false; a missing file is never created.
+bool WriteID3v1Tag(const QString& path, const ID3v1TagRecord& tag);
