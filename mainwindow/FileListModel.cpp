@@ -1,0 +1,246 @@
+#include "mainwindow/FileListModel.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <cmath>
+
+namespace filelist {
+
+QString lengthText(qint64 seconds)
+{
+    const qint64 minutes = seconds / 60;
+    const qint64 rest = seconds % 60;
+    return QStringLiteral("%1:%2 min")
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+QString sizeText(qint64 bytes, const QLocale& locale)
+{
+    return locale.toString(double(bytes) / 1024.0 / 1024.0, 'f', 2);
+}
+
+double shownMegabytes(qint64 bytes)
+{
+    return std::round(double(bytes) / 1024.0 / 1024.0 * 100.0) / 100.0;
+}
+
+} // namespace filelist
+
+namespace {
+quint64 cellKey(int row, int column)
+{
+    return (quint64(quint32(row)) << 8) | quint64(quint32(column) & 0xff);
+}
+} // namespace
+
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    for (int c = 0; c < filelist::ColumnCount; ++c)
+        m_headers << QString();
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : filelist::ColumnCount;
+}
+
+QString FileListModel::text(int modelRow, int column) const
+{
+    if (modelRow < 0 || modelRow >= int(m_rows.size()) || column < 0 || column >= filelist::ColumnCount)
+        return {};
+    if (!m_overrides.isEmpty()) {
+        const auto it = m_overrides.constFind(cellKey(modelRow, column));
+        if (it != m_overrides.constEnd())
+            return *it;
+    }
+    const FileListRow& r = m_rows[std::size_t(modelRow)];
+    switch (column) {
+    case filelist::ColArtist:
+        return r.artist;
+    case filelist::ColTitle:
+        return r.title;
+    case filelist::ColLength:
+        return filelist::lengthText(r.length);
+    case filelist::ColSize:
+        return filelist::sizeText(r.sizeInBytes, m_locale) + QStringLiteral(" MB");
+    case filelist::ColQuality:
+        return QString::number(r.quality);
+    case filelist::ColExtension:
+        return r.extension;
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(columnAlignment(index.column()) | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return isPainted(index.row()) ? m_selBack : QVariant();
+    case Qt::ForegroundRole:
+        return isPainted(index.row()) ? m_selFore : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= filelist::ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_headers.value(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(columnAlignment(section) | Qt::AlignVCenter);
+    return {};
+}
+
+void FileListModel::setRows(std::vector<FileListRow>&& rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_painted.assign(m_rows.size(), 0);
+    m_overrides.clear();
+    m_locale = QLocale();
+    endResetModel();
+}
+
+void FileListModel::truncate(int rowCount)
+{
+    rowCount = std::max(0, rowCount);
+    if (rowCount >= int(m_rows.size()))
+        return;
+    if (rowCount == 0) {
+        setRows({});
+        return;
+    }
+    beginRemoveRows({}, rowCount, int(m_rows.size()) - 1);
+    m_rows.resize(std::size_t(rowCount));
+    m_painted.resize(std::size_t(rowCount));
+    for (auto it = m_overrides.begin(); it != m_overrides.end();) {
+        if (int(it.key() >> 8) >= rowCount)
+            it = m_overrides.erase(it);
+        else
+            ++it;
+    }
+    endRemoveRows();
+}
+
+void FileListModel::appendRow(const FileListRow& row, const QStringList& texts)
+{
+    const int r = int(m_rows.size());
+    beginInsertRows({}, r, r);
+    m_rows.push_back(row);
+    m_painted.push_back(0);
+    for (int c = 0; c < texts.size() && c < filelist::ColumnCount; ++c)
+        m_overrides.insert(cellKey(r, c), texts[c]);
+    endInsertRows();
+}
+
+void FileListModel::setText(int modelRow, int column, const QString& text)
+{
+    if (modelRow < 0 || modelRow >= int(m_rows.size()) || column < 0 || column >= filelist::ColumnCount)
+        return;
+    m_overrides.insert(cellKey(modelRow, column), text);
+    const QModelIndex i = index(modelRow, column);
+    Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void FileListModel::setFormatString(const QString& format)
+{
+    const QStringList parts = format.split(QLatin1Char('|'));
+    for (int c = 0; c < filelist::ColumnCount; ++c) {
+        QString caption = parts.value(c);
+        if (!caption.isEmpty()) {
+            const QChar mark = caption.front();
+            if (mark == QLatin1Char('<')) {
+                m_alignments.insert(c, Qt::AlignLeft);
+                caption.remove(0, 1);
+            } else if (mark == QLatin1Char('>')) {
+                m_alignments.insert(c, Qt::AlignRight);
+                caption.remove(0, 1);
+            } else if (mark == QLatin1Char('^')) {
+                m_alignments.insert(c, Qt::AlignHCenter);
+                caption.remove(0, 1);
+            }
+        }
+        m_headers[c] = caption;
+    }
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, filelist::ColumnCount - 1);
+}
+
+void FileListModel::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    m_alignments.insert(column, alignment & Qt::AlignHorizontal_Mask);
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, column), index(int(m_rows.size()) - 1, column), {Qt::TextAlignmentRole});
+}
+
+Qt::Alignment FileListModel::columnAlignment(int column) const
+{
+    const auto it = m_alignments.constFind(column);
+    if (it != m_alignments.constEnd())
+        return *it;
+    // General alignment: numbers to the right, texts to the left.
+    return column == filelist::ColQuality ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void FileListModel::setHeaderMarker(int column, int marker)
+{
+    if (marker == 0)
+        m_markers.remove(column);
+    else
+        m_markers.insert(column, marker);
+}
+
+bool FileListModel::isPainted(int modelRow) const
+{
+    return modelRow >= 0 && modelRow < int(m_painted.size()) && m_painted[std::size_t(modelRow)];
+}
+
+void FileListModel::paintRows(int first, int last, bool selected)
+{
+    if (m_painted.empty())
+        return;
+    if (first > last)
+        std::swap(first, last);
+    first = std::max(first, 0);
+    last = std::min(last, int(m_painted.size()) - 1);
+    if (first > last)
+        return;
+    std::fill(m_painted.begin() + first, m_painted.begin() + last + 1, selected ? 1 : 0);
+    emitRowsChanged(first, last);
+}
+
+void FileListModel::clearPaint()
+{
+    if (m_painted.empty())
+        return;
+    std::fill(m_painted.begin(), m_painted.end(), 0);
+    emitRowsChanged(0, int(m_painted.size()) - 1);
+}
+
+void FileListModel::setSelectionColors(const QColor& back, const QColor& fore)
+{
+    m_selBack = back;
+    m_selFore = fore;
+}
+
+void FileListModel::emitRowsChanged(int first, int last)
+{
+    Q_EMIT dataChanged(index(first, 0), index(last, filelist::ColumnCount - 1),
+                       {Qt::BackgroundRole, Qt::ForegroundRole});
+}

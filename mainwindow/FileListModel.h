@@ -1,0 +1,80 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// One listed file as the query returned it; the texts of the length and size
+// columns are made when a view asks for them.
+struct FileListRow {
+    QString artist;
+    QString title;
+    QString extension;
+    qint64 sizeInBytes = 0;
+    qint32 length = 0;  // seconds
+    qint32 quality = 0; // kbit/s
+    qint32 fileId = 0;
+};
+
+namespace filelist {
+enum Column { ColArtist = 0, ColTitle, ColLength, ColSize, ColQuality, ColExtension, ColumnCount };
+
+// "04:05 min": whole minutes with at least two digits, seconds with two.
+QString lengthText(qint64 seconds);
+// Megabytes in the locale's number form with two decimals ("1,00" in German).
+QString sizeText(qint64 bytes, const QLocale& locale);
+// The megabytes as the size column shows them, rounded to two decimals.
+double shownMegabytes(qint64 bytes);
+} // namespace filelist
+
+// The rows of the file list. Row 0 of the grid is the header, so grid row r is
+// model row r - 1. A fill hands over all rows at once (one reset).
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FileListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void setRows(std::vector<FileListRow>&& rows);
+    void truncate(int rowCount);
+    void appendRow(const FileListRow& row, const QStringList& texts = {});
+    const FileListRow& row(int modelRow) const { return m_rows.at(std::size_t(modelRow)); }
+    FileListRow& mutableRow(int modelRow) { return m_rows.at(std::size_t(modelRow)); }
+
+    QString text(int modelRow, int column) const;
+    void setText(int modelRow, int column, const QString& text);
+
+    // Header captions and alignments from a format text ("<Interpret|Titel|...").
+    void setFormatString(const QString& format);
+    QString headerText(int column) const { return m_headers.value(column); }
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const;
+    // Sort picture in a header cell: 0 none, 1 arrow up, 2 arrow down.
+    void setHeaderMarker(int column, int marker);
+    int headerMarker(int column) const { return m_markers.value(column, 0); }
+
+    // The program's own selection display: painted rows take the selection colours.
+    bool isPainted(int modelRow) const;
+    void paintRows(int first, int last, bool selected);
+    void clearPaint();
+    void setSelectionColors(const QColor& back, const QColor& fore);
+
+private:
+    void emitRowsChanged(int first, int last);
+
+    std::vector<FileListRow> m_rows;
+    std::vector<char> m_painted;
+    QHash<quint64, QString> m_overrides; // texts set cell by cell
+    QStringList m_headers;
+    QHash<int, Qt::Alignment> m_alignments;
+    QHash<int, int> m_markers;
+    QLocale m_locale;
+    QVariant m_selBack;
+    QVariant m_selFore;
+};
