@@ -20,18 +20,14 @@ int RowTexts::count() const
 
 void SelectedRowList::add(int row)
 {
-    if (!contains(row))
+    if (m_index.insert(row).second)
         m_rows.push_back(row);
 }
 
 void SelectedRowList::remove(int row)
 {
-    m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), row), m_rows.end());
-}
-
-bool SelectedRowList::contains(int row) const
-{
-    return std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end();
+    if (m_index.erase(row))
+        m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), row), m_rows.end());
 }
 
 namespace {
