@@ -1,0 +1,278 @@
+#include "mainwindow/FileListLoader.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHash>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSqlQuery>
+#include <algorithm>
+#include <numeric>
+
+#include "core/Globals.h"
+#include "core/Resources.h"
+#include "mainwindow/FileListRules.h"
+#include "mainwindow/FileListStore.h"
+#include "mainwindow/FlexGrid.h"
+
+namespace {
+
+std::optional<qint64> comboFilter(const QComboBox* combo)
+{
+    if (!combo || combo->currentIndex() <= 0)
+        return std::nullopt;
+    return combo->currentData().toLongLong();
+}
+
+bool checked(const QCheckBox* box)
+{
+    return box && box->isChecked();
+}
+
+bool checked(const QAction* item)
+{
+    return !item || item->isChecked();
+}
+
+FileListSortKey currentSort()
+{
+    // Tested in this order; exactly one flag is normally set.
+    const Globals& g = G();
+    if (g.SortByInterpret)
+        return FileListSortKey::Interpret;
+    if (g.SortByTitle)
+        return FileListSortKey::Title;
+    if (g.SortByQuality)
+        return FileListSortKey::Quality;
+    if (g.SortByLength)
+        return FileListSortKey::Length;
+    if (g.SortByExtension)
+        return FileListSortKey::Extension;
+    if (g.SortBySize)
+        return FileListSortKey::Size;
+    return FileListSortKey::Length; // no flag: the statement's own order is as good as any
+}
+
+qint64 distinctCount(std::vector<qint64>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return qint64(std::unique(ids.begin(), ids.end()) - ids.begin());
+}
+
+// Progress as the old bar kept it: a fractional value, shown whole.
+class ProgressFeed {
+public:
+    ProgressFeed(QProgressBar* bar, float step) : m_bar(bar), m_step(step), m_value(bar ? float(bar->value()) : 0) {}
+    void advance()
+    {
+        if (!m_bar)
+            return;
+        const float v = m_value + m_step;
+        m_value = v <= 100.0f ? v : 100.0f;
+        const int shown = int(m_value);
+        if (shown != m_shown) {
+            m_shown = shown;
+            m_bar->setValue(shown);
+        }
+    }
+
+private:
+    QProgressBar* m_bar;
+    float m_step;
+    float m_value;
+    int m_shown = -1;
+};
+
+struct PendingRow {
+    FileListRow row;
+    QString path;
+    QString name;
+    int rank = 0;
+};
+
+} // namespace
+
+FileListFigures fillFileList(const FileListControls& c, const QString& fileIdList)
+{
+    Globals& g = G();
+    FileListFigures figures;
+
+    // 1. Start: new collections, the loading text, header only.
+    QCoreApplication::processEvents();
+    g.GridPaths.clear();
+    g.GridNames.clear();
+    g.SelectedRows.clear();
+    QCoreApplication::processEvents();
+    if (c.setPanelText)
+        c.setPanelText(QStringLiteral("Scanning"), GetResString(382));
+    QCoreApplication::processEvents();
+    if (c.resetSelectionBounds)
+        c.resetSelectionBounds();
+    if (c.setPlaylistButtonEnabled)
+        c.setPlaylistButtonEnabled(false);
+    c.grid->setRows(1);
+
+    FileListStore store(Db());
+
+    // 2. Progress step per record.
+    const qint64 fileCount = store.fileCount();
+    float step = 0;
+    if (fileCount > 0) {
+        step = 100.0f / float(fileCount);
+        figures.progressStep = step;
+    }
+
+    // 3.-5. The main statement with the conditions of the mode.
+    FileListCriteria criteria;
+    criteria.listMode = g.ShowInGridActive || g.ShowInListActive;
+    const bool byInterpret = checked(c.chkInterpret);
+    const bool byTitle = checked(c.chkTitle);
+    if (criteria.listMode) {
+        criteria.fileIds = FileListStore::parseFileIdList(fileIdList);
+    } else {
+        criteria.searchText = c.txtSearch ? c.txtSearch->text() : QString();
+        criteria.searchInterpret = byInterpret;
+        criteria.searchTitle = byTitle;
+        criteria.driveId = comboFilter(c.cboDrive);
+        criteria.genreId = comboFilter(c.cboGenre);
+        criteria.albumId = comboFilter(c.cboAlbum);
+    }
+    const FileListSortKey sort = currentSort();
+    const bool descending = g.SortOrder == QLatin1String("DESC");
+    const QString letter = g.LetterFilter.isEmpty() ? QStringLiteral("All") : g.LetterFilter;
+    const bool viewMp3 = checked(c.mnump3);
+    const bool viewWav = checked(c.mnuwav);
+    const bool viewOgg = checked(c.mnuogg);
+
+    std::vector<PendingRow> pending;
+    pending.reserve(std::size_t(std::max<qint64>(fileCount, 0)));
+    std::vector<qint64> interIds, titleIds, albumIds;
+    interIds.reserve(pending.capacity());
+    titleIds.reserve(pending.capacity());
+    albumIds.reserve(pending.capacity());
+    // Names are shared between rows of the same artist or title (one string each).
+    QHash<qint64, QString> artists;
+    QHash<qint64, QString> titles;
+    QString lastExtension;
+    ProgressFeed progress(c.progressBar, step);
+
+    // 7. Each record: progress, letter test, file-type view, row texts.
+    store.forEachRecord(criteria, sort, descending, [&](const QSqlQuery& q) {
+        progress.advance();
+        const qint64 interId = q.value(filelistcol::InterId).toLongLong();
+        const qint64 titleId = q.value(filelistcol::TitleId).toLongLong();
+        interIds.push_back(interId);
+        titleIds.push_back(titleId);
+        albumIds.push_back(q.value(filelistcol::AlbumId).toLongLong());
+
+        auto artistIt = artists.constFind(interId);
+        if (artistIt == artists.constEnd())
+            artistIt = artists.insert(interId, q.value(filelistcol::Interpret).toString());
+        auto titleIt = titles.constFind(titleId);
+        if (titleIt == titles.constEnd())
+            titleIt = titles.insert(titleId, q.value(filelistcol::Title).toString());
+
+        if (letter != QLatin1String("All")) {
+            bool passes = true;
+            if (byInterpret && byTitle)
+                passes = filelist::letterPasses(*artistIt, letter) || filelist::letterPasses(*titleIt, letter);
+            else if (byInterpret)
+                passes = filelist::letterPasses(*artistIt, letter);
+            else if (byTitle)
+                passes = filelist::letterPasses(*titleIt, letter);
+            if (!passes)
+                return;
+        }
+        QString extension = q.value(filelistcol::Extension).toString();
+        if (extension == lastExtension)
+            extension = lastExtension;
+        else
+            lastExtension = extension;
+        if (!filelist::viewPasses(extension, viewMp3, viewWav, viewOgg))
+            return;
+
+        PendingRow p;
+        p.row.artist = *artistIt;
+        p.row.title = *titleIt;
+        p.row.extension = extension;
+        p.row.sizeInBytes = q.value(filelistcol::SizeInBytes).toLongLong();
+        p.row.length = q.value(filelistcol::Length).toInt();
+        p.row.quality = q.value(filelistcol::Quality).toInt();
+        p.row.fileId = q.value(filelistcol::FileId).toInt();
+        p.path = q.value(filelistcol::Path).toString();
+        p.name = q.value(filelistcol::Name).toString();
+        p.rank = int(sort == FileListSortKey::Title ? titleId : interId); // id for now, rank below
+        figures.sizeMB += filelist::shownMegabytes(p.row.sizeInBytes);
+        pending.push_back(std::move(p));
+    });
+
+    // Artist and title order as the user's language sorts ("Ä" beside "A", case ignored):
+    // one collation key per distinct name, then a stable sort of the rows by rank.
+    if (sort == FileListSortKey::Interpret || sort == FileListSortKey::Title) {
+        const QHash<qint64, QString>& names = sort == FileListSortKey::Title ? titles : artists;
+        std::vector<qint64> ids;
+        std::vector<QString> texts;
+        ids.reserve(std::size_t(names.size()));
+        texts.reserve(std::size_t(names.size()));
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+            ids.push_back(it.key());
+            texts.push_back(it.value());
+        }
+        const std::vector<int> ranks = filelist::collationRanks(texts);
+        QHash<qint64, int> rankOf;
+        rankOf.reserve(int(ids.size()));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            rankOf.insert(ids[i], ranks[i]);
+        for (PendingRow& p : pending)
+            p.rank = rankOf.value(p.rank);
+        if (descending)
+            std::stable_sort(pending.begin(), pending.end(),
+                             [](const PendingRow& a, const PendingRow& b) { return a.rank > b.rank; });
+        else
+            std::stable_sort(pending.begin(), pending.end(),
+                             [](const PendingRow& a, const PendingRow& b) { return a.rank < b.rank; });
+    }
+
+    // The rows and their collections: key r for grid row r.
+    std::vector<FileListRow> rows;
+    rows.reserve(pending.size());
+    g.GridPaths.reserve(int(pending.size()));
+    g.GridNames.reserve(int(pending.size()));
+    int r = 0;
+    for (PendingRow& p : pending) {
+        ++r;
+        g.GridPaths.add(r, p.path);
+        g.GridNames.add(r, p.name);
+        rows.push_back(std::move(p.row));
+    }
+    pending = {};
+    c.grid->setFileRows(std::move(rows));
+
+    // 8. Counts of the search and combo-box set (letter and file-type view do not apply).
+    figures.interprets = QString::number(distinctCount(interIds));
+    figures.titles = QString::number(distinctCount(titleIds));
+    figures.albums = QString::number(distinctCount(albumIds));
+
+    // 9. Status panels.
+    const qint64 listed = c.grid->Rows() - 1;
+    if (c.setPanelText) {
+        c.setPanelText(QStringLiteral("Filecount"), filelist::fileCountPanel(listed, figures.sizeMB));
+        c.setPanelText(QStringLiteral("Interprets"), filelist::interpretsPanel(figures.interprets));
+        c.setPanelText(QStringLiteral("Titles"), filelist::titlesPanel(figures.titles));
+        c.setPanelText(QStringLiteral("Albums"), filelist::albumsPanel(figures.albums));
+    }
+
+    // 10. Finish: nothing selected, so the selection's commands wait for a selection.
+    if (c.progressBar)
+        c.progressBar->setValue(0);
+    if (c.disableSelectionCommands)
+        c.disableSelectionCommands();
+    if (c.setControlsState)
+        c.setControlsState(0);
+    c.grid->setToolTip(QString());
+    if (c.setPanelText)
+        c.setPanelText(QStringLiteral("Scanning"), QString());
+    return figures;
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace platform {
+class DbConnection;
+}
+
+// What the file list shows: either a list of File_id values (list mode) or the
+// search text and the three lookup filters (filter mode).
+struct FileListCriteria {
+    bool listMode = false;
+    std::vector<qint64> fileIds;
+    QString searchText;
+    bool searchInterpret = true;
+    bool searchTitle = true;
+    std::optional<qint64> driveId;
+    std::optional<qint64> genreId;
+    std::optional<qint64> albumId;
+};
+
+// The sort column of the file list; the text columns are put in order by the
+// program (FileListSorter), the others by the statement.
+enum class FileListSortKey { Interpret, Title, Length, Size, Quality, Extension };
+
+// One record of the main statement, columns in the order the statement returns them.
+namespace filelistcol {
+enum : int {
+    Path = 0, SizeInBytes, Title, Interpret, Quality, FileId, Length, Name, Extension,
+    InterId, TitleId, AlbumId
+};
+}
+
+// A lookup value offered by one of the filter combo boxes.
+struct LookupEntry {
+    QString text;
+    qint64 id = 0;
+};
+
+// The SQL of the main window's file list and its filters.
+class FileListStore {
+public:
+    explicit FileListStore(platform::DbConnection& db) : m_db(db) {}
+
+    // "1, 2,3" -> numbers; throws AppError for an entry that is not a number.
+    static std::vector<qint64> parseFileIdList(const QString& list);
+
+    qint64 fileCount();
+    // Runs the main statement and hands each record to `onRecord`.
+    void forEachRecord(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
+                       const std::function<void(const QSqlQuery&)>& onRecord);
+    // The statement and its bound values (also what the benchmark gives the sqlite3 shell).
+    static QString mainStatement(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
+                                 QVariantList* params);
+
+    // Lookup rows that at least one file refers to.
+    std::vector<LookupEntry> usedDrives();
+    std::vector<LookupEntry> usedGenres(); // without the "no genre" row 255
+    std::vector<LookupEntry> usedAlbums();
+
+    // One more play of the file.
+    void addHit(qint64 fileId);
+
+private:
+    platform::DbConnection& m_db;
+};
