@@ -21,6 +21,8 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(grep -v '^$' "$build/targets.txt")
 fi
+# A smaller quarantine keeps AddressSanitizer well inside the RSS limit below.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
