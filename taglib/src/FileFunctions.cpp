@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -151,8 +152,16 @@ std::size_t ReadAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, st
   return done;
 }
 
-void ReplaceFile(const std::string& path, int in, const struct stat& original, std::uint64_t tailOffset,
+void ReplaceFile(const std::string& linkPath, int in, const struct stat& original, std::uint64_t tailOffset,
                  std::span<const std::uint8_t> head, mode_t mode, std::string_view source) {
+  // A link stays a link: the file it points to is the one rewritten.
+  std::string path = linkPath;
+  struct stat ls;
+  if (::lstat(linkPath.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!::realpath(linkPath.c_str(), resolved)) RaiseErrno(errno, source, linkPath);
+    path = resolved;
+  }
   // O_EXCL: never write into a file someone else created meanwhile.
   std::string tempPath;
   UniqueFd out;

@@ -502,6 +502,24 @@ TEST(read_only_folder_leaves_the_original) {
   CHECK_EQ(ListDir(folder), std::vector<std::string>{"a.mp3"});
 }
 
+TEST(write_through_a_symbolic_link) {
+  TempDir dir;
+  ::mkdir((dir / "real").c_str(), 0755);
+  const std::string target = dir / "real/a.mp3", link = dir / "link.mp3";
+  WriteFile(target, Audio(300));
+  REQUIRE(::symlink(target.c_str(), link.c_str()) == 0);
+  clsID3v2 tag;
+  tag.SetFrameValue(2, "via link");
+  tag.WriteTag(link);
+  struct stat st;
+  REQUIRE(::lstat(link.c_str(), &st) == 0);
+  CHECK(S_ISLNK(st.st_mode));
+  clsID3v2 back;
+  back.ReadTag(target);
+  CHECK_EQ(Value(back, 2), std::string("via link"));
+  CHECK_EQ(ListDir(dir / "real"), std::vector<std::string>{"a.mp3"});
+}
+
 TEST(temporary_name_taken_by_another_file) {
   TempDir dir;
   const std::string file = dir / "a.mp3";
