@@ -15,11 +15,20 @@ fi
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
 
+# Named targets: only they (and their seed writers) are built, so one
+# target's run does not depend on the others compiling.
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
+  cmake --build "$build" -j"$(nproc)"
   mapfile -t targets < <(grep -v '^$' "$build/targets.txt")
+else
+  build_targets=()
+  for t in "${targets[@]}"; do
+    build_targets+=("$t")
+    [ -f "$here/${t}_seeds.cpp" ] && build_targets+=("${t}_seeds")
+  done
+  cmake --build "$build" -j"$(nproc)" --target "${build_targets[@]}"
 fi
 # A smaller quarantine keeps AddressSanitizer well inside the RSS limit below.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
