@@ -1,0 +1,216 @@
+#include "categories/CategoryTree.h"
+#include "categories/TreeStore.h"
+#include "core/Resources.h"
+#include "mainwindow/ImageLists.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace {
+const QColor kCategoryColor(0, 0, 192);
+} // namespace
+
+QString playingTimeSuffix(qint64 seconds)
+{
+    const qint64 minutes = seconds / 60;
+    const qint64 rest = seconds % 60;
+    return QStringLiteral(" (%1:%2)").arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("TreeView"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIconSize(QSize(16, 16));
+    connect(this, &QTreeWidget::itemExpanded, this, &CategoryTree::TreeView_Expand);
+    connect(this, &QTreeWidget::itemCollapsed, this, &CategoryTree::TreeView_Collapse);
+}
+
+CategoryTree::~CategoryTree()
+{
+    if (G().TreeView == this)
+        G().TreeView = nullptr;
+}
+
+QString CategoryTree::keyOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, KeyRole).toString() : QString();
+}
+
+void CategoryTree::clearNodes()
+{
+    m_index.clear();
+    clear();
+}
+
+QIcon CategoryTree::iconFor(const QString& image, const QString& selectedImage) const
+{
+    if (!m_images)
+        return {};
+    QIcon icon;
+    if (m_images->contains(image)) {
+        icon.addPixmap(m_images->picture(image), QIcon::Normal);
+        // A category shows its open folder when it is selected.
+        icon.addPixmap(m_images->picture(selectedImage.isEmpty() ? image : selectedImage), QIcon::Selected);
+    }
+    return icon;
+}
+
+QTreeWidgetItem* CategoryTree::addNode(const QString& parentKey, const QString& key, const QString& text,
+                                       const QString& image, const QString& selectedImage)
+{
+    if (m_index.contains(key))
+        return nullptr;
+    QTreeWidgetItem* parentItem = nullptr;
+    if (!parentKey.isEmpty()) {
+        parentItem = m_index.value(parentKey);
+        if (!parentItem)
+            return nullptr;
+    }
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(0, KeyRole, key);
+    item->setIcon(0, iconFor(image, selectedImage));
+    if (parentItem)
+        parentItem->addChild(item);
+    else
+        addTopLevelItem(item);
+    m_index.insert(key, item);
+    return item;
+}
+
+void CategoryTree::LoadTree()
+{
+    if (m_building) {
+        // A rebuild asked for while one runs (messages are let through): redo it after.
+        m_rebuildAgain = true;
+        return;
+    }
+    m_building = true;
+    struct Done {
+        CategoryTree* t;
+        ~Done() { t->m_building = false; }
+    } done{this};
+    do {
+        m_rebuildAgain = false;
+        rebuild();
+    } while (m_rebuildAgain);
+    G().TreeLoaded = true;
+}
+
+void CategoryTree::rebuild()
+{
+    clearNodes();
+    const QString root = QStringLiteral("Parent");
+    QTreeWidgetItem* rootItem = addNode(QString(), root, GetResString(591), QStringLiteral("parent"));
+    QFont bold = rootItem->font(0);
+    bold.setBold(true);
+    rootItem->setFont(0, bold);
+    rootItem->setExpanded(true);
+
+    TreeStore::forEachCategory([&](const QString& name) {
+        if (m_rebuildAgain)
+            return;
+        // A name that collides with one already listed is shown once.
+        QTreeWidgetItem* c = addNode(root, QStringLiteral("CAT_") + name, name, QStringLiteral("close"),
+                                     QStringLiteral("open"));
+        if (c) {
+            c->setForeground(0, kCategoryColor);
+            c->setFont(0, bold);
+        }
+        QCoreApplication::processEvents();
+    });
+    if (m_rebuildAgain)
+        return;
+
+    // Entries come in position order; each category collects its own and takes them at once.
+    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
+    const QIcon fileIcon = iconFor(QStringLiteral("file"), QString());
+    TreeStore::forEachEntry([&](const TreeStore::Entry& e) {
+        QTreeWidgetItem* parentItem = m_index.value(QStringLiteral("CAT_") + e.category);
+        const QString key = QStringLiteral("file%1pos%2").arg(e.fileCategoryId).arg(e.position);
+        if (!parentItem || m_index.contains(key))
+            return;
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, e.fileName);
+        item->setData(0, KeyRole, key);
+        item->setIcon(0, fileIcon);
+        m_index.insert(key, item);
+        children[parentItem].append(item);
+    });
+    for (auto it = children.begin(); it != children.end(); ++it)
+        it.key()->addChildren(it.value());
+
+    TreeStore::forEachPlayingTime([&](const QString& category, qint64 seconds) {
+        if (QTreeWidgetItem* c = m_index.value(QStringLiteral("CAT_") + category))
+            c->setText(0, c->text(0) + playingTimeSuffix(seconds));
+    });
+
+    QCoreApplication::processEvents();
+    if (m_rebuildAgain)
+        return;
+
+    // Keys of nodes that no longer exist (a renamed or deleted category) are passed over.
+    const QStringList expanded = G().ExpandedNodes;
+    for (const QString& key : expanded)
+        if (QTreeWidgetItem* n = m_index.value(key))
+            n->setExpanded(true);
+}
+
+void CategoryTree::TreeView_Expand(QTreeWidgetItem* item)
+{
+    if (m_building)
+        return;
+    const QString key = keyOf(item);
+    if (!key.isEmpty() && !G().ExpandedNodes.contains(key))
+        G().ExpandedNodes.append(key);
+}
+
+void CategoryTree::TreeView_Collapse(QTreeWidgetItem* item)
+{
+    if (m_building)
+        return;
+    G().ExpandedNodes.removeAll(keyOf(item));
+}
+
+QString CategoryTree::GetTreeViewFirstVisibleNode() const
+{
+    return keyOf(itemAt(QPoint(1, 1)));
+}
+
+void CategoryTree::SetTreeViewFirstVisibleNode(QTreeWidgetItem* node)
+{
+    if (node)
+        scrollToItem(node, QAbstractItemView::PositionAtTop);
+}
+
+void CategoryTree::LockRedraw()
+{
+    setUpdatesEnabled(false);
+}
+
+void CategoryTree::UnlockRedraw()
+{
+    setUpdatesEnabled(true);
+}
+
+std::optional<TreeNodeInfo> CategoryTree::selectedNode() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || !item->isSelected())
+        return std::nullopt;
+    return nodeByKey(keyOf(item));
+}
+
+std::optional<TreeNodeInfo> CategoryTree::nodeByKey(const QString& key) const
+{
+    const QTreeWidgetItem* item = m_index.value(key);
+    if (!item)
+        return std::nullopt;
+    return TreeNodeInfo{key, item->text(0), keyOf(item->parent())};
+}

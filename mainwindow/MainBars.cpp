@@ -1,0 +1,55 @@
+#include "mainwindow/MainBars.h"
+
+#include <QAction>
+#include <QLabel>
+
+KeyedToolBar::KeyedToolBar(QWidget* parent) : QToolBar(parent)
+{
+    setMovable(false);
+    setFloatable(false);
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+QAction* KeyedToolBar::addButton(const QString& key, const QIcon& icon)
+{
+    QAction* a = addAction(icon, QString());
+    a->setObjectName(key);
+    m_buttons.insert(key, a);
+    m_keys << key;
+    connect(a, &QAction::triggered, this, [this, key] { Q_EMIT ButtonClick(key); });
+    return a;
+}
+
+KeyedStatusBar::KeyedStatusBar(QWidget* parent) : QStatusBar(parent)
+{
+    setSizeGripEnabled(true);
+}
+
+QLabel* KeyedStatusBar::addPanel(const QString& key, int minimumWidth, int stretch)
+{
+    auto* label = new QLabel(this);
+    label->setObjectName(key);
+    label->setMinimumWidth(minimumWidth);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMouseTracking(true);
+    // Long texts (a path, a scan status) are cut at the panel, not widening the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    addPermanentWidget(label, stretch);
+    m_panels.insert(key, label);
+    m_keys << key;
+    return label;
+}
+
+void KeyedStatusBar::setPanelText(const QString& key, const QString& text)
+{
+    if (QLabel* p = panel(key))
+        p->setText(text);
+}
+
+QString KeyedStatusBar::panelText(const QString& key) const
+{
+    const QLabel* p = panel(key);
+    return p ? p->text() : QString();
+}

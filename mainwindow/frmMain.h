@@ -1,0 +1,277 @@
+#pragma once
+#include <QMainWindow>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "core/MainWindowInterface.h"
+#include "core/MsgHook.h"
+#include "mainwindow/ImageLists.h"
+#include "mainwindow/MainLayout.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class FlexGrid;
+class QToolButton;
+class CategoryTree;
+class KeyedStatusBar;
+class KeyedToolBar;
+class LetterBar;
+
+// The main window: file list on the right, category tree on the left, the filter row in
+// the toolbar, menus, status bar and progress bar.
+class frmMain : public QMainWindow, public MainWindowInterface {
+    Q_OBJECT
+public:
+    frmMain();
+    ~frmMain() override;
+
+    // MainWindowInterface
+    void showMainWindow() override;
+    QWidget* widget() override { return this; }
+    void setPanelText(const QString& key, const QString& text) override;
+    void LoadDatabase(const QString& FileIdList) override;
+    void LoadTree() override;
+
+    // ---- Controls ------------------------------------------------------------------
+    // Menu bar
+    QMenu* mnuFile = nullptr;
+    QAction* mnuScan = nullptr;
+    QAction* mnuPlayer = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuFileExport = nullptr;
+    QAction* mnuFileImport = nullptr;
+    QAction* mnuCleanDatabase = nullptr;
+    QAction* mnuExit = nullptr;
+
+    QMenu* mnuView = nullptr;
+    QMenu* mnuViewSort = nullptr; // hidden for the whole run
+    QAction* mnuViewInterpret = nullptr;
+    QAction* mnuViewTitle = nullptr;
+    QAction* mnump3 = nullptr;
+    QAction* mnuogg = nullptr;
+    QAction* mnuwav = nullptr;
+    QAction* mnuShowGridlines = nullptr;
+    QMenu* mnuViewLanguage = nullptr;
+    QAction* mnuViewLanguageGER = nullptr;
+    QAction* mnuViewLanguageENG = nullptr;
+
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditExchange = nullptr;
+    QAction* mnuEditFilename = nullptr;
+    QAction* mnuEditDelete = nullptr;
+    QAction* mnuManageCovers = nullptr;
+    QAction* mnuEditTree2 = nullptr;
+
+    QMenu* mnuExtras = nullptr;
+    QAction* mnuDetails = nullptr;
+    QAction* mnuPlaySelectedItems = nullptr;
+    QAction* mnuPlaylist = nullptr;
+    QAction* mnuKonvert = nullptr;
+    QAction* mnuRandomPlay = nullptr;
+
+    QMenu* mnuOptions = nullptr;
+    QMenu* mnuScanOptions = nullptr;
+    QAction* mnuQuickscan = nullptr;
+    QAction* mnuRecursive = nullptr;
+    QAction* mnuScanMp3 = nullptr;
+    QAction* mnuScanWav = nullptr;
+    QAction* mnuScanOgg = nullptr;
+    QAction* mnuOptionsScanLog = nullptr;
+    QAction* mnuKonvertoptions = nullptr;
+    QAction* mnuToplists = nullptr;
+    QAction* mnuCoverOnlineSearch = nullptr;
+    QAction* mnuStandardScanningPath = nullptr;
+    QAction* mnuRandom = nullptr;
+    QAction* mnuRemind = nullptr;
+    QMenu* mnuPlayerOptions = nullptr;
+    QAction* mnuAddToPlaylist = nullptr;
+    QAction* mnuExternalPlayer = nullptr;
+    QAction* mnuOptionsLoadOverSearch = nullptr;
+
+    QMenu* mnuUpperHelp = nullptr;
+    QAction* mnuHelp = nullptr;
+    QAction* mnuAbout = nullptr;
+
+    // The category tree's pop-up menu.
+    QMenu* mnuTree = nullptr;
+    QAction* mnuPlay = nullptr;
+    QAction* mnuTreeRandom = nullptr;
+    QAction* mnuCreatePlaylist = nullptr;
+    QAction* mnuNewCategory = nullptr;
+    QAction* mnuEditCategory = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* mnuDeleteContent = nullptr;
+    QAction* mnuShowInGrid = nullptr;
+    QAction* mnuExport = nullptr;
+    QAction* mnuImport = nullptr;
+    QAction* mnuEditTree = nullptr;
+
+    // The file list's pop-up menu.
+    QMenu* mnuKontext = nullptr;
+    QAction* mnuKontextDetails = nullptr;
+    QAction* mnuKontextPlay = nullptr;
+    QAction* mnuKontextKonvert = nullptr;
+    QAction* mnuKontextExchange = nullptr;
+    QAction* mnuKontextFilename = nullptr;
+    QAction* mnuKontextDelete = nullptr;
+    QAction* mnuKontextPlaylist = nullptr;
+    QAction* mnuKontextRandom = nullptr;
+    QAction* mnuKontextPrint = nullptr;
+    QMenu* mnuKontextAnsicht = nullptr;
+    QAction* mnuKontextMp3 = nullptr;
+    QAction* mnuKontextOgg = nullptr;
+    QAction* mnuKontextWav = nullptr;
+    QAction* mnuKontextShowGridlines = nullptr;
+
+    // Toolbar with its keyed buttons and the filter row.
+    KeyedToolBar* Toolbar1 = nullptr;
+    QWidget* FilterRow = nullptr; // the part of the toolbar that holds the filter controls
+    QComboBox* cboDrive = nullptr;
+    QComboBox* cboGenre = nullptr;
+    QComboBox* cboAlbum = nullptr;
+    QCheckBox* chkInterpret = nullptr;
+    QCheckBox* chkTitle = nullptr;
+    QLineEdit* txtSearch = nullptr;
+    QPushButton* cmdSearch = nullptr;
+    QToolButton* cmdPlay = nullptr;
+    QToolButton* cmdRandomize = nullptr;
+
+    // Panes
+    QWidget* ClientArea = nullptr;
+    QFrame* Frame3 = nullptr; // tree pane
+    CategoryTree* TreeView = nullptr;
+    QLabel* lblSizer = nullptr;
+    QFrame* Frame1 = nullptr; // file pane
+    LetterBar* Frame2 = nullptr;
+    QLabel* lblAll = nullptr;
+    std::array<QLabel*, 26> lblLetters{}; // lblA .. lblZ
+    QLabel* lblOther = nullptr;
+    FlexGrid* grdMp3 = nullptr;
+
+    KeyedStatusBar* StatusBar = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+
+    QTimer AfterLoadTimer;
+    QTimer Timer1;
+    MsgHook Msg;
+
+    ImageList imlPlayButtons;
+    ImageList ImageList1; // the tree's pictures
+    ImageList ImageList2; // the toolbar's pictures
+
+    // ---- Window-level values shared by the window's parts ----------------------------
+    double FileListSizeMB = 0;
+    QString FileListInterprets;
+    QString FileListTitles;
+    QString FileListAlbums;
+    double ProgressStep = 0;
+    bool ScanCancelled = false;
+    bool ScanRecursive = false;
+    bool ScanQuick = false;
+    qint64 ScanFileCount = 0;
+    qint64 ScanFilesDone = 0;
+    QString ScanStatusText;
+    qint64 ScanLogFileCount = 0;
+    double ScanLogMegabytes = 0;
+    double ScanLogMinutes = 0;
+    bool DragFromTree = false;
+    bool DragFromGrid = false;
+    QString DragEntryName;
+    QString DragEntryPos;
+    QString DragEntryCategory;
+    bool ScrollTreeUp = false;
+    double SplitterDownX = 0;
+
+    // The arrangement in twips (the figures the layout rules work on).
+    MainLayout Layout;
+
+    // ---- Procedures --------------------------------------------------------------------
+    // 0 normal, 1 scanning, 3 by the file list's current row; other values change nothing.
+    void SetControlsState(int mode);
+    void LoadStrings();
+
+    // Filter controls (their behaviour lives beside the file list).
+    void FillDriveCombo();
+    void FillGenreCombo();
+    void FillAlbumCombo();
+    void ResetLetterColors();
+    void ResetLetterBold();
+
+    // Load and close
+    void Form_Load();
+    // False when the close is refused (a scan runs).
+    bool Form_QueryUnload();
+    // Saves the settings and ends the program unless the player window is open.
+    void Form_Unload();
+    // The settings the close writes, in the order it writes them.
+    QList<QPair<QString, QString>> closingSettings() const;
+    void AfterLoadTimer_Timer();
+
+    // Menu and toolbar commands of the window itself
+    void mnuExit_Click();
+    void mnuAbout_Click();
+    void mnuHelp_Click();
+    void mnuViewLanguageGER_Click();
+    void mnuViewLanguageENG_Click();
+    void Toolbar1_ButtonClick(const QString& key);
+    void StatusBar_MouseMove();
+    void Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal);
+
+    // Layout
+    void Form_Resize();
+    void lblSizer_MouseDown(double x);
+    void lblSizer_MouseMove(Qt::MouseButtons buttons, double x);
+    // Places every control from the twips figures.
+    void applyLayout();
+    bool compactLayout() const;
+    // Client width and the height the panes' rules take as the window's inner height.
+    double innerWidthTwips() const;
+    double innerHeightTwips() const;
+
+
+    // The enabled state the control states gave a command, and whether the command's
+    // window exists yet (a command without one stays disabled).
+    bool commandState(const QAction* action) const;
+    bool controlState(const QWidget* control) const;
+    bool isBuilt(const QObject* command) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void createMenus();
+    void createToolbar();
+    void createPanes();
+    void createStatusBar();
+    void connectCommands();
+    void markUnbuiltCommands();
+    void enableCommand(QAction* action, bool on);
+    void enableControl(QWidget* control, bool on);
+    void restoreMenuChecks();
+    void restorePictures();
+    void flipOption(QAction* item, bool* mirror);
+    void flipViewType(QAction* viewItem, QAction* twin, QAction* clicked);
+    void flipGridLines(QAction* clicked);
+    void switchLanguage(const QString& language);
+    void fitCheckBoxWidths();
+
+    QSet<QAction*> m_unbuilt;
+    QSet<QWidget*> m_unbuiltWidgets;
+    QHash<QAction*, bool> m_commandState;
+    QHash<QWidget*, bool> m_widgetState;
+    bool m_loaded = false;
+};

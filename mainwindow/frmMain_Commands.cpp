@@ -1,0 +1,129 @@
+// The main window's command surface: control states, option items, toolbar, status bar.
+#include "core/Globals.h"
+#include "core/Resources.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/MainBars.h"
+#include "mainwindow/frmMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+void frmMain::SetControlsState(int mode)
+{
+    auto button = [this](const char* key) { return Toolbar1->button(QString::fromLatin1(key)); };
+    const QList<QMenu*> menus = {mnuFile, mnuView, mnuEdit, mnuExtras, mnuOptions, mnuUpperHelp};
+    const QList<QWidget*> filters = {cboDrive, cboGenre, cboAlbum, txtSearch, cmdSearch};
+
+    if (mode == 1 || mode == 0) {
+        const bool normal = mode == 0;
+        enableCommand(button("scan"), normal);
+        enableCommand(button("cancel"), !normal);
+        enableCommand(button("print"), normal);
+        enableCommand(button("top"), normal);
+        enableCommand(button("date"), normal);
+        enableCommand(button("plist"), false);
+        enableCommand(button("konvert"), false);
+        for (QWidget* w : filters)
+            enableControl(w, normal);
+        for (QMenu* m : menus)
+            enableCommand(m->menuAction(), normal);
+        if (normal) {
+            enableCommand(mnuPlaySelectedItems, false);
+            enableCommand(mnuPlay, false);
+            enableControl(cmdPlay, false);
+        }
+    } else if (mode == 3) {
+        const int row = grdMp3->Row();
+        if (row >= 1) {
+            for (QAction* a : {button("plist"), mnuKontextPlaylist, mnuPlaylist, mnuDetails, mnuEditFilename,
+                               mnuEditDelete, mnuKontextExchange, mnuEditExchange, mnuPlay})
+                enableCommand(a, true);
+            // The format column becomes the current column for good.
+            grdMp3->setCol(5);
+            const bool wav = grdMp3->Text() == QLatin1String("wav");
+            for (QAction* a : {button("konvert"), mnuKontextKonvert, mnuKonvert})
+                enableCommand(a, wav);
+            enableControl(cmdPlay, true);
+            enableCommand(mnuPlaySelectedItems, true);
+        } else {
+            for (QAction* a : {button("plist"), button("konvert"), mnuKonvert, mnuKontextKonvert, mnuPlaySelectedItems,
+                               mnuPlay, mnuPlaylist, mnuKontextPlaylist, mnuDetails, mnuEditFilename,
+                               mnuEditDelete, mnuEditExchange, mnuKontextExchange})
+                enableCommand(a, false);
+            enableControl(cmdPlay, false);
+        }
+    }
+}
+
+void frmMain::flipOption(QAction* item, bool* mirror)
+{
+    // The item's check has already flipped; the mirror follows it. The setting is
+    // written when the window closes.
+    if (mirror)
+        *mirror = item->isChecked();
+}
+
+void frmMain::flipViewType(QAction* viewItem, QAction* twin, QAction* clicked)
+{
+    const bool on = clicked->isChecked();
+    viewItem->setChecked(on);
+    twin->setChecked(on);
+    LoadDatabase(QString());
+}
+
+void frmMain::flipGridLines(QAction* clicked)
+{
+    const bool on = clicked->isChecked();
+    mnuShowGridlines->setChecked(on);
+    mnuKontextShowGridlines->setChecked(on);
+    grdMp3->setGridLines(on ? 1 : 0);
+}
+
+void frmMain::Toolbar1_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("cancel")) {
+        ScanCancelled = true;
+        StatusBar->setPanelText(QStringLiteral("Scanning"), QString());
+        enableCommand(Toolbar1->button(QStringLiteral("scan")), true);
+        enableCommand(Toolbar1->button(QStringLiteral("cancel")), false);
+    }
+    // "scan", "print", "top", "date", "plist" and "konvert" start the commands of the
+    // scanner, printing, charts, playlists and conversion.
+}
+
+void frmMain::StatusBar_MouseMove()
+{
+    if (G().ScanRunning) {
+        StatusBar->panel(QStringLiteral("Filecount"))->setToolTip(GetResString(372));
+        StatusBar->panel(QStringLiteral("Interprets"))->setToolTip(GetResString(373));
+        StatusBar->panel(QStringLiteral("Titles"))->setToolTip(GetResString(374));
+        return;
+    }
+    for (const char* key : {"Titles", "Interprets", "Albums"}) {
+        QLabel* p = StatusBar->panel(QString::fromLatin1(key));
+        p->setToolTip(p->text() + GetResString(371));
+    }
+}
+
+void frmMain::Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal)
+{
+    Q_UNUSED(lParam);
+    Q_UNUSED(retVal);
+    if (uMsg != MsgHookProc::WM_MOUSEWHEEL)
+        return;
+    // One row per message, whatever the distance; the message itself goes on unchanged.
+    const qint16 distance = qint16((quint32(wParam) >> 16) & 0xFFFF);
+    const int top = grdMp3->TopRow();
+    if (distance >= 0) {
+        if (top >= 2)
+            grdMp3->setTopRow(top - 1);
+    } else if (top < grdMp3->Rows() - 1) {
+        grdMp3->setTopRow(top + 1);
+    }
+}

@@ -1,0 +1,266 @@
+// The main window's life: load, restore, save, close.
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Resources.h"
+#include "core/Startup.h"
+#include "core/frmAbout.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/LetterBar.h"
+#include "mainwindow/frmMain.h"
+#include "platform/DialogService.h"
+#include "platform/Twips.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+// A position or size as stored: the user's number form, or the plain one.
+double readMeasure(const Setting::Key& key)
+{
+    const QString text = readSetting(key).trimmed();
+    bool ok = false;
+    double v = QLocale().toDouble(text, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(v))
+        v = QString::fromLatin1(key.defaultValue).toDouble();
+    return double(float(v));
+}
+
+// A switch stored as a number: on for any number but 0. A text that is not a number
+// (only possible by editing the store by hand) counts as the key's default.
+bool readSwitch(const Setting::Key& key)
+{
+    bool ok = false;
+    double v = readSetting(key).trimmed().toDouble(&ok);
+    if (!ok)
+        v = QString::fromLatin1(key.defaultValue).toDouble();
+    return v != 0;
+}
+
+QString switchText(const QAction* item)
+{
+    return item->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Positions and sizes are written as the user's locale writes a single-precision number.
+QString measureText(double twips)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(double(float(twips)), 'g', 7);
+}
+} // namespace
+
+void frmMain::Form_Load()
+{
+    // 1. Wheel messages of the file list reach Msg_Before.
+    Msg.Before = [this](int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal) {
+        Msg_Before(uMsg, wParam, lParam, retVal);
+    };
+    Msg.Hook(grdMp3, {MsgHookProc::WM_MOUSEWHEEL});
+
+    // 2.-3.
+    grdMp3->setRows(1);
+    LoadStrings();
+
+    // 4.
+    G().MainWindowOpen = true;
+
+    // 5.-6.
+    move(platform::twipsToPixelsX(readMeasure(Setting::WindowLeft), this),
+         platform::twipsToPixelsY(readMeasure(Setting::WindowTop), this));
+    double width = readMeasure(Setting::WindowWidth);
+    double height = readMeasure(Setting::WindowHeight);
+    if (compactLayout()) {
+        width = compactWindowWidth(std::round(width));
+        height = compactWindowHeight(std::round(height));
+        Layout.applyCompactWidths();
+    }
+    resize(std::max(platform::twipsToPixelsX(width, this), minimumWidth()),
+           std::max(platform::twipsToPixelsY(height, this), minimumHeight()));
+
+    // 7. The tree pane takes the stored splitter position.
+    Layout.applySplitterPos(readMeasure(Setting::SplitterPos), innerWidthTwips());
+
+    // 8.
+    G().SelectedRows.clear();
+    G().ExpandedNodes.clear();
+    G().LetterFilter = QStringLiteral("All");
+    G().SortOrder = QStringLiteral("ASC");
+
+    // 9. The artist column's header carries the sort marker.
+    grdMp3->setRow(0);
+    grdMp3->setCol(0);
+    grdMp3->clearSortMarkers();
+    grdMp3->setSortMarker(0, 1);
+    G().SortByInterpret = true;
+
+    // 10.-11.
+    ProgressBar->setMinimum(0);
+    ProgressBar->setMaximum(101);
+    Timer1.stop();
+    Timer1.setInterval(100);
+
+    // 12.
+    grdMp3->setFormatString(GetResString(384));
+    for (int c = 0; c < 6; ++c)
+        grdMp3->setColWidth(c, readSettingInt(Setting::ColWidth[c]));
+    grdMp3->setRows(1);
+    grdMp3->setColAlignment(0, Qt::AlignLeft | Qt::AlignTop);
+    grdMp3->setColAlignment(1, Qt::AlignLeft | Qt::AlignTop);
+    const bool lines = readSetting(Setting::GridLines) == QLatin1String("yes");
+    grdMp3->setGridLines(lines ? 1 : 0);
+    mnuKontextShowGridlines->setChecked(lines);
+    mnuShowGridlines->setChecked(lines);
+
+    // 13.
+    Frame2->setBold(0, true);
+    restorePictures();
+
+    // 14. Restoring a filter goes through the list's own change handling; an index
+    // the list does not have leaves the selection as the fill left it.
+    const std::pair<QComboBox*, const Setting::Key*> combos[] = {
+        {cboDrive, &Setting::Drive}, {cboGenre, &Setting::Genre}, {cboAlbum, &Setting::Album}};
+    for (const auto& [combo, key] : combos) {
+        bool ok = false;
+        const int index = readSetting(*key).trimmed().toInt(&ok);
+        if (ok && index >= -1 && index < combo->count())
+            combo->setCurrentIndex(index);
+    }
+
+    // 15.
+    if (readSetting(Setting::SearchTitle) == QLatin1String("1"))
+        chkTitle->setChecked(true);
+    if (readSetting(Setting::SearchInterpret) == QLatin1String("1"))
+        chkInterpret->setChecked(true);
+
+    // 16.-18.
+    restoreMenuChecks();
+
+    // 19.-20.
+    G().ShowInGridActive = false;
+    SetControlsState(0);
+
+    // 21. Whole rows are selected and painted by the window (the grid does not highlight).
+
+    // 22.
+    AfterLoadTimer.setInterval(1000);
+    AfterLoadTimer.start();
+}
+
+void frmMain::restoreMenuChecks()
+{
+    mnuQuickscan->setChecked(readSwitch(Setting::QuickScan));
+    mnuRecursive->setChecked(readSwitch(Setting::RecursiveScan));
+    mnuScanMp3->setChecked(readSwitch(Setting::ScanMp3));
+    mnuScanWav->setChecked(readSwitch(Setting::ScanWav));
+    mnuScanOgg->setChecked(readSwitch(Setting::ScanOgg));
+    mnump3->setChecked(readSwitch(Setting::ViewMp3));
+    mnuwav->setChecked(readSwitch(Setting::ViewWav));
+    mnuogg->setChecked(readSwitch(Setting::ViewOgg));
+    mnuKontextMp3->setChecked(readSwitch(Setting::ViewMp3));
+    mnuKontextWav->setChecked(readSwitch(Setting::ViewWav));
+    mnuKontextOgg->setChecked(readSwitch(Setting::ViewOgg));
+    mnuOptionsScanLog->setChecked(readSwitch(Setting::ScanLog));
+    mnuOptionsLoadOverSearch->setChecked(readSwitch(Setting::LoadOverSearch));
+
+    G().LoadOverSearch = mnuOptionsLoadOverSearch->isChecked();
+    G().ScanLog = mnuOptionsScanLog->isChecked();
+
+    // Any stored text but "0" turns these two on.
+    G().ExternalPlayer = readSetting(Setting::ExternalPlayer) != QLatin1String("0");
+    mnuExternalPlayer->setChecked(G().ExternalPlayer);
+    G().AddToPlaylist = readSetting(Setting::AddToPlaylist) != QLatin1String("0");
+    mnuAddToPlaylist->setChecked(G().AddToPlaylist);
+}
+
+void frmMain::AfterLoadTimer_Timer()
+{
+    // Fires once; a scan started from here must not make it fire again.
+    AfterLoadTimer.stop();
+    txtSearch->setFocus();
+}
+
+bool frmMain::Form_QueryUnload()
+{
+    if (G().ScanRunning) {
+        platform::msgBox(GetResString(355), platform::MsgIcon::Information, platform::MsgButtons::OK,
+                         GetResString(356), this);
+        return false;
+    }
+    // The size and position saved next are those of the normal window.
+    if (isMinimized())
+        showNormal();
+    return true;
+}
+
+QList<QPair<QString, QString>> frmMain::closingSettings() const
+{
+    QList<QPair<QString, QString>> s;
+    auto add = [&s](const Setting::Key& key, const QString& value) {
+        s.append({QString::fromLatin1(key.name), value});
+    };
+    const QRect g = geometry();
+    const QPoint p = pos();
+    add(Setting::WindowWidth, measureText(platform::pixelsToTwipsX(g.width(), this)));
+    add(Setting::WindowHeight, measureText(platform::pixelsToTwipsY(g.height(), this)));
+    add(Setting::WindowLeft, measureText(platform::pixelsToTwipsX(p.x(), this)));
+    add(Setting::WindowTop, measureText(platform::pixelsToTwipsY(p.y(), this)));
+    add(Setting::SplitterPos, measureText(Layout.lblSizer.left));
+    for (int c = 0; c < 6; ++c)
+        add(Setting::ColWidth[c], QString::number(grdMp3->ColWidth(c)));
+    const bool lines = mnuShowGridlines->isChecked() && mnuKontextShowGridlines->isChecked();
+    add(Setting::GridLines, lines ? QStringLiteral("yes") : QStringLiteral("no"));
+    add(Setting::Drive, QString::number(cboDrive->currentIndex()));
+    add(Setting::Genre, QString::number(cboGenre->currentIndex()));
+    add(Setting::Album, QString::number(cboAlbum->currentIndex()));
+    add(Setting::QuickScan, switchText(mnuQuickscan));
+    add(Setting::RecursiveScan, switchText(mnuRecursive));
+    add(Setting::ScanMp3, switchText(mnuScanMp3));
+    add(Setting::ScanWav, switchText(mnuScanWav));
+    add(Setting::ScanOgg, switchText(mnuScanOgg));
+    add(Setting::ViewMp3, switchText(mnump3));
+    add(Setting::ViewWav, switchText(mnuwav));
+    add(Setting::ViewOgg, switchText(mnuogg));
+    add(Setting::ExternalPlayer, switchText(mnuExternalPlayer));
+    add(Setting::AddToPlaylist, switchText(mnuAddToPlaylist));
+    add(Setting::ScanLog, switchText(mnuOptionsScanLog));
+    add(Setting::LoadOverSearch, switchText(mnuOptionsLoadOverSearch));
+    return s;
+}
+
+void frmMain::Form_Unload()
+{
+    for (const auto& [key, value] : closingSettings())
+        SaveSettingReg(kAppPath, kSection, key, value);
+    QCoreApplication::processEvents();
+    G().MainWindowOpen = false;
+    // With the player open the program goes on with the player alone.
+    if (!G().PlayerOpen)
+        AppShutdown();
+}
+
+void frmMain::mnuExit_Click()
+{
+    AppShutdown();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::mnuHelp_Click()
+{
+    ShowHelp(HelpTopic::Start);
+}
