@@ -6,6 +6,8 @@
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
 #include "platform/Twips.h"
+#include "scanner/frmRemind.h"
+#include "scanner/frmScanpath.h"
 
 #include <QAction>
 #include <QApplication>
@@ -369,6 +371,8 @@ void frmMain::connectCommands()
     connect(mnuHelp, &QAction::triggered, this, &frmMain::mnuHelp_Click);
     connect(mnuViewLanguageGER, &QAction::triggered, this, &frmMain::mnuViewLanguageGER_Click);
     connect(mnuViewLanguageENG, &QAction::triggered, this, &frmMain::mnuViewLanguageENG_Click);
+    connect(mnuStandardScanningPath, &QAction::triggered, this, [this] { showScanpathWindow(this); });
+    connect(mnuRemind, &QAction::triggered, this, [this] { showRemindWindow(this); });
     connect(Toolbar1, &KeyedToolBar::ButtonClick, this, &frmMain::Toolbar1_ButtonClick);
 
     connect(mnuQuickscan, &QAction::triggered, this, [this] { flipOption(mnuQuickscan, nullptr); });

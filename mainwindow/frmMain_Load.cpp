@@ -9,6 +9,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/DialogService.h"
 #include "platform/Twips.h"
+#include "scanner/ScanReminder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -188,6 +189,14 @@ void frmMain::AfterLoadTimer_Timer()
     // Fires once; a scan started from here must not make it fire again.
     AfterLoadTimer.stop();
     txtSearch->setFocus();
+    // A failing reminder check must not disturb the start; the scan starts as the menu starts it.
+    bool scanNow = false;
+    try {
+        scanNow = CheckScanReminder();
+    } catch (const std::exception&) {
+    }
+    if (scanNow)
+        mnuScan->trigger();
 }
 
 bool frmMain::Form_QueryUnload()
