@@ -1,0 +1,137 @@
+#include "scanner/Drops.h"
+#include "audioinfo/modMp3Info.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+#include "scanner/DrivePaths.h"
+#include "scanner/FileStore.h"
+#include "scanner/FolderListing.h"
+#include "scanner/ScanState.h"
+
+#include <QDateTime>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+bool handledType(const QString& path)
+{
+    const QString type = path.right(4).toLower();
+    return type == QLatin1String(".mp3") || type == QLatin1String(".wav") || type == QLatin1String(".ogg");
+}
+
+// Reads one new dropped file into the record and stores it; throws when it cannot.
+void storeDroppedFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    FileFacts facts;
+    SkipReason why{};
+    if (!fileFacts(native, facts, why)) // a folder named x.mp3, a FIFO, a file gone
+        throw AppError(53, QStringLiteral("File not found"), QStringLiteral("OLEDragDrop"));
+    CurrentFileInfoRecord& info = currentFileInfo();
+    info.FullPath = path;
+    GetFileInfo(path);
+    info.FileName = QFileInfo(path).fileName();
+    const qint64 createdMs = facts.birthMs >= 0 ? facts.birthMs : facts.modifiedMs;
+    info.FileDate = createdMs >= 0 ? QDateTime::fromMSecsSinceEpoch(createdMs).toString(kDbDateFormat)
+                                   : QStringLiteral("1900-01-01 00:00:00");
+    info.Name = info.FileName;
+    info.Size = QString::number(facts.size);
+    const QString root = DriveRoot(path);
+    info.Drive = UNCPath(root, true);
+    if (info.Drive.isEmpty())
+        info.Drive = root;
+    info.StoredPath = path; // a path that opens here; a share shows only as the drive
+    SaveFileToDatabase();
+}
+
+} // namespace
+
+bool dropsRefused()
+{
+    return G().ScanRunning || scanState().host != nullptr || scanState().WalkActive;
+}
+
+QStringList droppedPaths(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls())
+        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return paths;
+}
+
+bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
+{
+    if (dropsRefused())
+        return false;
+    bool added = false;
+    try {
+        FileStore store(Db(), false);
+        for (const QString& path : paths) {
+            if (!handledType(path)) {
+                if (target == DropTarget::Window)
+                    return false; // the window's drop ends here, unreloaded
+                continue;
+            }
+            currentFileInfo().FullPath = path;
+            G().CurrentFilePath = path;
+            if (store.isStored(path))
+                continue;
+            added = true;
+            storeDroppedFile(path);
+        }
+    } catch (const AppError&) {
+        return false;
+    } catch (const platform::DbError&) {
+        return false;
+    }
+    return added && !G().LoadOverSearch;
+}
+
+FileDropHandler::FileDropHandler(QWidget* widget, DropTarget target, std::function<void()> reload)
+    : QObject(widget), m_target(target), m_reload(std::move(reload))
+{
+    widget->setAcceptDrops(true);
+    widget->installEventFilter(this);
+}
+
+bool FileDropHandler::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (e->mimeData()->hasUrls() && !dropsRefused()) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!e->mimeData()->hasUrls() || dropsRefused()) {
+            e->ignore();
+            return true;
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        if (StoreDroppedFiles(droppedPaths(*e->mimeData()), m_target) && m_reload) {
+            try {
+                m_reload();
+            } catch (...) {
+                // A failing reload ends the drop silently, as every other failure of it does.
+            }
+        }
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}

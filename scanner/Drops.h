@@ -1,0 +1,35 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QMimeData;
+class QWidget;
+
+// Where files were dropped: the window stops at the first path of another type, the file
+// list only skips it.
+enum class DropTarget { Window, FileList };
+
+// True while a scan holds the current-file record: drops are refused then.
+bool dropsRefused();
+// The local files a drop carries (text/uri-list), in the order of the drop.
+QStringList droppedPaths(const QMimeData& data);
+// Stores the dropped mp3, wav and ogg files that are not stored yet; true when the file list
+// should be reloaded (something was added and the list does not wait for a search).
+// Any failure ends the handling silently; what was stored before stays.
+bool StoreDroppedFiles(const QStringList& paths, DropTarget target);
+
+// Accepts file drops on a widget (the main window, or the file list's viewport) and stores
+// them; `reload` refills the file list afterwards.
+class FileDropHandler final : public QObject {
+    Q_OBJECT
+public:
+    FileDropHandler(QWidget* widget, DropTarget target, std::function<void()> reload);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    DropTarget m_target;
+    std::function<void()> m_reload;
+};

@@ -1,0 +1,221 @@
+#include "scanner/FileStore.h"
+#include "core/Errors.h"
+#include "core/Resources.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace {
+
+struct TableSql {
+    const char* select;
+    const char* insert;
+    const char* loadAll;
+    bool folded; // found by the folded copy of the text
+};
+
+// Order as FileStore::Table.
+const TableSql kTables[] = {
+    {"SELECT Inter_id FROM Interpret WHERE InterpretKey = ? ORDER BY Inter_id LIMIT 1",
+     "INSERT INTO Interpret (Interpret, InterpretKey) VALUES (?, ?)",
+     "SELECT Inter_id, InterpretKey FROM Interpret ORDER BY Inter_id", true},
+    {"SELECT Album_id FROM Albums WHERE NameKey = ? ORDER BY Album_id LIMIT 1",
+     "INSERT INTO Albums (Name, NameKey) VALUES (?, ?)", "SELECT Album_id, NameKey FROM Albums ORDER BY Album_id",
+     true},
+    {"SELECT Quality_id FROM Quality WHERE Quality = ? ORDER BY Quality_id LIMIT 1",
+     "INSERT INTO Quality (Quality) VALUES (?)", "SELECT Quality_id, Quality FROM Quality ORDER BY Quality_id",
+     false},
+    {"SELECT Drive_id FROM Drive WHERE Drive = ? ORDER BY Drive_id LIMIT 1", "INSERT INTO Drive (Drive) VALUES (?)",
+     "SELECT Drive_id, Drive FROM Drive ORDER BY Drive_id", false},
+    {"SELECT Title_id FROM Titel WHERE NameKey = ? ORDER BY Title_id LIMIT 1",
+     "INSERT INTO Titel (Name, NameKey) VALUES (?, ?)", "SELECT Title_id, NameKey FROM Titel ORDER BY Title_id",
+     true},
+};
+
+constexpr long kTypeMismatch = 13;
+
+qint64 wholeNumber(const QString& text, const char* what)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw AppError(kTypeMismatch, QStringLiteral("Type mismatch (%1: \"%2\")").arg(QLatin1String(what), text),
+                       QStringLiteral("SaveFileToDatabase"));
+    return n;
+}
+
+QString withoutNuls(QString text)
+{
+    text.remove(QChar(0));
+    return text;
+}
+
+} // namespace
+
+QString storedDay(const QString& dateText)
+{
+    const QString text = dateText.trimmed();
+    QDateTime when = QDateTime::fromString(text, kDbDateFormat);
+    if (!when.isValid())
+        when = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    if (!when.isValid())
+        when = QDateTime::fromString(text, Qt::ISODate);
+    QDate day = when.date();
+    if (!day.isValid())
+        day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!day.isValid())
+        day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid())
+        throw AppError(kTypeMismatch, QStringLiteral("Type mismatch (date: \"%1\")").arg(dateText),
+                       QStringLiteral("SaveFileToDatabase"));
+    return QDateTime(day, QTime(0, 0)).toString(kDbDateFormat);
+}
+
+QString storedDrive(const QString& drive)
+{
+    // "/media/usb/" becomes "/media/usb" as "C:\" became "C:"; the root "/" would become empty.
+    if (drive.size() > 1 && (drive.endsWith(QLatin1Char('/')) || drive.endsWith(QLatin1Char('\\'))))
+        return drive.left(drive.size() - 1);
+    return drive;
+}
+
+FileStore::FileStore(platform::DbConnection& db, bool preload) : m_db(db)
+{
+    if (preload)
+        for (int t = 0; t < TableCount; ++t)
+            load(Table(t));
+}
+
+FileStore::~FileStore() = default;
+
+void FileStore::load(Table table)
+{
+    LookupIds& ids = m_ids[table];
+    ids.ids.clear();
+    m_db.forEach(QString::fromLatin1(kTables[table].loadAll), {}, [&](QSqlQuery& q) {
+        const QString key = q.value(1).toString();
+        if (!ids.ids.contains(key)) // the first row of a value is the one the lookups find
+            ids.ids.insert(key, q.value(0).toLongLong());
+    });
+    ids.complete = true;
+}
+
+qint64 FileStore::lookupOrInsert(Table table, const QString& value, std::vector<Pending>& added)
+{
+    const TableSql& sql = kTables[table];
+    const QString key = sql.folded ? platform::foldKey(value) : value;
+    LookupIds& ids = m_ids[table];
+    if (auto it = ids.ids.constFind(key); it != ids.ids.constEnd())
+        return it.value();
+    for (const Pending& p : added)
+        if (p.table == table && p.key == key)
+            return p.id;
+    const QVariant bound = table == Quality ? QVariant(value.toLongLong()) : QVariant(key);
+    if (!ids.complete) {
+        const platform::RecordSet rs = m_db.query(QString::fromLatin1(sql.select), {bound});
+        if (!rs.empty()) {
+            const qint64 id = rs.value(0, 0).toLongLong();
+            added.push_back({table, key, id});
+            return id;
+        }
+    }
+    if (sql.folded)
+        m_db.execute(QString::fromLatin1(sql.insert), {value, key});
+    else
+        m_db.execute(QString::fromLatin1(sql.insert), {bound});
+    const qint64 id = m_db.lastInsertId();
+    added.push_back({table, key, id});
+    return id;
+}
+
+qint64 FileStore::extensionId(const QString& extension)
+{
+    const QString key = platform::foldKey(extension);
+    if (auto it = m_extensions.constFind(key); it != m_extensions.constEnd())
+        return it.value();
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("SELECT Extension_id FROM Extensions WHERE ExtensionKey = ? ORDER BY Extension_id LIMIT 1"),
+        {key});
+    if (rs.empty())
+        throw AppError(ErrNo::Database, QStringLiteral("No record for the extension \"%1\"").arg(extension),
+                       QStringLiteral("SaveFileToDatabase"));
+    const qint64 id = rs.value(0, 0).toLongLong();
+    m_extensions.insert(key, id);
+    return id;
+}
+
+bool FileStore::isStored(const QString& path)
+{
+    return !m_db.query(QStringLiteral("SELECT File_id FROM Files WHERE Path = ? LIMIT 1"), {path}).empty();
+}
+
+qint64 FileStore::save(FileRecord& f)
+{
+    // The record shows the values as stored, whether or not the store succeeds.
+    const QString unknown = GetResString(347);
+    if (f.interpret.isEmpty())
+        f.interpret = unknown;
+    if (f.title.isEmpty())
+        f.title = unknown;
+    f.album = withoutNuls(f.album);
+    if (f.album.isEmpty())
+        f.album = GetResString(328);
+    if (f.quality.isEmpty())
+        f.quality = QStringLiteral("0");
+    f.drive = storedDrive(f.drive);
+
+    // Malformed values end the store before anything is written.
+    const qint64 quality = wholeNumber(f.quality, "quality");
+    const qint64 size = wholeNumber(f.size, "size");
+    const qint64 genre = wholeNumber(f.genre, "genre");
+    const QString day = storedDay(f.fileDate);
+    f.quality = QString::number(quality);
+
+    std::vector<Pending> added;
+    qint64 fileId = 0;
+    try {
+        platform::Transaction tx(m_db);
+        const qint64 interId = lookupOrInsert(Interpret, f.interpret, added);
+        const qint64 albumId = lookupOrInsert(Album, f.album, added);
+        const qint64 qualityId = lookupOrInsert(Quality, f.quality, added);
+        const qint64 driveId = lookupOrInsert(Drive, f.drive, added);
+        const qint64 titleId = lookupOrInsert(Title, f.title, added);
+        const qint64 extId = extensionId(f.storedPath.right(3).toLower());
+
+        const QVariantList values{titleId, interId, f.name, f.storedPath, size,   day,
+                                  driveId, qualityId, f.length, extId,   genre, albumId};
+        const platform::RecordSet existing = m_db.query(
+            QStringLiteral("SELECT File_id FROM Files WHERE Path = ? ORDER BY File_id LIMIT 1"), {f.storedPath});
+        if (!existing.empty()) {
+            fileId = existing.value(0, 0).toLongLong();
+            QVariantList params = values;
+            params << fileId;
+            m_db.execute(QStringLiteral("UPDATE Files SET Title_id = ?, Inter_id = ?, Name = ?, Path = ?, "
+                                        "SizeInBytes = ?, DateLastModified = ?, Drive_id = ?, Quality_id = ?, "
+                                        "Length = ?, Extension_id = ?, Genre_id = ?, Album_id = ? WHERE File_id = ?"),
+                         params);
+        } else {
+            m_db.execute(QStringLiteral("INSERT INTO Files (Title_id, Inter_id, Name, Path, SizeInBytes, "
+                                        "DateLastModified, Drive_id, Quality_id, Length, Extension_id, Genre_id, "
+                                        "Album_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values);
+            fileId = m_db.lastInsertId();
+        }
+        tx.commit();
+    } catch (const platform::DbError& e) {
+        // A failed COMMIT leaves the transaction open in the store; end it so the next file can begin.
+        if (!m_db.inTransaction()) {
+            try {
+                m_db.execute(QStringLiteral("ROLLBACK"));
+            } catch (const platform::DbError&) {
+            }
+        }
+        throw AppError(ErrNo::Database, e.message(), QStringLiteral("SaveFileToDatabase"));
+    }
+    // Only rows that were committed may be found again without asking.
+    for (const Pending& p : added)
+        m_ids[p.table].ids.insert(p.key, p.id);
+    return fileId;
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class DbConnection;
+}
+
+// What one stored file brings to the database, all as the record holds it (texts).
+struct FileRecord {
+    QString title;
+    QString interpret;
+    QString album;
+    QString quality;    // kbit/s as whole-number text; empty = 0
+    QString genre;      // ID3v1 genre number as text
+    QString name;       // file name with extension
+    QString storedPath; // the path that opens the file on this machine
+    QString size;       // bytes as text
+    QString fileDate;   // "yyyy-MM-dd HH:mm:ss" (or "dd.MM.yyyy HH:mm:ss")
+    QString drive;      // mount point or network share, maybe with a trailing "/"
+    qint64 length = 0;  // seconds
+};
+
+// Ids of one lookup table by the value its rows are found by. A table loaded whole knows
+// that a value it lacks has no row; otherwise a miss is asked of the database.
+class LookupIds {
+public:
+    bool complete = false;
+    QHash<QString, qint64> ids;
+};
+
+// Writes files with their artist, title, album, quality and drive rows. Each file and the
+// lookup rows it needs are one transaction, so a killed program leaves whole rows only.
+class FileStore {
+public:
+    // `preload` reads every lookup table once (a scan); otherwise rows are asked for one by one.
+    FileStore(platform::DbConnection& db, bool preload);
+    ~FileStore();
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
+
+    // Fills placeholders into `file` (artist, title, album, quality, drive) as the list shows
+    // them, then inserts the file's row or updates the row with the same path; its File_id.
+    // Throws AppError when a value is malformed or a statement fails; nothing of the file is kept then.
+    qint64 save(FileRecord& file);
+    // True when a row with exactly this path exists.
+    bool isStored(const QString& path);
+
+private:
+    enum Table { Interpret, Album, Quality, Drive, Title, TableCount };
+    struct Pending {
+        Table table;
+        QString key;
+        qint64 id;
+    };
+    qint64 lookupOrInsert(Table table, const QString& value, std::vector<Pending>& added);
+    qint64 extensionId(const QString& extension);
+    void load(Table table);
+
+    platform::DbConnection& m_db;
+    LookupIds m_ids[TableCount];
+    QHash<QString, qint64> m_extensions;
+};
+
+// Stores the current-file record (with the length of the last read) through a store that
+// asks the database row by row; writes the scan-log entry when the log option is on.
+void SaveFileToDatabase();
+// The same through `store` (a scan keeps one store, with its loaded lookups, for the whole walk).
+void SaveFileToDatabase(FileStore& store);
+
+// The file's day as the database keeps it ("yyyy-MM-dd 00:00:00"); throws on a text that is no date.
+QString storedDay(const QString& dateText);
+// The drive as stored: one trailing "/" or "\" removed, but a root "/" stays.
+QString storedDrive(const QString& drive);

@@ -1,0 +1,551 @@
+#include "scanner/ScanRun.h"
+#include "audioinfo/modMp3Info.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Resources.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+#include "platform/DialogService.h"
+#include "platform/UiGuards.h"
+#include "scanner/DrivePaths.h"
+#include "scanner/FileStore.h"
+#include "scanner/frmScanLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+int g_messageIntervalMs = 40;
+
+enum Panel { Scanning, Filecount, Interprets, Titles, Albums };
+const char* const kPanelKeys[] = {"Scanning", "Filecount", "Interprets", "Titles", "Albums"};
+
+constexpr long kPathNotFound = 76;
+constexpr long kPermissionDenied = 70;
+
+bool isSystemVolumeFolder(const QString& path)
+{
+    return path.contains(QLatin1String("System Volume Information"), Qt::CaseInsensitive);
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QByteArray joinedNative(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// Two digits at least, the sign in front of them.
+QString twoDigits(qint64 n)
+{
+    const QString digits = QString::number(n < 0 ? -n : n).rightJustified(2, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// Leaves the current-file record to others again when the walk is done with a file.
+class WalkHold {
+public:
+    WalkHold() { scanState().WalkActive = true; }
+    ~WalkHold() { scanState().WalkActive = false; }
+    WalkHold(const WalkHold&) = delete;
+    WalkHold& operator=(const WalkHold&) = delete;
+};
+
+} // namespace
+
+QString formatScanTime(qint64 seconds)
+{
+    // Integer division and remainder keep the sign, as the times were always shown.
+    return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits((seconds / 60) % 60) + QLatin1Char(':') +
+           twoDigits(seconds % 60);
+}
+
+ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, qint64 done, double total)
+{
+    ProgressTexts t;
+    t.value = value + step <= 100.0f ? value + step : 100.0f;
+    t.percent = int(std::nearbyint(t.value)); // halves to the even number
+    t.caption = QStringLiteral("Vellomar - %1 %").arg(t.percent);
+    t.percentText = QString::number(t.percent) + GetResString(344);
+    const double remaining = done > 0 ? double(elapsedSeconds) / double(done) * (total - double(done)) : 0.0;
+    t.remainingText = GetResString(345) + formatScanTime(qint64(std::nearbyint(remaining)));
+    t.elapsedText = GetResString(346) + formatScanTime(elapsedSeconds);
+    return t;
+}
+
+void countAnimationStep(QString& statusText, QString& panelText)
+{
+    if (statusText.size() <= 100) {
+        statusText = panelText;
+        panelText = statusText + QLatin1Char('.');
+    } else {
+        statusText = GetResString(348);
+        panelText = statusText;
+    }
+}
+
+QString lastScanCaption()
+{
+    return QStringLiteral("Vellomar - ") + GetResString(351) + readSetting(Setting::LastScan);
+}
+
+QString shortDateToday()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QLocale().toString(QDate::currentDate(), format);
+}
+
+ScanRun::ScanRun(ScanHost& host) : m_host(host), m_state(scanState()) { }
+
+ScanRun::~ScanRun()
+{
+    if (m_state.host == &m_host)
+        m_state.host = nullptr;
+}
+
+void ScanRun::setMessageInterval(int ms)
+{
+    g_messageIntervalMs = ms;
+}
+
+void ScanRun::setPanel(int index, const QString& text)
+{
+    if (m_panels[index] != text || !m_panelDirty[index]) {
+        m_panels[index] = text;
+        m_panelDirty[index] = true;
+    }
+}
+
+void ScanRun::flushDisplay()
+{
+    for (int i = 0; i < 5; ++i)
+        if (m_panelDirty[i]) {
+            m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), m_panels[i]);
+            m_panelDirty[i] = false;
+        }
+    if (m_captionDirty) {
+        m_host.setCaption(m_caption);
+        m_captionDirty = false;
+    }
+    const int bar = int(m_state.ProgressValue);
+    if (bar != m_bar) {
+        m_host.setProgressValue(bar);
+        m_bar = bar;
+    }
+}
+
+void ScanRun::letMessagesThrough(bool force)
+{
+    // The walk reaches these points thousands of times a second; painting that often costs more
+    // than the scan itself and nobody can read it.
+    if (!force && m_sinceMessages.isValid() && m_sinceMessages.elapsed() < g_messageIntervalMs)
+        return;
+    flushDisplay();
+    QCoreApplication::processEvents();
+    m_sinceMessages.restart();
+}
+
+void ScanRun::advanceProgress(qint64 done, double total)
+{
+    const ProgressTexts t =
+        progressAfterFile(m_state.ProgressValue, m_state.ProgressStep, m_sinceStart.elapsed() / 1000, done, total);
+    m_state.ProgressValue = t.value;
+    if (t.caption != m_caption) {
+        m_caption = t.caption;
+        m_captionDirty = true;
+    }
+    setPanel(Filecount, t.percentText);
+    setPanel(Interprets, t.remainingText);
+    setPanel(Titles, t.elapsedText);
+}
+
+void ScanRun::StartScan()
+{
+    m_state.host = &m_host;
+    for (int i = 0; i < 5; ++i)
+        m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), QString());
+    m_panels = {};
+    m_state.ScanLogFileCount = 0;
+    m_state.ScanLogMegabytes = 0;
+    m_state.ScanLogMinutes = 0;
+    G().SuppressReload = true;
+    m_state.ScanCancelled = false;
+    m_options = m_host.scanOptions();
+    m_state.ScanRecursive = m_options.recursive;
+    m_state.ScanQuick = m_options.quick;
+    m_skipped.clear();
+
+    QString folder;
+    if (readSettingInt(Setting::ScanpathValue) == 1) {
+        folder = readSetting(Setting::Scanpath);
+    } else {
+        const std::optional<QString> chosen =
+            platform::dialogs().folder(GetResString(342), QDir::homePath(), m_host.ownerWindow());
+        folder = chosen.value_or(QString());
+    }
+    if (folder.isEmpty()) {
+        G().SuppressReload = false;
+        m_state.host = nullptr;
+        return;
+    }
+
+    G().OggFiles.clear();
+    m_host.SetControlsState(1);
+    try {
+        std::optional<platform::WaitCursor> hourglass;
+        if (!QFileInfo(folder).isDir())
+            throw AppError(kPathNotFound, QStringLiteral("Path not found"), QStringLiteral("StartScan"));
+        refreshMountTable();
+
+        m_state.ScanFileCount = 0;
+        m_state.ScanStatusText = GetResString(348);
+        setPanel(Scanning, m_state.ScanStatusText);
+        letMessagesThrough(true);
+        hourglass.emplace();
+        GetFilesCount(folder);
+        setPanel(Scanning, GetResString(349));
+        hourglass.reset();
+
+        if (m_state.ScanFileCount == 0 || m_state.ScanCancelled) {
+            G().OggFiles.clear();
+            m_host.SetControlsState(0);
+            setPanel(Scanning, QString());
+            flushDisplay();
+            m_host.setCaption(lastScanCaption());
+            G().SuppressReload = false;
+            m_state.host = nullptr;
+            return;
+        }
+
+        if (G().ScanLog)
+            OpenScanLog(m_host.ownerWindow());
+        m_state.ProgressStep = float(100.0 / m_state.ScanFileCount);
+        if (!QFileInfo(folder).isDir())
+            throw AppError(kPathNotFound, QStringLiteral("Path not found"), QStringLiteral("StartScan"));
+        m_host.emptyFileList();
+
+        m_state.ScanCancelled = false;
+        hourglass.emplace();
+        G().ScanStartTime = QDateTime::currentDateTime();
+        m_sinceStart.start();
+        m_state.ScanFilesDone = 0;
+        m_state.ProgressValue = 0;
+        m_store = std::make_unique<FileStore>(Db(), true);
+        FileSearch(folder);
+        flushDisplay(); // the last file's progress
+
+        if (!G().OggFiles.isEmpty()) {
+            G().ScanStartTime = QDateTime::currentDateTime();
+            m_sinceStart.start();
+            m_state.ScanFilesDone = 0;
+            flushDisplay();
+            ScopedOggPassHost ogg(*this);
+            RunOggPass();
+        }
+        finishSkippedSummary();
+
+        hourglass.reset();
+        m_state.ProgressValue = 0;
+        flushDisplay();
+        if (G().ScanLog)
+            EnableScanLogClose();
+        writeSetting(Setting::LastScan, shortDateToday());
+        m_host.FillDriveCombo();
+        m_host.FillAlbumCombo();
+        if (!G().LoadOverSearch)
+            m_host.LoadDatabase(QString());
+        G().SuppressReload = false;
+        m_host.SetControlsState(0);
+        m_host.setCaption(lastScanCaption());
+        m_caption.clear();
+        setPanel(Scanning, QString());
+        flushDisplay();
+        G().OggFiles.clear();
+    } catch (const AppError& e) {
+        reportError(e.number(), e.description());
+    } catch (const platform::DbError& e) {
+        reportError(ErrNo::Database, e.message());
+    }
+    m_store.reset();
+    m_state.host = nullptr;
+}
+
+void ScanRun::reportError(long number, const QString& description)
+{
+    m_state.ProgressValue = 0;
+    m_host.SetControlsState(0);
+    G().OggFiles.clear();
+    setPanel(Scanning, QString());
+    flushDisplay();
+    if (G().ScanLog)
+        EnableScanLogClose();
+    m_host.setCaption(lastScanCaption());
+    G().SuppressReload = false;
+    platform::msgBox(description + QLatin1Char('!'), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                     QStringLiteral("Error Nr. %1").arg(number), m_host.ownerWindow());
+}
+
+void ScanRun::GetFilesCount(const QString& folder)
+{
+    std::vector<Identity> ancestors;
+    count(folder, QFile::encodeName(folder), ancestors, true);
+}
+
+void ScanRun::count(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top)
+{
+    if (isSystemVolumeFolder(folder) || m_state.ScanCancelled)
+        return;
+    letMessagesThrough();
+    FolderListing listing;
+    if (!listFolder(native, listing, false)) {
+        if (top)
+            throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("GetFilesCount"));
+        return; // the walk names it in the log
+    }
+    Identity self{};
+    if (folderIdentity(native, self.first, self.second))
+        ancestors.push_back(self);
+    for (std::size_t i = 0; i < listing.files.size(); ++i) {
+        countAnimationStep(m_state.ScanStatusText, m_panels[Scanning]);
+        m_panelDirty[Scanning] = true;
+        m_state.ScanFileCount += 1;
+    }
+    if (m_state.ScanRecursive)
+        for (const SubFolder& sub : listing.folders) {
+            if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end())
+                continue;
+            count(joined(folder, sub.name), joinedNative(native, sub.native), ancestors, false);
+            if (m_state.ScanCancelled)
+                break;
+        }
+    if (!ancestors.empty() && ancestors.back() == self)
+        ancestors.pop_back();
+}
+
+void ScanRun::FileSearch(const QString& folder)
+{
+    std::vector<Identity> ancestors;
+    WalkHold hold;
+    walk(folder, QFile::encodeName(folder), ancestors, true);
+}
+
+void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top)
+{
+    if (isSystemVolumeFolder(folder) || m_state.ScanCancelled)
+        return;
+    letMessagesThrough();
+    FolderListing listing;
+    if (!listFolder(native, listing, true)) {
+        if (top)
+            throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("FileSearch"));
+        skipped(folder, SkipReason::Unreadable);
+        return;
+    }
+    Identity self{};
+    if (folderIdentity(native, self.first, self.second))
+        ancestors.push_back(self);
+    // Each level takes its own identity off again, also when the walk is cancelled inside it.
+    struct Pop {
+        std::vector<Identity>& list;
+        bool pushed;
+        ~Pop()
+        {
+            if (pushed)
+                list.pop_back();
+        }
+    } pop{ancestors, self != Identity{}};
+    for (const SkippedEntry& s : listing.skipped)
+        skipped(joined(folder, s.name), s.reason);
+
+    // Every file of a folder lies on the folder's volume (a file mount point is too rare to ask per file).
+    const QString root = DriveRoot(folder);
+    QString drive = UNCPath(root, true);
+    if (drive.isEmpty())
+        drive = root;
+
+    for (const FolderEntry& file : listing.files) {
+        walkFile(folder, drive, file, joinedNative(native, file.native));
+        if (m_state.ScanCancelled)
+            return;
+    }
+    if (m_state.ScanRecursive)
+        for (const SubFolder& sub : listing.folders) {
+            if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end()) {
+                skipped(joined(folder, sub.name), SkipReason::LinkLoop);
+                continue;
+            }
+            const QString path = joined(folder, sub.name);
+            if (isSystemVolumeFolder(path))
+                continue;
+            walk(path, joinedNative(native, sub.native), ancestors, false);
+            if (m_state.ScanCancelled)
+                return;
+        }
+}
+
+void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
+                       const QByteArray& native)
+{
+    m_state.ScanFilesDone += 1;
+    CurrentFileInfoRecord& info = currentFileInfo();
+    for (QString* field : {&info.Title, &info.Interpret, &info.Quality, &info.Size, &info.Name, &info.StoredPath,
+                           &info.FileDate, &info.Drive, &info.Genre, &info.Album})
+        field->clear();
+    if (m_state.ScanCancelled)
+        return;
+    const QString fullPath = joined(folder, file.name);
+    setPanel(Scanning, GetResString(343) + fullPath);
+
+    const QString type = file.name.right(4).toUpper();
+    const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
+    if (type == QLatin1String(".OGG") && m_options.ogg) {
+        G().OggFiles << fullPath;
+    } else if (audio) {
+        readAndStore(fullPath, file.name, folderDrive, native);
+        letMessagesThrough();
+    }
+    letMessagesThrough();
+    advanceProgress(m_state.ScanFilesDone, m_state.ScanFileCount);
+}
+
+void ScanRun::readAndStore(const QString& fullPath, const QString& name, const QString& drive,
+                           const QByteArray& native)
+{
+    FileFacts facts;
+    SkipReason why{};
+    if (!fileFacts(native, facts, why)) {
+        skipped(fullPath, why);
+        return;
+    }
+    CurrentFileInfoRecord& info = currentFileInfo();
+    info.FullPath = fullPath;
+    info.FileName = name;
+    const qint64 createdMs = facts.birthMs >= 0 ? facts.birthMs : facts.modifiedMs;
+    info.FileDate = createdMs >= 0 ? QDateTime::fromMSecsSinceEpoch(createdMs).toString(kDbDateFormat)
+                                   : QStringLiteral("1900-01-01 00:00:00");
+    info.Name = name;
+    info.Size = QString::number(facts.size);
+    info.Drive = drive;
+    info.StoredPath = fullPath; // a path that opens here; the share shows only as the drive
+
+    if (m_state.ScanQuick && m_store->isStored(info.StoredPath))
+        return;
+    GetFileInfo(fullPath);
+    // Read from a file that went away meanwhile, the facts are empty: no row for it.
+    if (access(native.constData(), F_OK) != 0) {
+        skipped(fullPath, SkipReason::Vanished);
+        return;
+    }
+    SaveFileToDatabase(*m_store);
+}
+
+void ScanRun::skipped(const QString& path, SkipReason reason)
+{
+    ++m_skipped[reason];
+    if (G().ScanLog)
+        AddSkippedToScanLog(path, int(reason));
+}
+
+void ScanRun::finishSkippedSummary()
+{
+    if (m_skipped.empty() || !G().ScanLog)
+        return;
+    int total = 0;
+    QStringList parts;
+    for (const auto& [reason, n] : m_skipped) {
+        total += n;
+        parts << GetResString(int(reason)) + QStringLiteral(": ") + QString::number(n);
+    }
+    AddScanLogLine(QString());
+    AddScanLogLine(GetResString(617) + QString::number(total) + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
+                   QLatin1Char(')'));
+}
+
+bool ScanRun::scanCancelled() const
+{
+    return m_state.ScanCancelled;
+}
+
+bool ScanRun::quickScan() const
+{
+    return m_state.ScanQuick;
+}
+
+void ScanRun::setScanningText(const QString& text)
+{
+    setPanel(Scanning, text);
+    flushDisplay();
+}
+
+void ScanRun::startProgress(int total)
+{
+    m_state.ProgressValue = 0;
+    m_state.ProgressStep = total > 0 ? float(100.0 / total) : 0.0f;
+    flushDisplay();
+}
+
+void ScanRun::showProgress(int done, int total)
+{
+    m_state.ScanFilesDone = done;
+    advanceProgress(done, total);
+    letMessagesThrough();
+}
+
+void ScanRun::endProgress()
+{
+    setPanel(Interprets, GetResString(345) + QStringLiteral("00:00:00"));
+    setPanel(Titles, GetResString(346) + QStringLiteral("00:00:00"));
+    m_state.ProgressValue = 0;
+    flushDisplay();
+}
+
+void ScanRun::logStoredFile(const QString& path, qint64 sizeBytes, qint64 lengthSeconds)
+{
+    if (G().ScanLog)
+        AddToScanLog(path, QString::number(sizeBytes), QString::number(lengthSeconds));
+}
+
+void ScanRun::logSkippedFile(const QString& path)
+{
+    skipped(path, SkipReason::Unreadable);
+}
+
+FileStore& ScanRun::fileStore()
+{
+    return *m_store;
+}
+
+ScanState& scanState()
+{
+    static ScanState state;
+    return state;
+}
+
+void runScanCommand(ScanHost& host)
+{
+    G().ScanRunning = true;
+    struct Clear {
+        ~Clear() { G().ScanRunning = false; }
+    } clear;
+    ScanRun run(host);
+    run.StartScan();
+}
+
+void CancelScan()
+{
+    scanState().ScanCancelled = true;
+}

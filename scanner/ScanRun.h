@@ -1,0 +1,100 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QString>
+#include <array>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "scanner/FolderListing.h"
+#include "scanner/OggPass.h"
+#include "scanner/ScanState.h"
+
+class FileStore;
+
+// The texts of the progress display after a walked (or, in the ogg pass, stored) file.
+struct ProgressTexts {
+    float value = 0; // the bar's new value
+    int percent = 0;
+    QString caption;   // "Vellomar - 45 %"
+    QString percentText;   // panel "Filecount"
+    QString remainingText; // panel "Interprets"
+    QString elapsedText;   // panel "Titles"
+};
+// One step of the display: the bar grows by `step` up to 100; times from the elapsed seconds.
+ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, qint64 done, double total);
+// "01:02:05"; hours above 99 keep all their digits, a negative time keeps its sign.
+QString formatScanTime(qint64 seconds);
+// The counting animation: text 348 with one more dot per counted file, then text 348 again.
+// `statusText` is ScanStatusText, `panelText` what the panel shows; both change.
+void countAnimationStep(QString& statusText, QString& panelText);
+// "Vellomar - letzter scan: 24.12.2004"
+QString lastScanCaption();
+// Today in the user's short date form with a four-digit year.
+QString shortDateToday();
+
+// One scan of a folder tree into the database, run inside the handler of the scan command.
+class ScanRun final : public OggPassHost {
+public:
+    explicit ScanRun(ScanHost& host);
+    ~ScanRun() override;
+    ScanRun(const ScanRun&) = delete;
+    ScanRun& operator=(const ScanRun&) = delete;
+
+    void StartScan();
+    // Adds the files of `folder` (and, recursive, of its sub-folders) to ScanFileCount.
+    void GetFilesCount(const QString& folder);
+    // Reads and stores the mp3 and wav files of `folder` (and its sub-folders); queues ogg files.
+    void FileSearch(const QString& folder);
+
+    // The ogg pass reports through these.
+    bool scanCancelled() const override;
+    bool quickScan() const override;
+    void setScanningText(const QString& text) override;
+    void startProgress(int total) override;
+    void showProgress(int done, int total) override;
+    void endProgress() override;
+    void logStoredFile(const QString& path, qint64 sizeBytes, qint64 lengthSeconds) override;
+    void logSkippedFile(const QString& path) override;
+    FileStore& fileStore() override;
+
+    // Pending window messages are let through at the walk's points, but at most once per
+    // interval (0: at every point; tests).
+    static void setMessageInterval(int ms);
+
+private:
+    using Identity = std::pair<quint64, quint64>;
+    void count(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top);
+    void walk(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top);
+    void walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
+                  const QByteArray& native);
+    void readAndStore(const QString& fullPath, const QString& name, const QString& drive, const QByteArray& native);
+    void skipped(const QString& path, SkipReason reason);
+    void advanceProgress(qint64 done, double total);
+    void letMessagesThrough(bool force = false);
+    void setPanel(int index, const QString& text);
+    void flushDisplay();
+    void endOfRun();
+    void reportError(long number, const QString& description);
+    void finishSkippedSummary();
+
+    ScanHost& m_host;
+    ScanState& m_state;
+    ScanOptions m_options;
+    std::unique_ptr<FileStore> m_store;
+    QElapsedTimer m_sinceStart;
+    QElapsedTimer m_sinceMessages;
+    // What the status panels, the caption and the bar should show; written out when messages go through.
+    std::array<QString, 5> m_panels;
+    std::array<bool, 5> m_panelDirty{};
+    QString m_caption;
+    int m_bar = -1;
+    bool m_captionDirty = false;
+    std::map<SkipReason, int> m_skipped;
+};
+
+// The scan command: ScanRunning for the length of the run (the window will not close meanwhile).
+void runScanCommand(ScanHost& host);
+// The toolbar's cancel button: the running scan stops at its next check.
+void CancelScan();

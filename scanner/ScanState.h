@@ -1,0 +1,53 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+// The check marks of the scan options menu, copied when a scan starts.
+struct ScanOptions {
+    bool recursive = true;
+    bool quick = false;
+    bool mp3 = true;
+    bool wav = true;
+    bool ogg = true;
+};
+
+// What a scan needs of the main window.
+class ScanHost {
+public:
+    virtual ~ScanHost() = default;
+    virtual QWidget* ownerWindow() = 0;
+    // Status-bar panel by key: "Scanning", "Filecount", "Interprets", "Titles", "Albums".
+    virtual void setPanelText(const QString& key, const QString& text) = 0;
+    virtual void setProgressValue(int value) = 0;
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void SetControlsState(int mode) = 0;
+    // The file list down to its header row.
+    virtual void emptyFileList() = 0;
+    virtual void FillDriveCombo() = 0;
+    virtual void FillAlbumCombo() = 0;
+    virtual void LoadDatabase(const QString& fileIdList) = 0;
+    virtual ScanOptions scanOptions() const = 0;
+};
+
+// The state of the running (or last) scan, shared by the walk, the ogg pass, the cancel
+// button and the scan log.
+struct ScanState {
+    bool ScanCancelled = false;
+    bool ScanRecursive = true;
+    bool ScanQuick = false;
+    double ScanFileCount = 0;
+    float ProgressStep = 0;  // progress-bar percent per file
+    float ProgressValue = 0; // the bar's value, kept unrounded
+    qint32 ScanFilesDone = 0;
+    QString ScanStatusText;
+    // Scan log totals: zeroed by every scan, added to by every logged store.
+    double ScanLogFileCount = 0;
+    double ScanLogMegabytes = 0;
+    double ScanLogMinutes = 0;
+    // Set while the walk owns the current-file record; drops are refused meanwhile.
+    bool WalkActive = false;
+    ScanHost* host = nullptr; // the window of the running scan; null when none runs
+};
+
+ScanState& scanState();

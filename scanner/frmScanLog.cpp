@@ -1,0 +1,189 @@
+#include "scanner/frmScanLog.h"
+#include "core/Globals.h"
+#include "core/Resources.h"
+#include "scanner/ScanState.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QTime>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+QPointer<frmScanLog>& window()
+{
+    static QPointer<frmScanLog> w;
+    return w;
+}
+
+QString timeStamp()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Halves to the even number, as the totals have always been rounded.
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::nearbyint(value * scale) / scale;
+}
+} // namespace
+
+QVariant ScanLogLines::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+        return {};
+    return m_lines.at(index.row());
+}
+
+void ScanLogLines::append(const QString& line)
+{
+    const int row = int(m_lines.size());
+    beginInsertRows({}, row, row);
+    m_lines.append(line);
+    endInsertRows();
+}
+
+frmScanLog::frmScanLog(QWidget* owner) : QDialog(owner), m_lines(new ScanLogLines(this))
+{
+    setObjectName(QStringLiteral("frmScanLog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowTitle(GetResString(580));
+
+    lstLog = new QListView(this);
+    lstLog->setModel(m_lines);
+    lstLog->setUniformItemSizes(true);
+    lstLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lblFileCount = new QLabel(QStringLiteral("0"), this);
+    Label1 = new QLabel(GetResString(578), this);
+    lblMB = new QLabel(QStringLiteral("0"), this);
+    Label3 = new QLabel(QStringLiteral("MB"), this);
+    lblPlaytime = new QLabel(QStringLiteral("0"), this);
+    Label4 = new QLabel(GetResString(579), this);
+    cmdClose = new QPushButton(GetResString(108), this);
+    for (QLabel* number : {lblFileCount, lblMB, lblPlaytime}) {
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        number->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000,00")));
+    }
+
+    auto* totals = new QGridLayout;
+    totals->addWidget(lblFileCount, 0, 0);
+    totals->addWidget(Label1, 0, 1);
+    totals->addWidget(lblMB, 1, 0);
+    totals->addWidget(Label3, 1, 1);
+    totals->addWidget(lblPlaytime, 2, 0);
+    totals->addWidget(Label4, 2, 1);
+    totals->setColumnStretch(2, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(totals, 1);
+    bottom->addWidget(cmdClose, 0, Qt::AlignBottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lstLog, 1);
+    layout->addLayout(bottom);
+    resize(560, 380);
+
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    setHelpTopic(this, HelpTopic::ScanLog);
+}
+
+void frmScanLog::addLine(const QString& line)
+{
+    m_lines->append(line);
+    const QModelIndex last = m_lines->index(m_lines->rowCount() - 1);
+    lstLog->setCurrentIndex(last);
+    lstLog->scrollTo(last);
+}
+
+void frmScanLog::showTotals(double files, double megabytes, double minutes)
+{
+    lblFileCount->setText(scanLogNumber(files));
+    lblMB->setText(scanLogNumber(megabytes));
+    lblPlaytime->setText(scanLogNumber(minutes));
+}
+
+void frmScanLog::closeEvent(QCloseEvent* event)
+{
+    if (isMinimized())
+        showNormal();
+    QDialog::closeEvent(event);
+}
+
+frmScanLog* scanLogWindow()
+{
+    return window();
+}
+
+void OpenScanLog(QWidget* owner)
+{
+    if (!window())
+        window() = new frmScanLog(owner);
+    frmScanLog* log = window();
+    log->show();
+    log->raise();
+    log->cmdClose->setEnabled(false);
+    log->addLine(GetResString(350));
+    log->addLine(QString());
+}
+
+void EnableScanLogClose()
+{
+    if (frmScanLog* log = window())
+        log->cmdClose->setEnabled(true);
+}
+
+void AddToScanLog(const QString& path, const QString& size, const QString& length)
+{
+    try {
+        ScanState& s = scanState();
+        s.ScanLogFileCount += 1;
+        s.ScanLogMegabytes = roundTo(s.ScanLogMegabytes + leadingNumber(size) / 1024.0 / 1024.0, 2);
+        s.ScanLogMinutes = roundTo(s.ScanLogMinutes + leadingNumber(length) / 60.0, 0);
+        if (frmScanLog* log = window()) {
+            log->addLine(timeStamp() + QStringLiteral(" - Saved... ") + path);
+            log->showTotals(s.ScanLogFileCount, s.ScanLogMegabytes, s.ScanLogMinutes);
+        }
+    } catch (...) {
+        // The log is a courtesy; the file is stored whatever happens here.
+    }
+}
+
+void AddSkippedToScanLog(const QString& path, int reasonText)
+{
+    AddScanLogLine(timeStamp() + GetResString(611) + path + QStringLiteral(" (") + GetResString(reasonText) +
+                   QLatin1Char(')'));
+}
+
+void AddScanLogLine(const QString& line)
+{
+    if (frmScanLog* log = window())
+        log->addLine(line);
+}
+
+QString scanLogNumber(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    // Totals are kept to two decimals; more digits would only show binary noise.
+    return locale.toString(roundTo(value, 2), 'f', QLocale::FloatingPointShortest);
+}
+
+double leadingNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    bool point = false;
+    while (end < t.size() && (t.at(end).isDigit() || (t.at(end) == QLatin1Char('.') && !point))) {
+        point = point || t.at(end) == QLatin1Char('.');
+        ++end;
+    }
+    return t.left(end).toDouble(); // the C locale reads the point
+}

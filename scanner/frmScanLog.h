@@ -1,0 +1,68 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListView;
+class QPushButton;
+
+// The log's lines; a scan of a large collection adds one per file.
+class ScanLogLines final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    void append(const QString& line);
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+};
+
+// Lists every file a scan stores, with the running totals of files, megabytes and minutes.
+class frmScanLog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmScanLog(QWidget* owner);
+
+    QListView* lstLog = nullptr;
+    QLabel* lblFileCount = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lblMB = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* lblPlaytime = nullptr;
+    QLabel* Label4 = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+    // Adds a line and makes it the selected, visible one.
+    void addLine(const QString& line);
+    QStringList lines() const { return m_lines->lines(); }
+    // Shows the totals in the user's number format.
+    void showTotals(double files, double megabytes, double minutes);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ScanLogLines* m_lines;
+};
+
+// The open log window, or null.
+frmScanLog* scanLogWindow();
+// Shows the log for a new scan (creating it when needed): close button off, the opening lines.
+void OpenScanLog(QWidget* owner);
+// The scan has ended: the log may be closed again.
+void EnableScanLogClose();
+// A stored file: a log line when the window is open, and the totals (size in bytes and length
+// in seconds as texts; their leading number counts). Errors are swallowed: the file stays stored.
+void AddToScanLog(const QString& path, const QString& size, const QString& length);
+// A file or folder the scan could not take, with the reason (a text number).
+void AddSkippedToScanLog(const QString& path, int reasonText);
+// Adds a plain line when the window is open.
+void AddScanLogLine(const QString& line);
+// "12,5" in a German setting: the user's format, no thousands separator, no trailing zeros.
+QString scanLogNumber(double value);
+// The number at the start of a text (digits with an optional point); 0 when there is none.
+double leadingNumber(const QString& text);

@@ -1,0 +1,421 @@
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "audioinfo/modMp3Info.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Resources.h"
+#include "core/TagObject.h"
+#include "platform/Database.h"
+#include "scanner/DrivePaths.h"
+#include "scanner/FileStore.h"
+#include "scanner/ScanRun.h"
+#include "scanner/frmScanLog.h"
+#include "ScanFixture.h"
+
+using namespace scanfixture;
+
+namespace {
+int count(const QString& sql, const QVariantList& params = {})
+{
+    return Db().query(sql, params).value(0, 0).toInt();
+}
+QStringList storedNames()
+{
+    QStringList names;
+    for (const auto& row : Db().query(QStringLiteral("SELECT Name FROM Files ORDER BY Name")))
+        names << row.at(0).toString();
+    return names;
+}
+} // namespace
+
+class ScanRunTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_bodiesDir;
+    Bodies m_bodies;
+    std::unique_ptr<QTemporaryDir> m_tree;
+    std::unique_ptr<RecordingHost> m_host;
+    std::unique_ptr<testsupport::DialogScript> m_dialogs;
+
+    QString tree() const { return m_tree->path(); }
+    QString at(const QString& rel) const { return tree() + QLatin1Char('/') + rel; }
+
+    // Scans `folder` as if the user picked it in the folder dialog.
+    void scan(const QString& folder)
+    {
+        (*m_dialogs)->textAnswers.push_back(folder);
+        runScanCommand(*m_host);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_bodiesDir.isValid());
+        m_bodies = makeBodies(m_bodiesDir.path());
+        QVERIFY(m_bodies.mp3.size() > 10000);
+        QVERIFY(m_bodies.wav.size() > 10000);
+        G().ID3v2Object = createTagObject();
+        ScanRun::setMessageInterval(0);
+    }
+
+    void init()
+    {
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        writeSetting(Setting::ScanpathValue, QStringLiteral("0"));
+        writeSetting(Setting::LastScan, QStringLiteral("-"));
+        testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/scan.mdb"));
+        m_tree = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/treeXXXXXX"));
+        m_host = std::make_unique<RecordingHost>();
+        m_dialogs = std::make_unique<testsupport::DialogScript>();
+        G().ScanLog = false;
+        G().LoadOverSearch = false;
+        G().SuppressReload = false;
+    }
+
+    void cleanup()
+    {
+        if (frmScanLog* log = scanLogWindow())
+            delete log;
+        m_dialogs.reset();
+        m_host.reset();
+        G().DbConnection.reset();
+        QVERIFY(!G().ScanRunning);
+        QVERIFY(!G().SuppressReload);
+    }
+
+    void storesTagsFactsAndLookups()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("Artist A/Album 1/01.mp3")), QStringLiteral("Erster"),
+                    QStringLiteral("Künstler"), QStringLiteral("Weiß")));
+        QVERIFY(mp3v1(m_bodies, at(QStringLiteral("Artist A/Album 1/02.mp3")), QStringLiteral("Zweiter"),
+                      QStringLiteral("Künstler"), QStringLiteral("Weiß"), 17));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("Ärzte - Schrei nach Liebe.mp3")), {}, {}));
+        QVERIFY(writeAll(at(QStringLiteral("Artist B/tone.wav")), m_bodies.wav));
+        QVERIFY(writeAll(at(QStringLiteral("readme.txt")), "not audio"));
+        scan(tree());
+
+        QCOMPARE(storedNames(), (QStringList{"01.mp3", "02.mp3", "tone.wav", "Ärzte - Schrei nach Liebe.mp3"}));
+        const platform::RecordSet rs = Db().query(QStringLiteral(
+            "SELECT Files.Name, Titel.Name, Interpret.Interpret, Albums.Name, Quality.Quality, Drive.Drive, "
+            "Files.Genre_id, Files.Length, Files.SizeInBytes, Files.DateLastModified, Files.Path, Files.Extension_id "
+            "FROM Files JOIN Titel USING (Title_id) JOIN Interpret USING (Inter_id) JOIN Albums USING (Album_id) "
+            "JOIN Quality USING (Quality_id) JOIN Drive USING (Drive_id) ORDER BY Files.Name"));
+        QCOMPARE(rs.RecordCount(), 4);
+        const QString drive = storedDrive(DriveRootForTest(tree()));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        auto check = [&](int row, const QString& title, const QString& artist, const QString& album, int quality,
+                         int genre, int ext) {
+            QCOMPARE(rs.value(row, 1).toString(), title);
+            QCOMPARE(rs.value(row, 2).toString(), artist);
+            QCOMPARE(rs.value(row, 3).toString(), album);
+            QCOMPARE(rs.value(row, 4).toInt(), quality);
+            QCOMPARE(rs.value(row, 5).toString(), drive);
+            QCOMPARE(rs.value(row, 6).toInt(), genre);
+            QVERIFY2(qAbs(rs.value(row, 7).toInt() - 3) <= 1, qPrintable(rs.value(row, 7).toString()));
+            QCOMPARE(rs.value(row, 8).toLongLong(), QFileInfo(rs.value(row, 10).toString()).size());
+            QCOMPARE(rs.value(row, 9).toString(), today);
+            QVERIFY(QFileInfo(rs.value(row, 10).toString()).isFile());
+            QCOMPARE(rs.value(row, 11).toInt(), ext);
+        };
+        check(0, QStringLiteral("Erster"), QStringLiteral("Künstler"), QStringLiteral("Weiß"), 128, 255, 1);
+        check(1, QStringLiteral("Zweiter"), QStringLiteral("Künstler"), QStringLiteral("Weiß"), 128, 17, 1);
+        // No tag: the name decides; a single part is the title.
+        check(2, QStringLiteral("tone"), QStringLiteral("Unbekannt"), QStringLiteral("Kein Album..."), 16, 255, 2);
+        check(3, QStringLiteral("Schrei nach Liebe"), QStringLiteral("Ärzte"), QStringLiteral("Kein Album..."), 128,
+              255, 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Interpret WHERE Interpret = 'Künstler'")), 1);
+        QCOMPARE(rs.value(0, 10).toString(), at(QStringLiteral("Artist A/Album 1/01.mp3")));
+
+        // The run's frame: controls, filters, reload, caption and the date of the scan.
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+        QCOMPARE(m_host->calls, (QStringList{"emptyFileList", "FillDriveCombo", "FillAlbumCombo", "LoadDatabase()"}));
+        const QString lastScan = readSetting(Setting::LastScan);
+        QCOMPARE(lastScan, shortDateToday());
+        QVERIFY(lastScan.contains(QString::number(QDate::currentDate().year())));
+        QCOMPARE(m_host->windowTitle(), QStringLiteral("Vellomar - letzter scan: ") + lastScan);
+        QCOMPARE(m_host->panel("Scanning"), QString());
+        QCOMPARE(m_host->bar->value(), 0);
+        QCOMPARE((*m_dialogs)->last("folder")->title, QStringLiteral("Wählen Sie einen Ordner"));
+    }
+
+    void progressCaptionsAndPanels()
+    {
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        QStringList percentPanels;
+        QStringList timePanels;
+        m_host->onCaption = [&](const QString&) {
+            percentPanels << m_host->panel("Filecount");
+            timePanels << m_host->panel("Interprets") + QLatin1Char('|') + m_host->panel("Titles");
+        };
+        scan(tree());
+        const QStringList progress = m_host->captions.mid(0, 4);
+        QCOMPARE(progress, (QStringList{"Vellomar - 25 %", "Vellomar - 50 %", "Vellomar - 75 %", "Vellomar - 100 %"}));
+        QCOMPARE(percentPanels.mid(0, 4), (QStringList{"25 Prozent bearbeitet!", "50 Prozent bearbeitet!",
+                                                       "75 Prozent bearbeitet!", "100 Prozent bearbeitet!"}));
+        QVERIFY2(timePanels.at(3).startsWith(QStringLiteral("verbl.: 00:00:00|Zeit: 00:00:0")), qPrintable(timePanels.at(3)));
+        QVERIFY(m_host->barValues.contains(100));
+        QCOMPARE(scanState().ScanFileCount, 4.0);
+    }
+
+    void hiddenFileWalkedButNotCounted()
+    {
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral(".hidden.mp3")), QStringLiteral("H"), QStringLiteral("A")));
+        scan(tree());
+        QCOMPARE(scanState().ScanFileCount, 3.0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
+        QVERIFY(m_host->captions.contains(QStringLiteral("Vellomar - 100 %")));
+        QVERIFY(!m_host->captions.contains(QStringLiteral("Vellomar - 133 %")));
+    }
+
+    void scanTimes()
+    {
+        QCOMPARE(formatScanTime(3725), QStringLiteral("01:02:05"));
+        QCOMPARE(formatScanTime(187), QStringLiteral("00:03:07"));
+        QCOMPARE(formatScanTime(360000), QStringLiteral("100:00:00"));
+        QCOMPARE(formatScanTime(-5), QStringLiteral("00:00:-05"));
+        const ProgressTexts t = progressAfterFile(99.0f, 33.3f, 12, 4, 3);
+        QCOMPARE(t.value, 100.0f);
+        QCOMPARE(t.remainingText, QStringLiteral("verbl.: 00:00:-03"));
+        // Halves go to the even number.
+        QCOMPARE(progressAfterFile(0, 12.5f, 0, 1, 8).percent, 12);
+        QCOMPARE(progressAfterFile(0, 37.5f, 0, 1, 8).percent, 38);
+    }
+
+    void countingAnimation()
+    {
+        QString status = GetResString(348);
+        QString panel = status;
+        int longest = 0;
+        QStringList seen;
+        for (int i = 0; i < 90; ++i) {
+            countAnimationStep(status, panel);
+            longest = qMax(longest, int(panel.size()));
+            seen << panel;
+        }
+        QCOMPARE(seen.first(), GetResString(348) + QLatin1Char('.'));
+        QCOMPARE(longest, 102);
+        QCOMPARE(longest - int(GetResString(348).size()), 81);
+        QCOMPARE(seen.at(81), GetResString(348)); // the 82nd file starts again
+        QCOMPARE(seen.at(82), GetResString(348) + QLatin1Char('.'));
+    }
+
+    void systemVolumeInformationSkippedInAnyCase()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("keep.mp3")), QStringLiteral("K"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("System Volume Information/x.mp3")), QStringLiteral("X"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("d/system volume information/y/y.mp3")), QStringLiteral("Y"),
+                    QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("d/SYSTEM VOLUME INFORMATION/z.mp3")), QStringLiteral("Z"), QStringLiteral("A")));
+        scan(tree());
+        QCOMPARE(storedNames(), QStringList{"keep.mp3"});
+        QCOMPARE(scanState().ScanFileCount, 1.0);
+    }
+
+    void recursiveOffTakesOnlyTheFolder()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("top.mp3")), QStringLiteral("T"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("sub/below.mp3")), QStringLiteral("B"), QStringLiteral("A")));
+        m_host->options.recursive = false;
+        scan(tree());
+        QCOMPARE(storedNames(), QStringList{"top.mp3"});
+        QCOMPARE(scanState().ScanFileCount, 1.0);
+    }
+
+    void typesAndLetterCase_data()
+    {
+        QTest::addColumn<bool>("mp3");
+        QTest::addColumn<bool>("wav");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("all") << true << true << QStringList{"SONG.Mp3", "a.mp3", "b.WAV"};
+        QTest::newRow("no mp3") << false << true << QStringList{"b.WAV"};
+        QTest::newRow("no wav") << true << false << QStringList{"SONG.Mp3", "a.mp3"};
+        QTest::newRow("none") << false << false << QStringList{};
+    }
+    void typesAndLetterCase()
+    {
+        QFETCH(bool, mp3);
+        QFETCH(bool, wav);
+        QVERIFY(scanfixture::mp3(m_bodies, at(QStringLiteral("SONG.Mp3")), QStringLiteral("S"), QStringLiteral("A")));
+        QVERIFY(scanfixture::mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("S2"), QStringLiteral("A")));
+        QVERIFY(writeAll(at(QStringLiteral("b.WAV")), m_bodies.wav));
+        m_host->options.mp3 = mp3;
+        m_host->options.wav = wav;
+        m_host->options.ogg = false;
+        scan(tree());
+        QTEST(storedNames(), "stored");
+        QCOMPARE(scanState().ScanFileCount, 3.0); // every file is counted and walked
+    }
+
+    void oggFilesGoToTheOggPass()
+    {
+        QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("song.OGG"))));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("S"), QStringLiteral("A")));
+        m_host->options.ogg = false;
+        scan(tree());
+        QCOMPARE(storedNames(), QStringList{"a.mp3"});
+        m_host->options.ogg = true;
+        scan(tree());
+        QCOMPARE(storedNames(), (QStringList{"a.mp3", "song.OGG"}));
+        QCOMPARE(count(QStringLiteral("SELECT Extension_id FROM Files WHERE Name = 'song.OGG'")), 3);
+        QVERIFY(G().OggFiles.isEmpty());
+    }
+
+    void quickScanKeepsIdsAndHits()
+    {
+        const QString path = at(QStringLiteral("a.mp3"));
+        QVERIFY(mp3(m_bodies, path, QStringLiteral("Old"), QStringLiteral("A")));
+        scan(tree());
+        const qint64 id = Db().query(QStringLiteral("SELECT File_id FROM Files")).value(0, 0).toLongLong();
+        Db().execute(QStringLiteral("UPDATE Files SET Hits = 5"));
+        QVERIFY(mp3(m_bodies, path, QStringLiteral("New"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
+
+        m_host->options.quick = true;
+        scan(tree());
+        const auto title = [&] {
+            return Db().query(QStringLiteral("SELECT Titel.Name, File_id, Hits FROM Files JOIN Titel USING (Title_id) "
+                                             "WHERE Path = ?"), {path});
+        };
+        QCOMPARE(title().value(0, 0).toString(), QStringLiteral("Old")); // not read again
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2); // the new file is
+        m_host->options.quick = false;
+        scan(tree());
+        QCOMPARE(title().value(0, 0).toString(), QStringLiteral("New"));
+        QCOMPARE(title().value(0, 1).toLongLong(), id);
+        QCOMPARE(title().value(0, 2).toInt(), 5);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2);
+    }
+
+    void scanLogLinesAndTotals()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        G().ScanLog = true;
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
+        scan(tree());
+        frmScanLog* log = scanLogWindow();
+        QVERIFY(log);
+        QVERIFY(log->isVisible());
+        QCOMPARE(log->windowTitle(), QStringLiteral("Scan Log"));
+        const QStringList lines = log->lines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("Starting scan..."));
+        QCOMPARE(lines.at(1), QString());
+        const QRegularExpression saved(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d - Saved\\.\\.\\. (.*)$"));
+        QStringList paths;
+        for (int i = 2; i < 4; ++i) {
+            const auto m = saved.match(lines.at(i));
+            QVERIFY2(m.hasMatch(), qPrintable(lines.at(i)));
+            paths << m.captured(1);
+        }
+        paths.sort();
+        QCOMPARE(paths, (QStringList{at(QStringLiteral("a.mp3")), at(QStringLiteral("b.mp3"))}));
+        QCOMPARE(log->lblFileCount->text(), QStringLiteral("2"));
+        const double mb = std::nearbyint(2.0 * m_bodies.mp3.size() / 1048576.0 * 100) / 100; // near enough: tags are small
+        QVERIFY2(qAbs(QLocale().toDouble(log->lblMB->text()) - mb) <= 0.011, qPrintable(log->lblMB->text()));
+        QCOMPARE(log->lblPlaytime->text(), QStringLiteral("0")); // two files of 3 s
+        QCOMPARE(log->lstLog->currentIndex().row(), 3);
+        QVERIFY(log->cmdClose->isEnabled());
+        log->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/scanlog.png"));
+
+        // A second scan into the open window: its own opening lines, fresh totals.
+        scan(tree());
+        QCOMPARE(scanLogWindow(), log);
+        QCOMPARE(log->lines().size(), 8);
+        QCOMPARE(log->lines().at(4), QStringLiteral("Starting scan..."));
+        QCOMPARE(log->lblFileCount->text(), QStringLiteral("2"));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void standardScanPath()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
+        writeSetting(Setting::ScanpathValue, QStringLiteral("1"));
+        writeSetting(Setting::Scanpath, tree());
+        runScanCommand(*m_host);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("folder")), 0);
+        QCOMPARE(storedNames(), QStringList{"a.mp3"});
+
+        writeSetting(Setting::Scanpath, QString());
+        m_host->controlStates.clear();
+        runScanCommand(*m_host);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("folder")), 0);
+        QVERIFY(m_host->controlStates.isEmpty());
+
+        writeSetting(Setting::Scanpath, at(QStringLiteral("gone")));
+        runScanCommand(*m_host);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 1);
+        QCOMPARE((*m_dialogs)->last("message")->message.title, QStringLiteral("Error Nr. 76"));
+        QCOMPARE((*m_dialogs)->last("message")->message.text, QStringLiteral("Path not found!"));
+        QCOMPARE((*m_dialogs)->last("message")->message.icon, platform::MsgIcon::Exclamation);
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+        QCOMPARE(m_host->windowTitle(), QStringLiteral("Vellomar - letzter scan: ") + readSetting(Setting::LastScan));
+    }
+
+    void cancelledDialogChangesNothing()
+    {
+        m_host->panels.value(QStringLiteral("Titles"))->setText(QStringLiteral("12 Titel"));
+        scanState().ScanLogFileCount = 9;
+        (*m_dialogs)->textAnswers.push_back(std::nullopt);
+        runScanCommand(*m_host);
+        QCOMPARE(m_host->panel("Titles"), QString());
+        QCOMPARE(scanState().ScanLogFileCount, 0.0);
+        QVERIFY(m_host->controlStates.isEmpty());
+        QVERIFY(m_host->calls.isEmpty());
+        QCOMPARE(readSetting(Setting::LastScan), QStringLiteral("-"));
+    }
+
+    void emptyTreeEndsWithoutWalking()
+    {
+        QDir().mkpath(at(QStringLiteral("empty/deeper")));
+        scan(tree());
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+        QVERIFY(m_host->calls.isEmpty());
+        QCOMPARE(readSetting(Setting::LastScan), QStringLiteral("-"));
+        QCOMPARE(m_host->windowTitle(), QStringLiteral("Vellomar - letzter scan: -"));
+    }
+
+    void cancelDuringTheWalkStillFinishes()
+    {
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        m_host->onCaption = [](const QString& caption) {
+            if (caption == QLatin1String("Vellomar - 33 %"))
+                CancelScan();
+        };
+        scan(tree());
+        // The click is seen while the third file's messages go through, after its store.
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 3);
+        QCOMPARE(readSetting(Setting::LastScan), shortDateToday());
+        QVERIFY(m_host->calls.contains(QStringLiteral("LoadDatabase()")));
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+    }
+
+    void loadOverSearchLeavesTheListAlone()
+    {
+        G().LoadOverSearch = true;
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
+        scan(tree());
+        QCOMPARE(m_host->calls, (QStringList{"emptyFileList", "FillDriveCombo", "FillAlbumCombo"}));
+    }
+
+private:
+    static QString DriveRootForTest(const QString& path);
+};
+
+QString ScanRunTest::DriveRootForTest(const QString& path)
+{
+    const QString root = DriveRoot(path);
+    const QString share = UNCPath(root, true);
+    return share.isEmpty() ? root : share;
+}
+
+VELLOMAR_TEST_MAIN(ScanRunTest)
+#include "tst_scanrun.moc"
