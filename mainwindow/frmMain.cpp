@@ -419,8 +419,8 @@ void frmMain::markUnbuiltCommands()
     const QList<QAction*> unbuilt = {
         mnuScan, mnuPlayer, mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
         mnuEditFilename, mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
-        mnuKonvert, mnuRandomPlay, mnuKonvertoptions, mnuToplists, mnuCoverOnlineSearch, mnuStandardScanningPath,
-        mnuRandom, mnuRemind, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
+        mnuKonvert, mnuRandomPlay, mnuKonvertoptions, mnuToplists, mnuCoverOnlineSearch,
+        mnuRandom, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
         mnuDeleteContent, mnuShowInGrid, mnuExport, mnuImport, mnuEditTree, mnuKontextDetails, mnuKontextPlay,
         mnuKontextKonvert, mnuKontextExchange, mnuKontextFilename, mnuKontextDelete, mnuKontextPlaylist,
         mnuKontextRandom, mnuKontextPrint, Toolbar1->button(QStringLiteral("scan")),
