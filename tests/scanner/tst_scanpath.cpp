@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "ScanFixture.h"
+#include "core/Globals.h"
 #include "core/Registry.h"
+#include "platform/Database.h"
+#include "scanner/ScanRun.h"
 #include "scanner/frmScanpath.h"
 #include "support/TestSupport.h"
 
@@ -141,6 +145,44 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
         QCOMPARE(readSetting(Setting::Scanpath), m_music + suffix);
         QCOMPARE(readSetting(Setting::ScanpathValue), value);
+    }
+
+    void scansTakeTheSavedFolderWithoutAsking()
+    {
+        testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("scanpath.mdb")));
+        ScanRun::setMessageInterval(0);
+        const scanfixture::Bodies bodies = scanfixture::makeBodies(QDir::homePath());
+        QVERIFY(scanfixture::mp3(bodies, m_music + QStringLiteral("/Band - Song.mp3"), QStringLiteral("Song"),
+                                 QStringLiteral("Band")));
+        QVERIFY(QFile::copy(bodies.ogg, m_music + QStringLiteral("/tone.ogg")));
+        testsupport::DialogScript dialogs;
+        {
+            frmScanpath w(nullptr);
+            w.show();
+            w.chkScanPath->setChecked(true);
+            w.txtScanpath->setText(m_music + QLatin1Char('/'));
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        }
+        RecordingHost host;
+        runScanCommand(host);
+        QCOMPARE(dialogs->countOf(QStringLiteral("folder")), 0);
+        const platform::RecordSet rs = Db().query(QStringLiteral("Select Path from Files order by Path"));
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.value(0, 0).toString(), m_music + QStringLiteral("/Band - Song.mp3"));
+        QCOMPARE(rs.value(1, 0).toString(), m_music + QStringLiteral("/tone.ogg"));
+
+        // Unchecked, the folder stays stored and the next scan asks again.
+        {
+            frmScanpath w(nullptr);
+            w.show();
+            w.chkScanPath->setChecked(false);
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        }
+        QCOMPARE(readSetting(Setting::Scanpath), m_music + QLatin1Char('/'));
+        dialogs->textAnswers.push_back(std::nullopt);
+        runScanCommand(host);
+        QCOMPARE(dialogs->countOf(QStringLiteral("folder")), 1);
+        G().DbConnection.reset();
     }
 
     void cancelSavesNothing()

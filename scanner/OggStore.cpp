@@ -1,0 +1,55 @@
+#include "scanner/OggStore.h"
+#include "core/Globals.h"
+#include "core/Resources.h"
+#include "core/Schema.h"
+#include "platform/Database.h"
+#include "scanner/DrivePaths.h"
+#include "scanner/FileStore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+int oggGenreNumber(const QString& genreName)
+{
+    const QString name = genreName.trimmed();
+    if (name.isEmpty())
+        return 255;
+    const platform::RecordSet rs = Db().query(QStringLiteral("Select Genre_id from Genres where GenreKey = ?"),
+                                              {platform::foldKey(name)});
+    return rs.empty() ? 255 : rs.value(0, 0).toInt();
+}
+
+bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store)
+{
+    if (facts.title.isEmpty() && facts.artist.isEmpty())
+        OggTagsFromFileName(facts.path, facts.artist, facts.title);
+    if (facts.title.isEmpty())
+        facts.title = GetResString(347);
+    if (facts.artist.isEmpty())
+        facts.artist = GetResString(347);
+
+    const QFileInfo info(facts.path);
+    if (!info.exists())
+        return false;
+    facts.drive = UNCPath(DriveRoot(facts.path), true);
+    facts.date = info.lastModified().toString(kDbDateFormat);
+
+    FileRecord record;
+    record.title = facts.title;
+    record.interpret = facts.artist;
+    record.album = facts.album.isEmpty() ? GetResString(328) : facts.album;
+    record.quality = facts.bitrate;
+    record.genre = QString::number(oggGenreNumber(facts.genre));
+    record.name = facts.name;
+    record.storedPath = facts.path;
+    record.size = facts.size;
+    record.fileDate = facts.date;
+    record.drive = facts.drive;
+    record.length = facts.length.toLongLong();
+    store.save(record);
+
+    facts.album = record.album;
+    facts.drive = record.drive;
+    QCoreApplication::processEvents();
+    return true;
+}

@@ -1,0 +1,359 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "platform/Database.h"
+#include "scanner/FileStore.h"
+#include "scanner/OggPass.h"
+#include "support/TestSupport.h"
+
+namespace {
+// Stands in for the scan: records what the pass reports.
+class RecordingHost final : public OggPassHost {
+public:
+    RecordingHost() : store(Db(), false) { }
+    bool quick = false;
+    int cancelAfter = -1; // files done after which the cancel button is pressed
+    QStringList scanningTexts;
+    QList<int> progress;
+    int total = -1;
+    bool ended = false;
+    QStringList stored;
+    QStringList skipped;
+    FileStore store;
+
+    bool scanCancelled() const override { return cancelAfter >= 0 && progress.size() >= cancelAfter; }
+    bool quickScan() const override { return quick; }
+    void setScanningText(const QString& text) override { scanningTexts << text; }
+    void startProgress(int t) override { total = t; }
+    void showProgress(int done, int t) override
+    {
+        QCOMPARE(t, total);
+        progress << done;
+    }
+    void endProgress() override { ended = true; }
+    void logStoredFile(const QString& path, qint64, qint64) override { stored << path; }
+    void logSkippedFile(const QString& path) override { skipped << path; }
+    FileStore& fileStore() override { return store; }
+};
+
+struct Tags {
+    QString title, artist, album, genre;
+};
+} // namespace
+
+class OggPassTest : public QObject {
+    Q_OBJECT
+    QString m_dir;
+    QString m_wav;
+    QString m_runLog;
+
+    QString makeOgg(const QString& name, const Tags& tags = {}, int kbps = 160)
+    {
+        const QString path = QDir(m_dir).filePath(name);
+        QStringList args{QStringLiteral("-Q"), QStringLiteral("-b"), QString::number(kbps)};
+        if (!tags.title.isEmpty())
+            args << QStringLiteral("-t") << tags.title;
+        if (!tags.artist.isEmpty())
+            args << QStringLiteral("-a") << tags.artist;
+        if (!tags.album.isEmpty())
+            args << QStringLiteral("-l") << tags.album;
+        if (!tags.genre.isEmpty())
+            args << QStringLiteral("-G") << tags.genre;
+        args << QStringLiteral("-o") << path << m_wav;
+        if (testsupport::run(QStringLiteral("oggenc"), args) != 0)
+            qFatal("oggenc failed for %s", qPrintable(name));
+        return path;
+    }
+    static platform::RecordSet rowOf(const QString& path)
+    {
+        return Db().query(
+            QStringLiteral("Select t.Name, i.Interpret, a.Name, f.Genre_id, q.Quality, f.Length, f.SizeInBytes, "
+                           "f.Extension_id, f.Name, f.Hits from Files f join Titel t on t.Title_id = f.Title_id "
+                           "join Interpret i on i.Inter_id = f.Inter_id join Albums a on a.Album_id = f.Album_id "
+                           "join Quality q on q.Quality_id = f.Quality_id where f.Path = ?"),
+            {path});
+    }
+    static int fileRows() { return Db().query(QStringLiteral("Select File_id from Files")).RecordCount(); }
+    // The number of names in each run of the tool ("--" not counted).
+    QList<int> toolRuns() const
+    {
+        QList<int> runs;
+        QFile f(m_runLog);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (!line.isEmpty())
+                    runs << line.toInt() - 1;
+        return runs;
+    }
+    static int storedDataLength(const QString& path)
+    {
+        QString out;
+        testsupport::run(QStringLiteral("ogginfo"), {path}, &out);
+        const qsizetype at = out.indexOf(QStringLiteral("Total data length: "));
+        return out.mid(at + 19).section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_dir = QDir::home().filePath(QStringLiteral("ogg"));
+        QVERIFY(QDir().mkpath(m_dir));
+        m_wav = QDir::home().filePath(QStringLiteral("tone.wav"));
+        QCOMPARE(testsupport::run(QStringLiteral("sox"),
+                                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                   QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+                                   QStringLiteral("signed-integer"), m_wav, QStringLiteral("synth"),
+                                   QStringLiteral("3"), QStringLiteral("sine"), QStringLiteral("440")}),
+                 0);
+        // A wrapper around the real tool that notes how many arguments each run got.
+        m_runLog = QDir::home().filePath(QStringLiteral("runs.txt"));
+        const QString wrapper = QDir::home().filePath(QStringLiteral("ogginfo-counting"));
+        QFile w(wrapper);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(QStringLiteral("#!/bin/sh\necho \"$#\" >> '%1'\nexec ogginfo \"$@\"\n").arg(m_runLog).toUtf8());
+        w.close();
+        w.setPermissions(w.permissions() | QFile::ExeOwner);
+        setOggInfoProgram(wrapper);
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+    }
+    void init()
+    {
+        testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("ogg.mdb")));
+        QFile::remove(m_runLog);
+        QDir(m_dir).removeRecursively();
+        QDir().mkpath(m_dir);
+    }
+    void cleanup() { G().DbConnection.reset(); }
+
+    void readsTagsAndFactsFromTheListing()
+    {
+        const QString path = makeOgg(QStringLiteral("song.ogg"),
+                                     {QStringLiteral("Mein Titel"), QStringLiteral("Die Künstlerin"),
+                                      QStringLiteral("Das Album"), QStringLiteral("Rock")});
+        RecordingHost host;
+        runOggPass({path}, host);
+        QCOMPARE(host.stored, QStringList{path});
+        QVERIFY(host.skipped.isEmpty());
+        const platform::RecordSet rs = rowOf(path);
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Mein Titel"));
+        QCOMPARE(rs.value(0, 1).toString(), QStringLiteral("Die Künstlerin"));
+        QCOMPARE(rs.value(0, 2).toString(), QStringLiteral("Das Album"));
+        QCOMPARE(rs.value(0, 3).toInt(), 17);
+        QCOMPARE(rs.value(0, 4).toInt(), 160);
+        QCOMPARE(rs.value(0, 5).toInt(), 3);
+        QCOMPARE(rs.value(0, 6).toInt(), storedDataLength(path));
+        QVERIFY(rs.value(0, 6).toInt() > 0);
+        QCOMPARE(rs.value(0, 7).toInt(), 3);
+        QCOMPARE(rs.value(0, 8).toString(), QStringLiteral("song.ogg"));
+        QCOMPARE(host.scanningTexts,
+                 (QStringList{QStringLiteral("Ogg Dateien werden ausgelesen..."),
+                              QStringLiteral("Ogg Dateien werden hinzugefügt...")}));
+        QCOMPARE(host.total, 1);
+        QCOMPARE(host.progress, QList<int>{1});
+        QVERIFY(host.ended);
+    }
+
+    void genreNamesMapToTheirNumbers_data()
+    {
+        QTest::addColumn<QString>("genre");
+        QTest::addColumn<int>("number");
+        QTest::newRow("Rock") << "Rock" << 17;
+        QTest::newRow("letter case ignored") << "acid jazz" << 74;
+        QTest::newRow("unknown") << "Schlagerpunk" << 255;
+        QTest::newRow("none") << "" << 255;
+    }
+    void genreNamesMapToTheirNumbers()
+    {
+        QFETCH(QString, genre);
+        QFETCH(int, number);
+        const QString path = makeOgg(QStringLiteral("g.ogg"), {QStringLiteral("T"), QStringLiteral("A"), {}, genre});
+        RecordingHost host;
+        runOggPass({path}, host);
+        QCOMPARE(rowOf(path).value(0, 3).toInt(), number);
+    }
+
+    void twentyFiveFilesRunTheToolThreeTimes()
+    {
+        QStringList files;
+        for (int i = 0; i < 25; ++i)
+            files << makeOgg(QStringLiteral("Artist %1 - Title %1.ogg").arg(i));
+        RecordingHost host;
+        runOggPass(files, host);
+        QCOMPARE(toolRuns(), (QList<int>{10, 10, 5}));
+        QCOMPARE(host.stored.size(), 25);
+        QCOMPARE(fileRows(), 25);
+        QList<int> expected;
+        for (int i = 1; i <= 25; ++i)
+            expected << i;
+        QCOMPARE(host.progress, expected);
+        // No tags: artist and title come from the file name.
+        const platform::RecordSet rs = rowOf(files.at(7));
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Title 7"));
+        QCOMPARE(rs.value(0, 1).toString(), QStringLiteral("Artist 7"));
+        QCOMPARE(rs.value(0, 2).toString(), QStringLiteral("Kein Album..."));
+    }
+
+    void quickScanSkipsStoredFiles()
+    {
+        QStringList files;
+        for (int i = 0; i < 15; ++i)
+            files << makeOgg(QStringLiteral("q%1.ogg").arg(i), {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
+        RecordingHost first;
+        runOggPass(files.mid(0, 10), first);
+        QCOMPARE(toolRuns(), QList<int>{10});
+        QFile::remove(m_runLog);
+
+        RecordingHost quick;
+        quick.quick = true;
+        runOggPass(files, quick);
+        // The first group is stored already and runs no tool; the second reads its five.
+        QCOMPARE(toolRuns(), QList<int>{5});
+        QCOMPARE(quick.stored, files.mid(10));
+        QCOMPARE(fileRows(), 15);
+
+        QFile::remove(m_runLog);
+        RecordingHost full;
+        runOggPass(files, full);
+        QCOMPARE(toolRuns(), (QList<int>{10, 5}));
+        QCOMPARE(fileRows(), 15);
+    }
+
+    void storedAgainIsUpdatedNotDuplicated()
+    {
+        const QString path = makeOgg(QStringLiteral("again.ogg"), {QStringLiteral("Old"), QStringLiteral("A")});
+        RecordingHost host;
+        runOggPass({path}, host);
+        Db().execute(QStringLiteral("Update Files Set Hits = 7 where Path = ?"), {path});
+        makeOgg(QStringLiteral("again.ogg"), {QStringLiteral("New"), QStringLiteral("A")});
+        RecordingHost again;
+        runOggPass({path}, again);
+        const platform::RecordSet rs = rowOf(path);
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("New"));
+        QCOMPARE(rs.value(0, 9).toInt(), 7);
+    }
+
+    void oddNamesAreStoredAndRunNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quotes and substitutions") << "we\"ird 'x' $(touch pwned1) `touch pwned2`.ogg";
+        QTest::newRow("line break") << "first line\nsecond $(touch pwned3).ogg";
+        QTest::newRow("redirection and separators") << "a > pwned4 ; touch pwned5 & | b.ogg";
+        QTest::newRow("umlauts") << "Größe – Übermaß.ogg";
+    }
+    void oddNamesAreStoredAndRunNothing()
+    {
+        QFETCH(QString, name);
+        const QString good = makeOgg(QStringLiteral("plain.ogg"), {QStringLiteral("P"), QStringLiteral("A")});
+        const QString odd = makeOgg(name, {QStringLiteral("Odd"), QStringLiteral("A")});
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(m_dir);
+        RecordingHost host;
+        runOggPass({good, odd}, host);
+        QDir::setCurrent(cwd);
+        QCOMPARE(host.stored, (QStringList{good, odd}));
+        const platform::RecordSet rs = rowOf(odd);
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Odd"));
+        QCOMPARE(rs.value(0, 8).toString(), name);
+        for (const QString& where : {m_dir, QDir::homePath(), cwd})
+            QVERIFY2(QDir(where).entryList({QStringLiteral("pwned*")}).isEmpty(), qPrintable(where));
+    }
+
+    void nameStartingWithADashIsAName()
+    {
+        makeOgg(QStringLiteral("-h.ogg"), {QStringLiteral("Dash"), QStringLiteral("A")});
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(m_dir);
+        RecordingHost host;
+        runOggPass({QStringLiteral("-h.ogg")}, host);
+        QDir::setCurrent(cwd);
+        QCOMPARE(host.stored, QStringList{QStringLiteral("-h.ogg")});
+        QCOMPARE(rowOf(QStringLiteral("-h.ogg")).value(0, 0).toString(), QStringLiteral("Dash"));
+    }
+
+    void brokenFilesAreSkippedAndThePassGoesOn()
+    {
+        const QString good1 = makeOgg(QStringLiteral("good1.ogg"), {QStringLiteral("G1"), QStringLiteral("A")});
+        const QString notOgg = QDir(m_dir).filePath(QStringLiteral("text.ogg"));
+        QFile t(notOgg);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("this is no ogg stream\n");
+        t.close();
+        const QString empty = QDir(m_dir).filePath(QStringLiteral("empty.ogg"));
+        QFile e(empty);
+        QVERIFY(e.open(QIODevice::WriteOnly));
+        e.close();
+        const QString gone = QDir(m_dir).filePath(QStringLiteral("gone.ogg"));
+        const QString good2 = makeOgg(QStringLiteral("good2.ogg"), {QStringLiteral("G2"), QStringLiteral("A")});
+        // A cut-off copy: the tool sees a stream it cannot finish.
+        const QString cut = QDir(m_dir).filePath(QStringLiteral("cut.ogg"));
+        {
+            QFile src(good2);
+            QVERIFY(src.open(QIODevice::ReadOnly));
+            QFile dst(cut);
+            QVERIFY(dst.open(QIODevice::WriteOnly));
+            dst.write(src.read(3000));
+        }
+        const QString good3 = makeOgg(QStringLiteral("good3.ogg"), {QStringLiteral("G3"), QStringLiteral("A")});
+
+        RecordingHost host;
+        runOggPass({good1, notOgg, empty, gone, good2, cut, good3}, host);
+        QVERIFY(host.stored.contains(good1));
+        QVERIFY(host.stored.contains(good2));
+        QVERIFY(host.stored.contains(good3));
+        QVERIFY(host.skipped.contains(notOgg));
+        QVERIFY(host.skipped.contains(empty));
+        QVERIFY(host.skipped.contains(gone));
+        QCOMPARE(host.stored.size() + host.skipped.size(), 7);
+        QCOMPARE(host.progress.size(), 7);
+        QCOMPARE(rowOf(notOgg).RecordCount(), 0);
+        QCOMPARE(rowOf(gone).RecordCount(), 0);
+        QCOMPARE(rowOf(good3).value(0, 0).toString(), QStringLiteral("G3"));
+    }
+
+    void missingToolSkipsEveryFile()
+    {
+        const QString path = makeOgg(QStringLiteral("x.ogg"));
+        const QString previous = setOggInfoProgram(QDir::home().filePath(QStringLiteral("no-such-tool")));
+        RecordingHost host;
+        runOggPass({path}, host);
+        setOggInfoProgram(previous);
+        QCOMPARE(host.skipped, QStringList{path});
+        QCOMPARE(fileRows(), 0);
+    }
+
+    void cancelStopsAfterTheRunningGroup()
+    {
+        QStringList files;
+        for (int i = 0; i < 15; ++i)
+            files << makeOgg(QStringLiteral("c%1.ogg").arg(i));
+        RecordingHost host;
+        host.cancelAfter = 3; // pressed while the first group is stored
+        runOggPass(files, host);
+        QCOMPARE(toolRuns(), QList<int>{10});
+        QCOMPARE(fileRows(), 10);
+        QVERIFY(!host.ended); // the panels keep their last times
+    }
+
+    void queueIsTakenFromTheScan()
+    {
+        const QString path = makeOgg(QStringLiteral("queued.ogg"), {QStringLiteral("Q"), QStringLiteral("A")});
+        G().OggFiles = QStringList{path};
+        RecordingHost host;
+        {
+            ScopedOggPassHost scoped(host);
+            RunOggPass();
+        }
+        QCOMPARE(host.stored, QStringList{path});
+        QVERIFY(G().OggFiles.isEmpty());
+    }
+};
+
+VELLOMAR_TEST_MAIN(OggPassTest)
+#include "tst_oggpass.moc"
