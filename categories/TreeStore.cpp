@@ -2,17 +2,29 @@
 #include "core/Globals.h"
 #include "platform/Database.h"
 
+#include <QCollator>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace TreeStore {
 
 void forEachCategory(const std::function<void(const QString&)>& onCategory)
 {
     // A snapshot: the caller lets window messages through between the rows.
-    const platform::RecordSet rs =
-        Db().query(QStringLiteral("Select Category from Categories order By CategoryKey, Category"));
+    const platform::RecordSet rs = Db().query(QStringLiteral("Select Category from Categories"));
+    QStringList names;
+    names.reserve(rs.RecordCount());
     for (const auto& row : rs)
-        onCategory(row.at(0).toString());
+        names << row.at(0).toString();
+    // Ordered as a German reader expects: letter case ignored, "Ä" beside "A".
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::German, QLocale::Germany);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), collator);
+    for (const QString& name : names)
+        onCategory(name);
 }
 
 void forEachEntry(const std::function<void(const Entry&)>& onEntry)
