@@ -70,11 +70,11 @@ WavFormat readWavFormat(ByteSource& source)
         const std::uint64_t body = pos + 8;
         if (is(head.data(), "fmt ")) {
             if (size < 16)
-                return f;
+                return {};
             std::array<std::uint8_t, 40> fmt {};
             const std::size_t got = source.read(body, std::span(fmt).first(std::size_t(std::min<std::uint64_t>(size, 40))));
             if (got < 16)
-                return f;
+                return {};
             f.formatTag = le16(&fmt[0]);
             f.channels = le16(&fmt[2]);
             f.sampleRate = le32(&fmt[4]);
