@@ -1,0 +1,300 @@
+// GetFileInfo and the tag readers: ID3v2 through the real tag library, ID3v1 trailers,
+// artist and title from the file name.
+#include <QApplication>
+#include <QtTest>
+
+#include "AudioFixtures.h"
+#include "audioinfo/modMp3Info.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/TagObject.h"
+
+#include "brantag/client.h"
+
+class TagsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QByteArray m_audio; // a short lame CBR stream without tags
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+    // An untagged copy of the test stream under `name`, optionally with an ID3v1 trailer.
+    QString mp3(const QString& name, const QByteArray& trailer = {})
+    {
+        const QString path = file(name);
+        return fixtures::writeAll(path, m_audio + trailer) ? path : QString();
+    }
+
+    // Writes the frames through the program's tag object, as the details window does.
+    void tag(const QString& path, const QList<QPair<brantag::eID3FrameIDs, QString>>& frames)
+    {
+        brantag::ID3v2& t = *G().ID3v2Object;
+        t.ReadTag(path.toStdString());
+        for (const auto& [id, value] : frames)
+            t.SetFrameValue(id, value.toStdString());
+        t.WriteTag(path.toStdString());
+    }
+
+    void read(const QString& path)
+    {
+        currentFileInfo().FileName.clear();
+        GetFileInfo(path);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        G().ID3v2Object = createTagObject();
+        const QString wav = fixtures::tone(m_dir.path(), 44100, 2, 3);
+        const QString out = fixtures::lame(wav, file("source.mp3"), {"-b", "128"});
+        QVERIFY(!out.isEmpty());
+        m_audio = fixtures::readAll(out);
+        QVERIFY(m_audio.size() > 40000);
+        QVERIFY(!m_audio.startsWith("ID3"));
+        QVERIFY(m_audio.right(128).left(3) != "TAG");
+    }
+    void init() { resetMp3Info(); }
+
+    // NUL padding of ID3v1 fields is neither in artist nor title.
+    void id3v1WithNulPadding()
+    {
+        const QString path = mp3("v1.mp3", fixtures::id3v1Trailer("Title", "Artist", "Album", 17));
+        read(path);
+        const CurrentFileInfoRecord& info = currentFileInfo();
+        QVERIFY(Mp3Info().HasID3v1);
+        QVERIFY(!Mp3Info().HasID3v2);
+        QVERIFY(!Mp3Info().HasNoTag);
+        QCOMPARE(info.Interpret, QStringLiteral("Artist"));
+        QCOMPARE(info.Title, QStringLiteral("Title"));
+        QCOMPARE(info.Album, QStringLiteral("Album"));
+        QCOMPARE(info.Genre, QStringLiteral("17"));
+        QCOMPARE(info.Quality, QStringLiteral("128"));
+        QCOMPARE(audioInfo().Length, 3);
+        // The record keeps the bytes as they were, NULs included.
+        QCOMPARE(id3v1Tag().Title.text(), QStringLiteral("Title") + QString(25, QChar(0)));
+    }
+
+    // ID3v1 bytes are Windows-1252.
+    void id3v1IsWindows1252()
+    {
+        read(mp3("cp.mp3", fixtures::id3v1Trailer("Caf\xe9 \x80", "\xc4rzte", "", 255)));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Ärzte"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Café €"));
+        QCOMPARE(currentFileInfo().Genre, QStringLiteral("255"));
+        QCOMPARE(currentFileInfo().Album, QString());
+    }
+
+    // Both tags: the ID3v2 tag alone describes the file.
+    void id3v2BeforeId3v1()
+    {
+        const QString path = mp3("both.mp3", fixtures::id3v1Trailer("Old title", "Old artist", "Old album", 3));
+        tag(path, {{brantag::eTitle, QStringLiteral("Neuer Titel")}, {brantag::eArtist, QStringLiteral("Künstlerin")}});
+        read(path);
+        QVERIFY(Mp3Info().HasID3v2);
+        QVERIFY(!Mp3Info().HasID3v1);
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Neuer Titel"));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Künstlerin"));
+        QCOMPARE(currentFileInfo().Album, QString());
+        QCOMPARE(currentFileInfo().Genre, QStringLiteral("255"));
+        QCOMPARE(id3v1Tag().Year.text(), QStringLiteral("    "));
+        QCOMPARE(currentFileInfo().Quality, QStringLiteral("128"));
+        QVERIFY(qAbs(audioInfo().Length - 3) <= 1);
+    }
+
+    void id3v2TitleIsCutTo30()
+    {
+        const QString title = QStringLiteral("0123456789012345678901234567890123456789");
+        const QString path = mp3("long.mp3");
+        tag(path, {{brantag::eTitle, title}, {brantag::eArtist, QStringLiteral("A")}});
+        read(path);
+        QCOMPARE(currentFileInfo().Title, title.left(30));
+    }
+
+    // Album and genre of the ID3v2 tag go into the record; the genre as its ID3v1 number.
+    void id3v2AlbumAndGenre_data()
+    {
+        QTest::addColumn<QString>("genre");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("(n)") << "(17)" << "17";
+        QTest::newRow("number") << "9" << "9";
+        QTest::newRow("name") << "Hip-Hop" << "7";
+        QTest::newRow("name in other case") << "classic rock" << "1";
+        QTest::newRow("(n) with refinement") << "(32)Classical" << "32";
+        QTest::newRow("remix then name") << "(RX)Trance" << "31";
+        QTest::newRow("unknown name") << "Schlager" << "255";
+        QTest::newRow("number out of range") << "(200)" << "255";
+        QTest::newRow("empty") << "" << "255";
+    }
+    void id3v2AlbumAndGenre()
+    {
+        QFETCH(QString, genre);
+        QFETCH(QString, number);
+        const QString path = mp3("genre.mp3");
+        const QString album = QStringLiteral("An album title longer than thirty characters");
+        QList<QPair<brantag::eID3FrameIDs, QString>> frames {
+            {brantag::eTitle, QStringLiteral("T")}, {brantag::eArtist, QStringLiteral("A")}, {brantag::eAlbum, album}};
+        if (!genre.isEmpty())
+            frames.append({brantag::eGenre, genre});
+        tag(path, frames);
+        read(path);
+        QCOMPARE(currentFileInfo().Genre, number);
+        QCOMPARE(currentFileInfo().Album, album);
+    }
+
+    // Artist and title from the name of a file without tags.
+    void fileNameRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Artist - Title") << "Artist - Title.mp3" << "Artist" << "Title";
+        QTest::newRow("Title only") << "Title.mp3" << "Unbekannt" << "Title";
+        QTest::newRow("track number first") << "07 - Artist - Title.mp3" << "Artist" << "Title";
+        QTest::newRow("artist sorts after") << "Zappa - Abba - Song - Extra.mp3" << "Zappa" << "Song";
+        QTest::newRow("no extension") << "A-B" << "Unbekannt" << "Unbekannt";
+        QTest::newRow("umlauts") << "Die Ärzte - Schrei nach Liebe.mp3" << "Die Ärzte" << "Schrei nach Liebe";
+    }
+    void fileNameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, artist);
+        QFETCH(QString, title);
+        const QString path = mp3(name);
+        read(path);
+        QCOMPARE(currentFileInfo().Interpret, artist);
+        QCOMPARE(currentFileInfo().Title, title);
+        QCOMPARE(currentFileInfo().FileName, name);
+        QCOMPARE(currentFileInfo().Genre, QStringLiteral("255"));
+        // Neither tag: the details window relies on this flag.
+        QVERIFY(Mp3Info().HasNoTag);
+        QVERIFY(!Mp3Info().HasID3v1 && !Mp3Info().HasID3v2);
+    }
+
+    // A tag whose artist and title are both the text for "unknown" lets the file name decide.
+    void unknownTextInTag()
+    {
+        read(mp3("Band - Lied.mp3", fixtures::id3v1Trailer("Unbekannt", "Unbekannt", "", 255)));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Band"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Lied"));
+        QVERIFY(Mp3Info().HasID3v1);
+    }
+
+    // Only one of the two known: the other becomes "Unbekannt", the file name stays out.
+    void artistWithoutTitle()
+    {
+        read(mp3("Band - Lied 2.mp3", fixtures::id3v1Trailer("", "  Solo Artist  ", "", 255)));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Solo Artist"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Unbekannt"));
+    }
+
+    void unknownFollowsTheLanguage()
+    {
+        writeSetting(Setting::Language, QStringLiteral("ENG"));
+        read(mp3("Just a title.mp3"));
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Unknown"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Just a title"));
+    }
+
+    // The caller's file name is kept; the adding code's fields are not touched.
+    void callerFieldsAreKept()
+    {
+        CurrentFileInfoRecord& info = currentFileInfo();
+        info.FileName = QStringLiteral("shown.mp3");
+        info.FullPath = QStringLiteral("/full");
+        info.Size = QStringLiteral("123");
+        info.Drive = QStringLiteral("/");
+        GetFileInfo(mp3("X - Y.mp3"));
+        QCOMPARE(info.FileName, QStringLiteral("shown.mp3"));
+        QCOMPARE(info.FullPath, QStringLiteral("/full"));
+        QCOMPARE(info.Size, QStringLiteral("123"));
+        QCOMPARE(info.Drive, QStringLiteral("/"));
+        QCOMPARE(info.Interpret, QStringLiteral("X"));
+    }
+
+    // A missing file fails no one: name rule, cleared facts.
+    void missingFile()
+    {
+        read(file("Gone - Away.mp3"));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Gone"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Away"));
+        QCOMPARE(currentFileInfo().Quality, QStringLiteral("0"));
+        QCOMPARE(audioInfo().Length, 0);
+        QVERIFY(Mp3Info().HasNoTag);
+    }
+
+    // The tag object holds no frames of an earlier file after reading one without a tag.
+    void previousTagDoesNotLeak()
+    {
+        const QString tagged = mp3("tagged.mp3");
+        tag(tagged, {{brantag::eTitle, QStringLiteral("Tagged")}, {brantag::eAlbum, QStringLiteral("Tagged album")}});
+        read(tagged);
+        QCOMPARE(currentFileInfo().Album, QStringLiteral("Tagged album"));
+        read(mp3("Other - File.mp3"));
+        QCOMPARE(currentFileInfo().Album, QString());
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("File"));
+        QVERIFY(!G().ID3v2Object->HasTag());
+    }
+
+    void oggFileGetsNameRuleOnly()
+    {
+        const QString wav = fixtures::tone(m_dir.path(), 44100, 2, 3);
+        const QString ogg = file("Sänger - Stück.ogg");
+        QCOMPARE(testsupport::run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), wav, QStringLiteral("-o"), ogg}), 0);
+        read(ogg);
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Sänger"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Stück"));
+        QCOMPARE(currentFileInfo().Quality, QStringLiteral("0"));
+    }
+
+    void readTagsSkipsPlaceholderPaths()
+    {
+        id3v1Tag().Title = QStringLiteral("kept");
+        ReadTags(QString());
+        ReadTags(QStringLiteral("*.mp3"));
+        QCOMPARE(id3v1Tag().Title.text().trimmed(), QStringLiteral("kept"));
+    }
+
+    void setTagKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("v1");
+        QTest::addColumn<bool>("v2");
+        QTest::addColumn<bool>("none");
+        QTest::newRow("1") << 1 << true << false << false;
+        QTest::newRow("2") << 2 << false << true << false;
+        QTest::newRow("3") << 3 << false << false << true;
+        QTest::newRow("4") << 4 << false << false << false;
+        QTest::newRow("0 changes nothing") << 0 << true << false << false;
+        QTest::newRow("-1 changes nothing") << -1 << true << false << false;
+    }
+    void setTagKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, v1);
+        QFETCH(bool, v2);
+        QFETCH(bool, none);
+        SetTagKind(1);
+        SetTagKind(kind);
+        QCOMPARE(Mp3Info().HasID3v1, v1);
+        QCOMPARE(Mp3Info().HasID3v2, v2);
+        QCOMPARE(Mp3Info().HasNoTag, none);
+    }
+
+    void smallHelpers()
+    {
+        QCOMPARE(RemoveNuls(QStringLiteral("a") + QChar(0) + QStringLiteral("b") + QChar(0)), QStringLiteral("ab"));
+        QCOMPARE(StripParentheses(QStringLiteral("(17)(Rock)")), QStringLiteral("17Rock"));
+        FixedText<4> year;
+        QCOMPARE(year.text(), QStringLiteral("    "));
+        year = QStringLiteral("19999");
+        QCOMPARE(year.text(), QStringLiteral("1999"));
+        year = QStringLiteral("7");
+        QCOMPARE(year.text(), QStringLiteral("7   "));
+    }
+};
+
+VELLOMAR_TEST_MAIN(TagsTest)
+#include "tst_tags.moc"

@@ -1,0 +1,171 @@
+// WriteID3v1Tag: in place over a trailer, appended otherwise, and its failure messages.
+#include <QApplication>
+#include <QtTest>
+#include <unistd.h>
+
+#include "AudioFixtures.h"
+#include "audioinfo/modMp3Info.h"
+#include "core/Registry.h"
+
+class WriterTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QByteArray m_audio;
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+    static ID3v1TagRecord record()
+    {
+        ID3v1TagRecord r;
+        r.Title = QStringLiteral("Schrei nach Liebe");
+        r.Artist = QStringLiteral("Die Ärzte");
+        r.Album = QStringLiteral("Die Bestie in Menschengestalt - Deluxe");
+        r.Year = QStringLiteral("1993");
+        r.Comment = QStringLiteral("€ 5");
+        r.Genre = 17;
+        return r;
+    }
+
+    static QByteArray recordBytes()
+    {
+        QByteArray b;
+        b += QByteArray("Schrei nach Liebe").leftJustified(30, ' ');
+        b += QByteArray("Die \xc4rzte").leftJustified(30, ' ');
+        b += QByteArray("Die Bestie in Menschengestalt - Deluxe").left(30);
+        b += "1993";
+        b += QByteArray("\x80 5").leftJustified(30, ' ');
+        b += char(17);
+        return b;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        const QString out =
+            fixtures::lame(fixtures::tone(m_dir.path(), 44100, 2, 2), file("source.mp3"), {"-b", "128"});
+        QVERIFY(!out.isEmpty());
+        m_audio = fixtures::readAll(out);
+    }
+
+    void appendsWhenThereIsNoTrailer()
+    {
+        testsupport::DialogScript dialogs;
+        const QString path = file("append.mp3");
+        QVERIFY(fixtures::writeAll(path, m_audio));
+        QVERIFY(WriteID3v1Tag(path, record()));
+        const QByteArray after = fixtures::readAll(path);
+        QCOMPARE(after.size(), m_audio.size() + 128);
+        QVERIFY(after.startsWith(m_audio));
+        QCOMPARE(after.right(128), QByteArray("TAG") + recordBytes());
+
+        // A second write goes over that trailer in place.
+        ID3v1TagRecord other = record();
+        other.Title = QStringLiteral("Zweiter");
+        other.Genre = 255;
+        QVERIFY(WriteID3v1Tag(path, other));
+        const QByteArray again = fixtures::readAll(path);
+        QCOMPARE(again.size(), after.size());
+        QVERIFY(again.startsWith(m_audio));
+        QCOMPARE(again.mid(again.size() - 125, 30), QByteArray("Zweiter").leftJustified(30, ' '));
+        QCOMPARE(quint8(again.back()), quint8(255));
+        QCOMPARE(dialogs->asked.size(), 0);
+    }
+
+    void replacesAnExistingTrailer()
+    {
+        const QString path = file("replace.mp3");
+        QVERIFY(fixtures::writeAll(path, m_audio + fixtures::id3v1Trailer("old", "old", "old", 1)));
+        QVERIFY(WriteID3v1Tag(path, record()));
+        const QByteArray after = fixtures::readAll(path);
+        QCOMPARE(after.size(), m_audio.size() + 128);
+        QCOMPARE(after.right(125), recordBytes());
+        QCOMPARE(after.mid(after.size() - 128, 3), QByteArray("TAG"));
+    }
+
+    // The replaced file keeps its permission bits and no temporary file is left.
+    void keepsModeAndLeavesNoTemporaryFile()
+    {
+        const QString path = file("mode.mp3");
+        QVERIFY(fixtures::writeAll(path, m_audio));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions before = QFile::permissions(path);
+        QVERIFY(!(before & QFile::ReadOther));
+        QVERIFY(WriteID3v1Tag(path, record()));
+        QCOMPARE(QFile::permissions(path), before);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("mode.mp3*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void readOnlyFile()
+    {
+        const QString path = file("readonly.mp3");
+        QVERIFY(fixtures::writeAll(path, m_audio));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        // root writes through permission bits: make the file immutable as well.
+        const bool root = ::geteuid() == 0;
+        if (root && testsupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+            QSKIP("running as root on a file system without immutable files");
+        testsupport::DialogScript dialogs;
+        const bool written = WriteID3v1Tag(path, record());
+        if (root)
+            testsupport::run(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        QVERIFY(!written);
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked[0].message.text, QStringLiteral("Datei ist schreibgeschützt."));
+        QCOMPARE(dialogs->asked[0].message.title, QStringLiteral("RI3-Rada"));
+        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Exclamation);
+        QCOMPARE(fixtures::readAll(path), m_audio);
+    }
+
+    // Shorter than a trailer: nothing is written, the failure is shown with its description.
+    void fileShorterThan128Bytes()
+    {
+        const QString path = file("short.mp3");
+        QVERIFY(fixtures::writeAll(path, QByteArray(100, 'x')));
+        testsupport::DialogScript dialogs;
+        QVERIFY(!WriteID3v1Tag(path, record()));
+        QCOMPARE(dialogs->asked.size(), 1);
+        QVERIFY(dialogs->asked[0].message.text.startsWith(QStringLiteral("Fehler: ")));
+        QVERIFY(dialogs->asked[0].message.text.size() > 8);
+        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
+        QCOMPARE(dialogs->asked[0].message.title, QStringLiteral("RI3-Rada"));
+        QCOMPARE(fixtures::readAll(path), QByteArray(100, 'x'));
+    }
+
+    void missingFileIsNotCreated()
+    {
+        const QString path = file("missing.mp3");
+        testsupport::DialogScript dialogs;
+        QVERIFY(!WriteID3v1Tag(path, record()));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
+        QVERIFY(dialogs->asked[0].message.text.startsWith(QStringLiteral("Fehler: ")));
+    }
+
+    void emptyPathDoesNothing()
+    {
+        testsupport::DialogScript dialogs;
+        QVERIFY(!WriteID3v1Tag(QString(), record()));
+        QCOMPARE(dialogs->asked.size(), 0);
+    }
+
+    // What the writer wrote, the reader reads back.
+    void roundTripThroughGetFileInfo()
+    {
+        const QString path = file("roundtrip.mp3");
+        QVERIFY(fixtures::writeAll(path, m_audio));
+        QVERIFY(WriteID3v1Tag(path, record()));
+        resetMp3Info();
+        GetFileInfo(path);
+        QVERIFY(Mp3Info().HasID3v1);
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Die Ärzte"));
+        QCOMPARE(currentFileInfo().Album, QStringLiteral("Die Bestie in Menschengestalt"));
+        QCOMPARE(id3v1Tag().Comment.text().trimmed(), QStringLiteral("€ 5"));
+        QCOMPARE(currentFileInfo().Genre, QStringLiteral("17"));
+    }
+};
+
+VELLOMAR_TEST_MAIN(WriterTest)
+#include "tst_writer.moc"
