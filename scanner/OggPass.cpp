@@ -114,10 +114,10 @@ void runOggPass(const QStringList& files, OggPassHost& host)
             continue;
 
         host.setScanningText(GetResString(353));
-        const std::vector<OggListedFile> listed = parseOggListing(describeGroup(group), group);
+        std::vector<OggListedFile> listed = parseOggListing(describeGroup(group), group);
 
         QStringList notListed = group;
-        for (OggListedFile file : listed) {
+        for (OggListedFile& file : listed) {
             notListed.removeOne(file.facts.path);
             if (file.described() && SaveOggFileToDatabase(file.facts, store))
                 host.logStoredFile(file.facts.path, file.facts.size.toLongLong(), file.facts.length.toLongLong());
