@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include "ScanFixture.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "scanner/ScanRun.h"
 #include "scanner/frmScanpath.h"
@@ -183,6 +185,21 @@ private Q_SLOTS:
         runScanCommand(host);
         QCOMPARE(dialogs->countOf(QStringLiteral("folder")), 1);
         G().DbConnection.reset();
+    }
+
+    void optionsMenuOpensTheWindow()
+    {
+        frmMain w;
+        QVERIFY(w.mnuStandardScanningPath->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, this, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        w.mnuStandardScanningPath->trigger();
+        QCOMPARE(opened, QStringLiteral("frmScanpath"));
     }
 
     void cancelSavesNothing()
