@@ -102,7 +102,13 @@ FileDropHandler::FileDropHandler(QWidget* widget, DropTarget target, std::functi
 
 bool FileDropHandler::eventFilter(QObject* watched, QEvent* event)
 {
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    // Drags inside the program (tree entries, rows of the list) belong to their own handlers.
+    if (static_cast<QDropEvent*>(event)->source())
+        return false;
+    switch (type) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDropEvent*>(event);
