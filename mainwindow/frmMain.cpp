@@ -6,6 +6,7 @@
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
 #include "platform/Twips.h"
+#include "scanner/MainWindowScan.h"
 #include "scanner/frmRemind.h"
 #include "scanner/frmScanpath.h"
 
@@ -71,6 +72,7 @@ frmMain::frmMain()
     createStatusBar();
     connectCommands();
     markUnbuiltCommands();
+    acceptFileDrops(*this);
 
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));
     setHelpTopic(this, HelpTopic::MainDialog);
@@ -371,6 +373,7 @@ void frmMain::connectCommands()
     connect(mnuHelp, &QAction::triggered, this, &frmMain::mnuHelp_Click);
     connect(mnuViewLanguageGER, &QAction::triggered, this, &frmMain::mnuViewLanguageGER_Click);
     connect(mnuViewLanguageENG, &QAction::triggered, this, &frmMain::mnuViewLanguageENG_Click);
+    connect(mnuScan, &QAction::triggered, this, [this] { scanFromMainWindow(*this); });
     connect(mnuStandardScanningPath, &QAction::triggered, this, [this] { showScanpathWindow(this); });
     connect(mnuRemind, &QAction::triggered, this, [this] { showRemindWindow(this); });
     connect(Toolbar1, &KeyedToolBar::ButtonClick, this, &frmMain::Toolbar1_ButtonClick);
@@ -417,15 +420,14 @@ void frmMain::connectCommands()
 void frmMain::markUnbuiltCommands()
 {
     const QList<QAction*> unbuilt = {
-        mnuScan, mnuPlayer, mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
+        mnuPlayer, mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
         mnuEditFilename, mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
         mnuKonvert, mnuRandomPlay, mnuKonvertoptions, mnuToplists, mnuCoverOnlineSearch,
         mnuRandom, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
         mnuDeleteContent, mnuShowInGrid, mnuExport, mnuImport, mnuEditTree, mnuKontextDetails, mnuKontextPlay,
         mnuKontextKonvert, mnuKontextExchange, mnuKontextFilename, mnuKontextDelete, mnuKontextPlaylist,
-        mnuKontextRandom, mnuKontextPrint, Toolbar1->button(QStringLiteral("scan")),
-        Toolbar1->button(QStringLiteral("print")), Toolbar1->button(QStringLiteral("plist")),
-        Toolbar1->button(QStringLiteral("konvert")), Toolbar1->button(QStringLiteral("top")),
+        mnuKontextRandom, mnuKontextPrint, Toolbar1->button(QStringLiteral("print")),
+        Toolbar1->button(QStringLiteral("plist")), Toolbar1->button(QStringLiteral("konvert")), Toolbar1->button(QStringLiteral("top")),
         Toolbar1->button(QStringLiteral("date"))};
     for (QAction* a : unbuilt) {
         m_unbuilt.insert(a);

@@ -4,6 +4,8 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "scanner/MainWindowScan.h"
+#include "scanner/ScanRun.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,14 +89,19 @@ void frmMain::flipGridLines(QAction* clicked)
 
 void frmMain::Toolbar1_ButtonClick(const QString& key)
 {
+    if (key == QLatin1String("scan")) {
+        scanFromMainWindow(*this);
+        return;
+    }
     if (key == QLatin1String("cancel")) {
         ScanCancelled = true;
+        CancelScan();
         StatusBar->setPanelText(QStringLiteral("Scanning"), QString());
         enableCommand(Toolbar1->button(QStringLiteral("scan")), true);
         enableCommand(Toolbar1->button(QStringLiteral("cancel")), false);
     }
-    // "scan", "print", "top", "date", "plist" and "konvert" start the commands of the
-    // scanner, printing, charts, playlists and conversion.
+    // "print", "top", "date", "plist" and "konvert" start the commands of printing, charts,
+    // playlists and conversion.
 }
 
 void frmMain::StatusBar_MouseMove()
