@@ -64,7 +64,11 @@ qint64 distinctCount(std::vector<qint64>& ids)
 // Progress as the old bar kept it: a fractional value, shown whole.
 class ProgressFeed {
 public:
-    ProgressFeed(QProgressBar* bar, float step) : m_bar(bar), m_step(step), m_value(bar ? float(bar->value()) : 0) {}
+    // A bar that was never set reports minimum - 1; it starts from its minimum.
+    ProgressFeed(QProgressBar* bar, float step)
+        : m_bar(bar), m_step(step), m_value(bar ? float(std::max(bar->value(), bar->minimum())) : 0)
+    {
+    }
     void advance()
     {
         if (!m_bar)

@@ -1,0 +1,381 @@
+#include "mainwindow/GridInteraction.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <exception>
+
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/MainModule.h"
+#include "core/Resources.h"
+#include "mainwindow/FileListStore.h"
+#include "mainwindow/FlexGrid.h"
+#include "platform/Database.h"
+#include "platform/DialogService.h"
+#include "platform/Opener.h"
+#include "platform/UiGuards.h"
+
+namespace {
+
+// Sort flag of a header column; a column past the sixth changes no flag.
+bool setSortFlag(int col)
+{
+    Globals& g = G();
+    bool* flags[] = {&g.SortByInterpret, &g.SortByTitle, &g.SortByLength,
+                     &g.SortBySize,      &g.SortByQuality, &g.SortByExtension};
+    if (col < 0 || col >= 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        *flags[i] = i == col;
+    return true;
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* app = dynamic_cast<const AppError*>(&e))
+        return app->description();
+    if (const auto* db = dynamic_cast<const platform::DbError*>(&e))
+        return db->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+GridInteraction::GridInteraction(const Host& host, QObject* parent) : QObject(parent), m_h(host)
+{
+    FlexGrid* grid = m_h.grid;
+    connect(grid, &FlexGrid::SelChange, this, &GridInteraction::grdMp3_SelChange);
+    connect(grid, &FlexGrid::DblClick, this, &GridInteraction::grdMp3_DblClick);
+    connect(grid, &FlexGrid::MouseDown, this, &GridInteraction::grdMp3_MouseDown);
+    connect(grid, &FlexGrid::MouseUp, this, &GridInteraction::grdMp3_MouseUp);
+    connect(grid, &FlexGrid::MouseMove, this, &GridInteraction::grdMp3_MouseMove);
+    connect(grid, &FlexGrid::Click, this, &GridInteraction::grdMp3_Click);
+    connect(grid, &FlexGrid::KeyPress, this, &GridInteraction::grdMp3_KeyPress);
+    connect(grid, &FlexGrid::FocusEvent, this, &GridInteraction::grdMp3_FocusEvent);
+    connect(grid, &FlexGrid::OLECompleteDrag, this, &GridInteraction::grdMp3_OLECompleteDrag);
+    setHelpTopic(grid, HelpTopic::FileWindow);
+}
+
+void GridInteraction::resetSelectionBounds()
+{
+    m_lastSelection[1] = 0;
+    m_lastSelection[3] = 0;
+}
+
+void GridInteraction::grdMp3_SelChange()
+{
+    FlexGrid* grid = m_h.grid;
+    m_justDeselected = false;
+    if (grid->Rows() >= 2) {
+        int row, col, rowSel, colSel;
+        {
+            const platform::UpdatesLock noPaint(grid->viewport());
+            // A plain left drag moves a one-row selection instead of widening it.
+            if (m_leftButtonDown && !m_ctrlDown && !m_shiftDown) {
+                const int endRow = grid->RowSel();
+                const int endCol = grid->ColSel();
+                grid->setCol(endCol);
+                grid->setRow(endRow);
+            }
+            col = grid->Col();
+            colSel = grid->ColSel();
+            row = grid->Row();
+            rowSel = grid->RowSel();
+            if (!m_ctrlDown)
+                grid->PaintAllUnselected();
+            if (m_ctrlDown && grid->IsRowPainted(row)) {
+                grid->PaintRows(row, rowSel, false);
+                G().SelectedRows.remove(row);
+                m_justDeselected = true;
+            } else {
+                grid->PaintRows(row, rowSel, true);
+            }
+            m_lastSelection[0] = col;
+            m_lastSelection[1] = colSel;
+            m_lastSelection[2] = row;
+            m_lastSelection[3] = rowSel;
+        }
+        if (!m_ctrlDown)
+            G().SelectedRows.clear();
+        SelectRowRange(row, rowSel);
+        if (m_h.setPanelText)
+            m_h.setPanelText(QStringLiteral("Scanning"), G().GridPaths.item(row));
+    }
+    G().SavedTopRow = grid->TopRow();
+    // A current row out of sight brings the list one row towards it.
+    const int row = grid->Row();
+    const int lastVisible = grid->rowAtPosition(QPoint(0, grid->viewport()->height() - 1));
+    if (row >= 1 && (row < G().SavedTopRow || (lastVisible > 0 && row > lastVisible)))
+        grid->setTopRow(row > G().SavedTopRow ? G().SavedTopRow + 1 : G().SavedTopRow - 1);
+}
+
+void GridInteraction::SelectRowRange(int first, int last)
+{
+    if (first > last)
+        std::swap(first, last);
+    SelectedRowList& selected = G().SelectedRows;
+    if (!m_ctrlDown) {
+        selected.clear();
+        for (int r = first; r <= last; ++r)
+            selected.add(r);
+    } else if (!m_justDeselected) {
+        for (int r = first; r <= last; ++r)
+            selected.add(r);
+    }
+}
+
+void GridInteraction::EnableContextMenu(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    if (m_h.mnuKontextDetails)
+        m_h.mnuKontextDetails->setEnabled(mode == 1);
+    for (QAction* item : m_h.singleRowItems)
+        if (item)
+            item->setEnabled(true);
+}
+
+void GridInteraction::grdMp3_MouseDown(int button, int shift, QPoint pos)
+{
+    FlexGrid* grid = m_h.grid;
+    if (m_h.window) {
+        m_h.window->raise();
+        m_h.window->activateWindow();
+    }
+    if (m_h.pressed)
+        m_h.pressed();
+    if (grid->Rows() < 2)
+        return;
+    const int rowUnder = grid->rowAtPosition(pos);
+    if (button == 2) {
+        m_rightButtonDown = true;
+        if (G().SelectedRows.count() > 1) {
+            EnableContextMenu(2);
+        } else {
+            if (rowUnder >= 1)
+                grid->setRow(rowUnder);
+            grdMp3_SelChange();
+            G().ContextRow = grid->Row();
+            QCoreApplication::processEvents();
+            EnableContextMenu(1);
+        }
+        if (m_h.mnuKontext)
+            m_h.mnuKontext->popup(grid->viewport()->mapToGlobal(pos));
+        return;
+    }
+    m_rightButtonDown = false;
+    if (button & 1) {
+        m_leftButtonDown = true;
+        // Ctrl and Shift together count as a plain press.
+        m_shiftDown = shift == 1;
+        m_ctrlDown = shift == 2;
+        // The control changed its cell before this event; the selection follows it here.
+        if (rowUnder >= 1)
+            grdMp3_SelChange();
+    }
+}
+
+void GridInteraction::grdMp3_MouseUp(int, int, QPoint)
+{
+    m_ctrlDown = false;
+    m_shiftDown = false;
+    m_leftButtonDown = false;
+    if (m_h.released)
+        m_h.released();
+}
+
+void GridInteraction::grdMp3_MouseMove(int button, int, QPoint pos)
+{
+    FlexGrid* grid = m_h.grid;
+    const int rowUnder = grid->rowAtPosition(pos);
+    if (rowUnder >= 1 && G().GridNames.contains(rowUnder))
+        grid->setToolTip(G().GridNames.item(rowUnder));
+    if (button == 1 && !m_ctrlDown && m_dragOutEnabled && !grid->dragging())
+        grdMp3_OLEStartDrag();
+    if (m_h.resetLetterColors)
+        m_h.resetLetterColors();
+}
+
+void GridInteraction::grdMp3_Click()
+{
+    if (m_h.grid->Rows() >= 2)
+        G().SavedTopRow = m_h.grid->TopRow();
+}
+
+void GridInteraction::grdMp3_FocusEvent()
+{
+    resetSelectionBounds();
+}
+
+QMimeData* GridInteraction::dragData() const
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (int row : G().SelectedRows.rows())
+        if (G().GridPaths.contains(row))
+            urls << QUrl::fromLocalFile(G().GridPaths.item(row));
+    data->setUrls(urls);
+    return data;
+}
+
+void GridInteraction::grdMp3_OLEStartDrag()
+{
+    FlexGrid* grid = m_h.grid;
+    if (grid->Row() < 1)
+        return;
+    if (G().SelectedRows.count() == 1)
+        grdMp3_SelChange();
+    QCoreApplication::processEvents();
+    grid->OLEDrag(dragData());
+}
+
+void GridInteraction::grdMp3_OLECompleteDrag()
+{
+    FlexGrid* grid = m_h.grid;
+    grid->setScrollBarsShown(true);
+    grid->setRedraw(true);
+    // The release ended inside the drag; the press is over.
+    m_leftButtonDown = false;
+    m_ctrlDown = false;
+    m_shiftDown = false;
+    if (m_h.released)
+        m_h.released();
+}
+
+void GridInteraction::sortByColumn(int col)
+{
+    FlexGrid* grid = m_h.grid;
+    grid->setRedraw(false);
+    Globals& g = G();
+    g.SortOrder = g.SortOrder == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    grid->clearSortMarkers();
+    grid->setSortMarker(col, g.SortOrder == QLatin1String("ASC") ? 1 : 2);
+    setSortFlag(col);
+    if (m_h.reload)
+        m_h.reload();
+    grid->setRedraw(true);
+}
+
+void GridInteraction::grdMp3_DblClick()
+{
+    FlexGrid* grid = m_h.grid;
+    const int row = grid->MouseRow();
+    const int col = grid->MouseCol();
+    const platform::WaitCursor hourglass;
+    try {
+        if (row == 0) {
+            sortByColumn(col);
+        } else if (!m_rightButtonDown) {
+            playRow();
+        }
+    } catch (const std::exception& e) {
+        platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(317), m_h.window);
+        grid->setRedraw(true);
+        qWarning("file list: %s", qPrintable(describe(e)));
+    }
+}
+
+void GridInteraction::playRow()
+{
+    FlexGrid* grid = m_h.grid;
+    if (grid->Rows() < 2)
+        return;
+    const int row = grid->Row();
+    const QString path = G().GridPaths.item(row);
+    if (G().ExternalPlayer || !m_h.playInPlayer)
+        openWithDesktop(path);
+    else
+        m_h.playInPlayer();
+    // Counted whichever way it was played, and whatever the desktop answered.
+    FileListStore(Db()).addHit(grid->RowData(row));
+}
+
+void GridInteraction::openWithDesktop(const QString& path)
+{
+    const QFileInfo file(path);
+    int text = 0;
+    if (!file.exists())
+        text = file.dir().exists() ? 330 : 392; // a missing folder: the drive is not mounted
+    else if (!platform::opener().open(path))
+        text = 330;
+    if (text)
+        platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(329), m_h.window);
+}
+
+void GridInteraction::grdMp3_KeyPress(int ascii)
+{
+    if (ascii != 13)
+        return;
+    const int selected = G().SelectedRows.count();
+    if (selected == 1) {
+        // Enter plays the current row, wherever the pointer happens to be.
+        const platform::WaitCursor hourglass;
+        try {
+            if (!m_rightButtonDown)
+                playRow();
+        } catch (const std::exception&) {
+            platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                             GetResString(317), m_h.window);
+        }
+    } else if (selected > 1) {
+        PlaySelectedFiles();
+    }
+}
+
+void GridInteraction::PlaySelectedFiles()
+{
+    const QString list = GetTempDir(true) + QStringLiteral("Playlist.m3u");
+    QByteArray text = "#EXTM3U\r\n";
+    for (int row : G().SelectedRows.rows()) {
+        const int modelRow = row - 1;
+        const qint32 length =
+            modelRow >= 0 && modelRow < m_h.grid->fileModel()->rowCount() ? m_h.grid->fileModel()->row(modelRow).length : 0;
+        text += "#EXTINF:" + QByteArray::number(length) + ',' + G().GridNames.item(row).toUtf8() + "\r\n";
+        text += G().GridPaths.item(row).toUtf8() + "\r\n";
+    }
+    QFile file(list);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    file.close();
+    if (!written || !platform::opener().open(list))
+        platform::msgBox(GetResString(330), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(329), m_h.window);
+}
+
+void GridInteraction::Msg_Before(int& uMsg, qintptr& wParam, qintptr&, qintptr&)
+{
+    if (uMsg != 522)
+        return;
+    FlexGrid* grid = m_h.grid;
+    const auto distance = qint16(quint16((quint64(wParam) >> 16) & 0xffff));
+    const int top = grid->TopRow();
+    if (distance >= 0) {
+        if (top >= 2)
+            grid->setTopRow(top - 1);
+    } else if (top < grid->Rows() - 1) {
+        grid->setTopRow(top + 1);
+    }
+}
+
+void GridInteraction::ScrollUp()
+{
+    if (m_scrollPosition > 1) {
+        --m_scrollPosition;
+        m_h.grid->setTopRow(m_scrollPosition);
+    }
+}
+
+void GridInteraction::ScrollDown()
+{
+    if (m_scrollPosition < m_h.grid->Rows() - 1) {
+        ++m_scrollPosition;
+        m_h.grid->setTopRow(m_scrollPosition);
+    }
+}
