@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/frmSplash.h"
+#include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "scanner/ReminderStore.h"
 #include "scanner/ScanReminder.h"
@@ -277,6 +279,46 @@ private Q_SLOTS:
         setToday(QDate(2007, 3, 8));
         QCOMPARE(CheckScanReminder(), true);
         QCOMPARE(storedDate(), QStringLiteral("2007-03-09"));
+    }
+
+    void mainWindowStartScansOnYes_data()
+    {
+        QTest::addColumn<MsgResult>("answer");
+        QTest::addColumn<int>("scans");
+        QTest::newRow("yes") << MsgResult::Yes << 1;
+        QTest::newRow("no") << MsgResult::No << 0;
+    }
+    void mainWindowStartScansOnYes()
+    {
+        QFETCH(MsgResult, answer);
+        QFETCH(int, scans);
+        setToday(QDate(2007, 3, 1));
+        saveThroughWindow(true, &frmRemind::optDaily);
+        setToday(QDate(2007, 3, 2));
+        testsupport::DialogScript dialogs;
+        dialogs->messageAnswers.push_back(answer);
+        frmMain w;
+        int started = 0;
+        connect(w.mnuScan, &QAction::triggered, this, [&started] { ++started; });
+        w.AfterLoadTimer_Timer();
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        QCOMPARE(started, scans);
+        QCOMPARE(storedDate(), QStringLiteral("2007-03-03"));
+    }
+
+    void optionsMenuOpensTheWindow()
+    {
+        frmMain w;
+        QVERIFY(w.mnuRemind->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, this, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        w.mnuRemind->trigger();
+        QCOMPARE(opened, QStringLiteral("frmRemind"));
     }
 
     void splashClosesBeforeTheQuestion()
