@@ -3,18 +3,21 @@
 #include <QFile>
 #include <QtTest>
 
+#include "ScanFixture.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
 #include "scanner/FileStore.h"
 #include "scanner/OggPass.h"
+#include "scanner/ScanRun.h"
+#include "scanner/frmScanLog.h"
 #include "support/TestSupport.h"
 
 namespace {
 // Stands in for the scan: records what the pass reports.
-class RecordingHost final : public OggPassHost {
+class PassRecorder final : public OggPassHost {
 public:
-    RecordingHost() : store(Db(), false) { }
+    PassRecorder() : store(Db(), false) { }
     bool quick = false;
     int cancelAfter = -1; // files done after which the cancel button is pressed
     QStringList scanningTexts;
@@ -134,7 +137,7 @@ private Q_SLOTS:
         const QString path = makeOgg(QStringLiteral("song.ogg"),
                                      {QStringLiteral("Mein Titel"), QStringLiteral("Die Künstlerin"),
                                       QStringLiteral("Das Album"), QStringLiteral("Rock")});
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({path}, host);
         QCOMPARE(host.stored, QStringList{path});
         QVERIFY(host.skipped.isEmpty());
@@ -172,7 +175,7 @@ private Q_SLOTS:
         QFETCH(QString, genre);
         QFETCH(int, number);
         const QString path = makeOgg(QStringLiteral("g.ogg"), {QStringLiteral("T"), QStringLiteral("A"), {}, genre});
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({path}, host);
         QCOMPARE(rowOf(path).value(0, 3).toInt(), number);
     }
@@ -182,7 +185,7 @@ private Q_SLOTS:
         QStringList files;
         for (int i = 0; i < 25; ++i)
             files << makeOgg(QStringLiteral("Artist %1 - Title %1.ogg").arg(i));
-        RecordingHost host;
+        PassRecorder host;
         runOggPass(files, host);
         QCOMPARE(toolRuns(), (QList<int>{10, 10, 5}));
         QCOMPARE(host.stored.size(), 25);
@@ -203,12 +206,12 @@ private Q_SLOTS:
         QStringList files;
         for (int i = 0; i < 15; ++i)
             files << makeOgg(QStringLiteral("q%1.ogg").arg(i), {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
-        RecordingHost first;
+        PassRecorder first;
         runOggPass(files.mid(0, 10), first);
         QCOMPARE(toolRuns(), QList<int>{10});
         QFile::remove(m_runLog);
 
-        RecordingHost quick;
+        PassRecorder quick;
         quick.quick = true;
         runOggPass(files, quick);
         // The first group is stored already and runs no tool; the second reads its five.
@@ -217,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(fileRows(), 15);
 
         QFile::remove(m_runLog);
-        RecordingHost full;
+        PassRecorder full;
         runOggPass(files, full);
         QCOMPARE(toolRuns(), (QList<int>{10, 5}));
         QCOMPARE(fileRows(), 15);
@@ -226,11 +229,11 @@ private Q_SLOTS:
     void storedAgainIsUpdatedNotDuplicated()
     {
         const QString path = makeOgg(QStringLiteral("again.ogg"), {QStringLiteral("Old"), QStringLiteral("A")});
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({path}, host);
         Db().execute(QStringLiteral("Update Files Set Hits = 7 where Path = ?"), {path});
         makeOgg(QStringLiteral("again.ogg"), {QStringLiteral("New"), QStringLiteral("A")});
-        RecordingHost again;
+        PassRecorder again;
         runOggPass({path}, again);
         const platform::RecordSet rs = rowOf(path);
         QCOMPARE(rs.RecordCount(), 1);
@@ -253,7 +256,7 @@ private Q_SLOTS:
         const QString odd = makeOgg(name, {QStringLiteral("Odd"), QStringLiteral("A")});
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(m_dir);
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({good, odd}, host);
         QDir::setCurrent(cwd);
         QCOMPARE(host.stored, (QStringList{good, odd}));
@@ -270,7 +273,7 @@ private Q_SLOTS:
         makeOgg(QStringLiteral("-h.ogg"), {QStringLiteral("Dash"), QStringLiteral("A")});
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(m_dir);
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({QStringLiteral("-h.ogg")}, host);
         QDir::setCurrent(cwd);
         QCOMPARE(host.stored, QStringList{QStringLiteral("-h.ogg")});
@@ -302,7 +305,7 @@ private Q_SLOTS:
         }
         const QString good3 = makeOgg(QStringLiteral("good3.ogg"), {QStringLiteral("G3"), QStringLiteral("A")});
 
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({good1, notOgg, empty, gone, good2, cut, good3}, host);
         QVERIFY(host.stored.contains(good1));
         QVERIFY(host.stored.contains(good2));
@@ -321,7 +324,7 @@ private Q_SLOTS:
     {
         const QString path = makeOgg(QStringLiteral("x.ogg"));
         const QString previous = setOggInfoProgram(QDir::home().filePath(QStringLiteral("no-such-tool")));
-        RecordingHost host;
+        PassRecorder host;
         runOggPass({path}, host);
         setOggInfoProgram(previous);
         QCOMPARE(host.skipped, QStringList{path});
@@ -333,7 +336,7 @@ private Q_SLOTS:
         QStringList files;
         for (int i = 0; i < 15; ++i)
             files << makeOgg(QStringLiteral("c%1.ogg").arg(i));
-        RecordingHost host;
+        PassRecorder host;
         host.cancelAfter = 3; // pressed while the first group is stored
         runOggPass(files, host);
         QCOMPARE(toolRuns(), QList<int>{10});
@@ -341,11 +344,51 @@ private Q_SLOTS:
         QVERIFY(!host.ended); // the panels keep their last times
     }
 
+    void scanStoresOggFilesAfterTheWalkAndLogsThem()
+    {
+        QStringList good;
+        for (int i = 0; i < 12; ++i)
+            good << makeOgg(QStringLiteral("Band - Song %1.ogg").arg(i, 2, 10, QLatin1Char('0')));
+        const QString broken = QDir(m_dir).filePath(QStringLiteral("broken.ogg"));
+        QFile b(broken);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("not an ogg stream at all");
+        b.close();
+
+        writeSetting(Setting::Scanpath, m_dir + QLatin1Char('/'));
+        writeSetting(Setting::ScanpathValue, QStringLiteral("1"));
+        ScanRun::setMessageInterval(0);
+        G().ScanLog = true;
+        RecordingHost window;
+        testsupport::DialogScript dialogs;
+        runScanCommand(window);
+        G().ScanLog = false;
+        writeSetting(Setting::ScanpathValue, QStringLiteral("0"));
+
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QCOMPARE(fileRows(), 12);
+        QCOMPARE(toolRuns(), (QList<int>{10, 3}));
+        QCOMPARE(rowOf(good.at(11)).value(0, 0).toString(), QStringLiteral("Song 11"));
+        QCOMPARE(rowOf(good.at(11)).value(0, 1).toString(), QStringLiteral("Band"));
+        frmScanLog* log = scanLogWindow();
+        QVERIFY(log);
+        const QStringList lines = log->lines();
+        for (const QString& path : good)
+            QVERIFY2(lines.filter(QStringLiteral(" - Saved... ") + path).size() == 1, qPrintable(path));
+        QVERIFY(!lines.filter(broken).isEmpty());
+        QCOMPARE(log->lblFileCount->text(), QStringLiteral("12"));
+        // The ogg pass shows its own progress after the walk's, up to 100 %.
+        const qsizetype walkEnd = window.captions.indexOf(QStringLiteral("Vellomar - 100 %"));
+        QVERIFY(walkEnd >= 0);
+        QVERIFY(window.captions.indexOf(QStringLiteral("Vellomar - 100 %"), walkEnd + 1) > walkEnd);
+        log->close();
+    }
+
     void queueIsTakenFromTheScan()
     {
         const QString path = makeOgg(QStringLiteral("queued.ogg"), {QStringLiteral("Q"), QStringLiteral("A")});
         G().OggFiles = QStringList{path};
-        RecordingHost host;
+        PassRecorder host;
         {
             ScopedOggPassHost scoped(host);
             RunOggPass();
