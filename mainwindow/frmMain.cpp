@@ -72,6 +72,7 @@ frmMain::frmMain()
     createStatusBar();
     connectCommands();
     markUnbuiltCommands();
+    attachFileList();
     acceptFileDrops(*this);
 
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));

@@ -26,6 +26,8 @@ class CategoryTree;
 class KeyedStatusBar;
 class KeyedToolBar;
 class LetterBar;
+class FilterControls;
+class GridInteraction;
 
 // The main window: file list on the right, category tree on the left, the filter row in
 // the toolbar, menus, status bar and progress bar.
@@ -199,6 +201,12 @@ public:
     // 0 normal, 1 scanning, 3 by the file list's current row; other values change nothing.
     void SetControlsState(int mode);
     void LoadStrings();
+    // The behaviour of the filter row and of the file list (frmMain_LoadDatabase.cpp).
+    FilterControls* Filters = nullptr;
+    GridInteraction* GridEvents = nullptr;
+    void attachFileList();
+    // LoadDatabase for callers without their own error handling: a failure is reported.
+    void reloadFileList();
 
     // Filter controls (their behaviour lives beside the file list).
     void FillDriveCombo();

@@ -1,5 +1,6 @@
 // The filter controls' fills and handlers live here.
 #include "core/Resources.h"
+#include "mainwindow/FilterControls.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/frmMain.h"
 
@@ -7,24 +8,17 @@
 
 void frmMain::FillDriveCombo()
 {
-    cboDrive->clear();
-    cboDrive->addItem(GetResString(388));
-    cboDrive->setCurrentIndex(0);
+    Filters->FillDriveCombo();
 }
 
 void frmMain::FillGenreCombo()
 {
-    cboGenre->clear();
-    cboGenre->addItem(GetResString(389));
-    cboGenre->addItem(GetResString(390), 255);
-    cboGenre->setCurrentIndex(0);
+    Filters->FillGenreCombo();
 }
 
 void frmMain::FillAlbumCombo()
 {
-    cboAlbum->clear();
-    cboAlbum->addItem(GetResString(391));
-    cboAlbum->setCurrentIndex(0);
+    Filters->FillAlbumCombo();
 }
 
 void frmMain::ResetLetterColors()
