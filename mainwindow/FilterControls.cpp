@@ -101,8 +101,9 @@ void FilterControls::FillDriveCombo()
         combo->clear();
         combo->addItem(GetResString(388));
         // The store's own order: no order is asked for.
-        for (const LookupEntry& e : FileListStore(Db()).usedDrives())
-            combo->addItem(e.text, e.id);
+        if (G().DbConnection) // a window shown without a store offers entry 0 only
+            for (const LookupEntry& e : FileListStore(Db()).usedDrives())
+                combo->addItem(e.text, e.id);
     }
     selectFirstEntry(combo);
 }
@@ -115,7 +116,9 @@ void FilterControls::FillGenreCombo()
         combo->clear();
         combo->addItem(GetResString(389));
         combo->addItem(GetResString(390), 255);
-        std::vector<LookupEntry> genres = FileListStore(Db()).usedGenres();
+        std::vector<LookupEntry> genres;
+        if (G().DbConnection)
+            genres = FileListStore(Db()).usedGenres();
         sortByCollation(genres);
         for (const LookupEntry& e : genres)
             combo->addItem(e.text, e.id);
@@ -130,7 +133,9 @@ void FilterControls::FillAlbumCombo()
         const QSignalBlocker quiet(combo);
         combo->clear();
         combo->addItem(GetResString(391));
-        std::vector<LookupEntry> albums = FileListStore(Db()).usedAlbums();
+        std::vector<LookupEntry> albums;
+        if (G().DbConnection)
+            albums = FileListStore(Db()).usedAlbums();
         sortByCollation(albums);
         for (const LookupEntry& e : albums) {
             if (filterlists::isPlaceholderAlbum(e.text))

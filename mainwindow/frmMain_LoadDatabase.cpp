@@ -1,12 +1,99 @@
-// The file-list fill lives here.
+// The file list of the main window: its fill and the wiring of the filter row and the grid.
+#include <QMenu>
+#include <exception>
+
+#include "core/Errors.h"
 #include "core/Globals.h"
+#include "mainwindow/FileListLoader.h"
+#include "mainwindow/FilterControls.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/GridInteraction.h"
+#include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Database.h"
+#include "platform/DialogService.h"
+
+void frmMain::attachFileList()
+{
+    FilterControls::Widgets w;
+    w.txtSearch = txtSearch;
+    w.cmdSearch = cmdSearch;
+    w.chkInterpret = chkInterpret;
+    w.chkTitle = chkTitle;
+    w.cboDrive = cboDrive;
+    w.cboGenre = cboGenre;
+    w.cboAlbum = cboAlbum;
+    w.letterBar = Frame2;
+    Filters = new FilterControls(w, [this] { reloadFileList(); }, this);
+
+    GridInteraction::Host h;
+    h.grid = grdMp3;
+    h.window = this;
+    h.mnuKontext = mnuKontext;
+    h.mnuKontextDetails = mnuKontextDetails;
+    h.singleRowItems = {mnuKontextAnsicht ? mnuKontextAnsicht->menuAction() : nullptr, mnuKontextFilename,
+                        mnuKontextRandom, mnuKontextPlay};
+    h.pressed = [this] {
+        DragEntryName.clear();
+        DragEntryPos.clear();
+        DragEntryCategory.clear();
+        SetControlsState(3);
+        DragFromTree = false;
+        DragFromGrid = true;
+    };
+    h.released = [this] { DragFromGrid = false; };
+    h.resetLetterColors = [this] { ResetLetterColors(); };
+    h.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
+    h.reload = [this] { LoadDatabase(QString()); };
+    // No player window yet: playing goes to the desktop's default program.
+    GridEvents = new GridInteraction(h, this);
+}
 
 void frmMain::LoadDatabase(const QString& FileIdList)
 {
-    Q_UNUSED(FileIdList);
-    G().GridPaths.clear();
-    G().GridNames.clear();
-    G().SelectedRows.clear();
-    SetControlsState(0);
+    FileListControls c;
+    c.grid = grdMp3;
+    c.txtSearch = txtSearch;
+    c.chkInterpret = chkInterpret;
+    c.chkTitle = chkTitle;
+    c.cboDrive = cboDrive;
+    c.cboGenre = cboGenre;
+    c.cboAlbum = cboAlbum;
+    c.mnump3 = mnump3;
+    c.mnuwav = mnuwav;
+    c.mnuogg = mnuogg;
+    c.progressBar = ProgressBar;
+    c.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
+    c.setPlaylistButtonEnabled = [this](bool on) { enableCommand(Toolbar1->button(QStringLiteral("plist")), on); };
+    c.disableSelectionCommands = [this] {
+        for (QAction* a : {Toolbar1->button(QStringLiteral("plist")), Toolbar1->button(QStringLiteral("konvert")),
+                           mnuPlaylist, mnuDetails, mnuEditFilename, mnuEditExchange, mnuEditDelete})
+            enableCommand(a, false);
+    };
+    c.resetSelectionBounds = [this] {
+        if (GridEvents)
+            GridEvents->resetSelectionBounds();
+    };
+    c.setControlsState = [this](int mode) { SetControlsState(mode); };
+    FileListSizeMB = 0;
+    const FileListFigures f = fillFileList(c, FileIdList);
+    FileListSizeMB = f.sizeMB;
+    FileListInterprets = f.interprets;
+    FileListTitles = f.titles;
+    FileListAlbums = f.albums;
+    if (f.progressStep)
+        ProgressStep = *f.progressStep;
+}
+
+void frmMain::reloadFileList()
+{
+    try {
+        LoadDatabase(QString());
+    } catch (const AppError& e) {
+        platform::msgBox(e.description(), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         QStringLiteral("Error Nr. %1").arg(e.number()), this);
+    } catch (const platform::DbError& e) {
+        platform::msgBox(e.message(), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         QStringLiteral("Error Nr. %1").arg(ErrNo::Database), this);
+    }
 }
