@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class FlexGrid;
+class QWidget;
+
+// What the commands on the file list need of the main window: the list itself, the
+// window as owner of dialogs, the status bar, the two rebuilds and the selection handling.
+struct CommandHost {
+    FlexGrid* grid = nullptr;
+    QWidget* window = nullptr;
+    // Status-bar panel by key ("Scanning").
+    std::function<void(const QString& key, const QString& text)> setPanelText;
+    // Refills the file list (an empty text outside list mode); failures pass to the caller.
+    std::function<void(const QString& fileIdList)> loadDatabase;
+    // Rebuilds the category tree from the tables; failures pass to the caller.
+    std::function<void()> loadTree;
+    // The grid's selection handling for its current row.
+    std::function<void()> selChange;
+
+    void panel(const QString& key, const QString& text) const
+    {
+        if (setPanelText)
+            setPanelText(key, text);
+    }
+};
+
+// Runs a command's body; a failure (a statement, a fill) is shown as the generic error
+// report and the program keeps running. False when the body failed.
+bool runReported(QWidget* parent, const std::function<void()>& body);

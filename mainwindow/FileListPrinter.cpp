@@ -1,0 +1,201 @@
+#include "mainwindow/FileListPrinter.h"
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "core/Errors.h"
+#include "core/Resources.h"
+#include "mainwindow/FlexGrid.h"
+#include "platform/DialogService.h"
+#include "platform/UiGuards.h"
+
+namespace {
+
+constexpr long kPrinterError = 482;
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kMmPerInch = 25.4;
+
+// The list's font as a printer font: a size in pixels means screen pixels, so it is
+// turned into points before the printer's resolution applies.
+QFont printFont(const QFont& screenFont)
+{
+    QFont font(screenFont);
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(font.pixelSize() > 0 ? font.pixelSize() * 72.0 / 96.0 : 9.0);
+    return font;
+}
+
+int rowHeightFor(const QFontMetrics& metrics)
+{
+    return metrics.height() + metrics.height() / 3;
+}
+
+// Columns from the limit on get width 0 while the guard lives; the grid does not redraw
+// meanwhile and has its widths back afterwards, also after a failure.
+class ColumnLimit {
+public:
+    ColumnLimit(FlexGrid& grid, int limit) : m_grid(grid)
+    {
+        if (limit < 1 || grid.Cols() <= limit)
+            return;
+        m_wasRedrawing = grid.Redraw();
+        grid.setRedraw(false);
+        m_first = limit;
+        for (int c = limit; c < grid.Cols(); ++c) {
+            m_widths.push_back(grid.ColWidth(c));
+            grid.setColWidth(c, 0);
+        }
+    }
+    ~ColumnLimit()
+    {
+        if (m_widths.empty())
+            return;
+        for (std::size_t i = 0; i < m_widths.size(); ++i)
+            m_grid.setColWidth(m_first + int(i), m_widths[i]);
+        m_grid.setRedraw(m_wasRedrawing);
+    }
+    ColumnLimit(const ColumnLimit&) = delete;
+    ColumnLimit& operator=(const ColumnLimit&) = delete;
+
+private:
+    FlexGrid& m_grid;
+    int m_first = 0;
+    bool m_wasRedrawing = true;
+    std::vector<int> m_widths;
+};
+
+} // namespace
+
+GridPageRenderer::GridPageRenderer(const FlexGrid& grid) : m_grid(grid)
+{
+    for (int c = 0; c < grid.Cols(); ++c) {
+        const int twips = grid.ColWidth(c);
+        if (twips > 0)
+            m_columns.push_back({c, double(twips)});
+    }
+}
+
+bool GridPageRenderer::renderNextPage(QPainter& painter, const QRect& area)
+{
+    const int rows = m_grid.Rows();
+    painter.save();
+    const QFont font = printFont(m_grid.font());
+    painter.setFont(font);
+    const QFontMetrics metrics(font, painter.device());
+    const int rowHeight = rowHeightFor(metrics);
+
+    // The list's widths at the printer's resolution, narrowed together when wider than the area.
+    const double dpi = painter.device()->logicalDpiX();
+    double total = 0;
+    for (const Column& c : m_columns)
+        total += c.width * dpi / kTwipsPerInch;
+    const double scale = total > area.width() ? area.width() / total : 1.0;
+    std::vector<int> widths;
+    widths.reserve(m_columns.size());
+    for (const Column& c : m_columns)
+        widths.push_back(int(std::floor(c.width * dpi / kTwipsPerInch * scale)));
+
+    const int bottom = area.top() + area.height();
+    int y = area.top();
+    QFont bold(font);
+    bold.setBold(true);
+    painter.setFont(bold);
+    drawRow(painter, 0, y, rowHeight, widths, area.left());
+    painter.setFont(font);
+    y += rowHeight;
+    const int lineWidth = std::accumulate(widths.begin(), widths.end(), 0);
+    painter.drawLine(area.left(), y, area.left() + lineWidth, y);
+
+    // Whole rows only; a page takes at least one, so a tiny area still ends.
+    int onPage = 0;
+    while (m_nextRow < rows && (y + rowHeight <= bottom || onPage == 0)) {
+        drawRow(painter, m_nextRow, y, rowHeight, widths, area.left());
+        y += rowHeight;
+        ++m_nextRow;
+        ++onPage;
+    }
+    painter.restore();
+    return m_nextRow < rows;
+}
+
+void GridPageRenderer::drawRow(QPainter& painter, int row, int top, int height, const std::vector<int>& widths,
+                               int left)
+{
+    const QFontMetrics metrics(painter.font(), painter.device());
+    const int padding = std::max(1, metrics.averageCharWidth() / 2);
+    int x = left;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const int column = m_columns[i].index;
+        const int width = widths[i];
+        const QRect cell(x + padding, top, std::max(0, width - 2 * padding), height);
+        const QString text = metrics.elidedText(m_grid.TextMatrix(row, column), Qt::ElideRight, cell.width());
+        const Qt::Alignment horizontal =
+            m_grid.fileModel()->columnAlignment(column) & Qt::AlignHorizontal_Mask;
+        painter.drawText(cell, int((horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignVCenter), text);
+        x += width;
+    }
+}
+
+void PrintGrid(FlexGrid& grid, QPrinter& printer, double leftMm, double topMm, double rightMm, double bottomMm,
+               const QString& title, const QString& secondText, int columnLimit)
+{
+    platform::WaitCursor wait;
+    ColumnLimit limit(grid, columnLimit);
+    GridPageRenderer renderer(grid);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw AppError(kPrinterError, QStringLiteral("The printer could not be opened."), QStringLiteral("PrintGrid"));
+
+    const double perMmX = printer.logicalDpiX() / kMmPerInch;
+    const double perMmY = printer.logicalDpiY() / kMmPerInch;
+    const int pageWidth = printer.width();
+    const int pageHeight = printer.height();
+    const int left = int(std::lround(leftMm * perMmX));
+    const QRect area(QPoint(left, int(std::lround(topMm * perMmY))),
+                     QPoint(pageWidth - int(std::lround(rightMm * perMmX)),
+                            pageHeight - int(std::lround(bottomMm * perMmY))));
+    const QString second = secondText.isEmpty() ? QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                                : secondText;
+    const QFont font = printFont(grid.font());
+    const int lineHeight = QFontMetrics(font, &printer).height();
+    auto headerLine = [&](double mmFromTop, const QString& text) {
+        const QRect line(left, int(std::lround(mmFromTop * perMmY)), std::max(0, pageWidth - left), lineHeight);
+        painter.drawText(line, int(Qt::AlignLeft | Qt::AlignTop), text);
+    };
+
+    for (;;) {
+        painter.setFont(font);
+        if (!title.isEmpty())
+            headerLine(10, title);
+        headerLine(16, second);
+        if (!renderer.renderNextPage(painter, area))
+            break;
+        printer.newPage();
+    }
+    painter.end();
+}
+
+FileListPrinter::FileListPrinter(CommandHost host)
+    : m_host(std::move(host)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+}
+
+FileListPrinter::~FileListPrinter() = default;
+
+void FileListPrinter::mnuPrint_Click()
+{
+    if (!platform::dialogs().setupPrinter(*m_printer, m_host.window))
+        return;
+    const QString scanning = QStringLiteral("Scanning");
+    m_host.panel(scanning, GetResString(369));
+    runReported(m_host.window, [&] {
+        PrintGrid(*m_host.grid, *m_printer, 20, 25, 20, 20, GetResString(370), QString(), 0);
+    });
+    m_host.panel(scanning, QString());
+}

@@ -1,0 +1,81 @@
+#include "mainwindow/SelectionCommands.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "core/Globals.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/SelectionStore.h"
+#include "platform/Database.h"
+#include "platform/UiGuards.h"
+
+namespace {
+
+QStringList selectedPaths()
+{
+    const Globals& g = G();
+    QStringList paths;
+    paths.reserve(g.SelectedRows.count());
+    for (int row : g.SelectedRows.rows()) {
+        if (g.GridPaths.contains(row))
+            paths << g.GridPaths.item(row);
+    }
+    return paths;
+}
+
+} // namespace
+
+void SelectionCommands::mnuKontextDelete_Click()
+{
+    FlexGrid* grid = m_host.grid;
+    Globals& g = G();
+    g.SavedTopRow = grid->TopRow();
+    g.DetailsRow = grid->Row();
+
+    platform::WaitCursor wait;
+    QCoreApplication::processEvents();
+    runReported(m_host.window, [&] {
+        // All removals are one transaction: a failure leaves the collection as it was.
+        SelectionStore(Db()).removeFilesByPath(selectedPaths());
+        m_host.loadTree();
+        m_host.loadDatabase(QString());
+        reselectAfterDelete();
+    });
+}
+
+void SelectionCommands::reselectAfterDelete()
+{
+    FlexGrid* grid = m_host.grid;
+    Globals& g = G();
+    const int rows = grid->Rows();
+    if (rows < 2)
+        return;
+    if (rows <= g.DetailsRow)
+        g.DetailsRow -= 1;
+    // Several rows gone from the end of the list: the new last row takes the place.
+    if (g.DetailsRow >= rows)
+        g.DetailsRow = rows - 1;
+    if (g.DetailsRow < 1)
+        g.DetailsRow = 1;
+    grid->setRow(g.DetailsRow);
+    if (m_host.selChange)
+        m_host.selChange();
+    grid->setTopRow(g.SavedTopRow);
+}
+
+void SelectionCommands::ExchangeInterpretTitle()
+{
+    runReported(m_host.window, [&] {
+        QStringList paths = selectedPaths();
+        // Two rows of one path are one file: swapped once, not swapped back.
+        paths.removeDuplicates();
+        SelectionStore store(Db());
+        {
+            platform::Transaction tx(Db());
+            for (const QString& path : paths)
+                store.swapInterpretTitle(path);
+            tx.commit();
+        }
+        m_host.loadDatabase(QString());
+    });
+}

@@ -1,0 +1,136 @@
+#include "mainwindow/SelectionStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+
+#include "platform/Database.h"
+
+namespace {
+
+// A whole list goes to the statement as one bound JSON array (read back with json_each),
+// so 100,000 ids cost one statement, not one each.
+QString jsonList(const QJsonArray& values)
+{
+    return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+void SelectionStore::prepareScratchTables()
+{
+    m_db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DoomedFiles (File_id INTEGER PRIMARY KEY)"));
+    m_db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS TouchedCategories (ParentKey TEXT PRIMARY KEY)"));
+    m_db.execute(QStringLiteral("DELETE FROM temp.DoomedFiles"));
+    m_db.execute(QStringLiteral("DELETE FROM temp.TouchedCategories"));
+}
+
+int SelectionStore::removeFilesByPath(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return 0;
+    platform::Transaction tx(m_db);
+    prepareScratchTables();
+    // Every row with a listed path goes, so a path stored twice leaves no entry behind.
+    m_db.execute(QStringLiteral("INSERT OR IGNORE INTO temp.DoomedFiles (File_id) "
+                                "SELECT File_id FROM Files WHERE Path IN (SELECT value FROM json_each(?))"),
+                 {jsonList(QJsonArray::fromStringList(paths))});
+    const int removed = removeDoomedFiles();
+    tx.commit();
+    return removed;
+}
+
+int SelectionStore::removeFilesById(const std::vector<qint64>& fileIds)
+{
+    if (fileIds.empty())
+        return 0;
+    QJsonArray ids;
+    for (qint64 id : fileIds)
+        ids.append(id);
+    platform::Transaction tx(m_db);
+    prepareScratchTables();
+    m_db.execute(QStringLiteral("INSERT OR IGNORE INTO temp.DoomedFiles (File_id) "
+                                "SELECT File_id FROM Files WHERE File_id IN (SELECT value FROM json_each(?))"),
+                 {jsonList(ids)});
+    const int removed = removeDoomedFiles();
+    tx.commit();
+    return removed;
+}
+
+int SelectionStore::removeDoomedFiles()
+{
+    // Categories that lose entries, by the folded name the entries are grouped under.
+    m_db.execute(QStringLiteral("INSERT OR IGNORE INTO temp.TouchedCategories (ParentKey) "
+                                "SELECT DISTINCT ParentKey FROM FileCategories "
+                                "WHERE File_id IN (SELECT File_id FROM temp.DoomedFiles) AND ParentKey IS NOT NULL"));
+    m_db.execute(QStringLiteral("DELETE FROM FileCategories WHERE File_id IN (SELECT File_id FROM temp.DoomedFiles)"));
+    const int removed =
+        m_db.execute(QStringLiteral("DELETE FROM Files WHERE File_id IN (SELECT File_id FROM temp.DoomedFiles)"));
+    // The entries left in those categories are numbered 1..n again in their old order,
+    // in one statement whatever the number of categories.
+    m_db.execute(QStringLiteral(
+        "UPDATE FileCategories SET [Position] = Renumbered.NewPosition FROM "
+        "(SELECT FileCategory_id AS Id, ROW_NUMBER() OVER (PARTITION BY ParentKey "
+        "ORDER BY [Position], FileCategory_id) AS NewPosition FROM FileCategories "
+        "WHERE ParentKey IN (SELECT ParentKey FROM temp.TouchedCategories)) AS Renumbered "
+        "WHERE FileCategories.FileCategory_id = Renumbered.Id "
+        "AND FileCategories.[Position] IS NOT Renumbered.NewPosition"));
+    m_db.execute(QStringLiteral("DELETE FROM temp.DoomedFiles"));
+    m_db.execute(QStringLiteral("DELETE FROM temp.TouchedCategories"));
+    return removed;
+}
+
+void SelectionStore::forEachStoredFile(const std::function<void(const QString&, qint64)>& onFile)
+{
+    m_db.forEach(QStringLiteral("Select Path, File_id from Files"), {},
+                 [&](QSqlQuery& q) { onFile(q.value(0).toString(), q.value(1).toLongLong()); });
+}
+
+qint64 SelectionStore::interpretId(const QString& name)
+{
+    const QString key = platform::foldKey(name);
+    const platform::RecordSet found = m_db.query(
+        QStringLiteral("Select Inter_id from Interpret where InterpretKey = ? order by Inter_id limit 1"), {key});
+    if (!found.empty())
+        return found.value(0, 0).toLongLong();
+    m_db.execute(QStringLiteral("Insert into Interpret (Interpret, InterpretKey) values (?, ?)"), {name, key});
+    return m_db.lastInsertId();
+}
+
+qint64 SelectionStore::titleId(const QString& name)
+{
+    const QString key = platform::foldKey(name);
+    const platform::RecordSet found =
+        m_db.query(QStringLiteral("Select Title_id from Titel where NameKey = ? order by Title_id limit 1"), {key});
+    if (!found.empty())
+        return found.value(0, 0).toLongLong();
+    m_db.execute(QStringLiteral("Insert into Titel (Name, NameKey) values (?, ?)"), {name, key});
+    return m_db.lastInsertId();
+}
+
+bool SelectionStore::swapInterpretTitle(const QString& path)
+{
+    const platform::RecordSet file =
+        m_db.query(QStringLiteral("Select Title_id, Inter_id from Files where Path = ? order by File_id limit 1"),
+                   {path});
+    if (file.empty())
+        return false;
+    const QVariant oldTitleId = file.value(0, 0);
+    const QVariant oldInterId = file.value(0, 1);
+    const platform::RecordSet artist =
+        m_db.query(QStringLiteral("Select Interpret from Interpret where Inter_id = ?"), {oldInterId});
+    const platform::RecordSet title = m_db.query(QStringLiteral("Select Name from Titel where Title_id = ?"), {oldTitleId});
+    // Without both names there is nothing to swap; the file keeps what it has.
+    if (artist.empty() || title.empty())
+        return false;
+    const QString oldArtist = artist.value(0, 0).toString();
+    const QString oldTitle = title.value(0, 0).toString();
+
+    platform::Transaction tx(m_db);
+    const qint64 newInterId = interpretId(oldTitle);
+    const qint64 newTitleId = titleId(oldArtist);
+    m_db.execute(QStringLiteral("Update Files set Inter_id = ?, Title_id = ? where Path = ?"),
+                 {newInterId, newTitleId, path});
+    tx.commit();
+    return true;
+}

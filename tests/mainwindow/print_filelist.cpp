@@ -1,0 +1,278 @@
+#include <QApplication>
+#include <QDate>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "CommandsFixture.h"
+#include "core/Resources.h"
+#include "mainwindow/FileListPrinter.h"
+
+using namespace fixture;
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+struct Word {
+    QString text;
+    double yMin;
+    double yMax;
+};
+
+// The words of each page with their boxes, from poppler's text extraction.
+QList<QList<Word>> pdfWords(const QString& pdf)
+{
+    QString html;
+    if (testsupport::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}, &html) != 0)
+        return {};
+    QList<QList<Word>> pages;
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"[^\"]+\" yMax=\"([^\"]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            pages.append(QList<Word>());
+            continue;
+        }
+        pages.last().append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return pages;
+}
+
+QStringList pdfPagesAsText(const QString& pdf)
+{
+    QString text;
+    testsupport::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &text);
+    QStringList pages = text.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+int pdfPageCount(const QString& pdf)
+{
+    QString info;
+    testsupport::run(QStringLiteral("pdfinfo"), {pdf}, &info);
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class PrintFileListTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_out;
+
+    void addRows(int count)
+    {
+        for (int n = 1; n <= count; ++n) {
+            File f{QStringLiteral("Artist%1").arg(n, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("Title%1").arg(n, 3, 10, QLatin1Char('0'))};
+            f.length = 200 + n;
+            addFile(f);
+        }
+    }
+
+    // An A4 PDF printer whose printable area is the whole page, so positions on the page
+    // are the layout's own.
+    static void toPdf(QPrinter& printer, const QString& file)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+
+    static void setWidths(FlexGrid& grid)
+    {
+        const int twips[] = {2600, 2600, 1300, 1300, 900, 800};
+        for (int c = 0; c < 6; ++c)
+            grid.setColWidth(c, twips[c]);
+        grid.setFormatString(QStringLiteral("<Interpret|<Titel|>Länge|>Größe|>Qualität|<Format"));
+    }
+
+private Q_SLOTS:
+    void init() { freshStore(QStringLiteral("print")); }
+    void cleanup() { G().DbConnection.reset(); }
+
+    void aLongListPrintsPageByPage()
+    {
+        addRows(120);
+        Window w;
+        w.controls.fill();
+        setWidths(w.controls.grid);
+        FileListPrinter printer(w.host());
+        const QString pdf = m_out.filePath(QStringLiteral("list.pdf"));
+        toPdf(printer.printer(), pdf);
+        testsupport::DialogScript dialogs;
+        dialogs->printAnswers.push_back(true);
+
+        printer.mnuPrint_Click();
+
+        QCOMPARE(dialogs->countOf(QStringLiteral("print")), 1);
+        QCOMPARE(w.panelTexts, (QStringList{GetResString(369), QString()}));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        const QStringList pages = pdfPagesAsText(pdf);
+        const int pageCount = pdfPageCount(pdf);
+        QVERIFY2(pageCount >= 2, "120 rows do not fit on one page");
+        QCOMPARE(pages.size(), pageCount);
+
+        const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        QList<int> rowsPerPage;
+        QHash<QString, int> seen;
+        for (const QString& page : pages) {
+            QVERIFY(page.contains(GetResString(370)));
+            QVERIFY(page.contains(date));
+            // The header row on top of every page.
+            QVERIFY(page.contains(QRegularExpression(QStringLiteral("Interpret +Titel +Länge"))));
+            int rows = 0;
+            for (const QString& line : page.split(QLatin1Char('\n'))) {
+                const auto m = QRegularExpression(QStringLiteral("Artist(\\d{3})")).match(line);
+                if (!m.hasMatch())
+                    continue;
+                ++rows;
+                // The whole row on one line: its title and length beside the artist.
+                const int n = m.captured(1).toInt();
+                QVERIFY2(line.contains(QStringLiteral("Title%1").arg(n, 3, 10, QLatin1Char('0'))), qPrintable(line));
+                QVERIFY2(line.contains(filelist::lengthText(200 + n)), qPrintable(line));
+                seen[m.captured(1)] += 1;
+            }
+            rowsPerPage << rows;
+        }
+        QCOMPARE(seen.size(), 120);
+        for (int times : seen)
+            QCOMPARE(times, 1);
+        // Every page but the last is full, so the page count follows from the first page.
+        const int perPage = rowsPerPage.first();
+        for (int i = 0; i + 1 < rowsPerPage.size(); ++i)
+            QCOMPARE(rowsPerPage[i], perPage);
+        QCOMPARE(pageCount, (120 + perPage - 1) / perPage);
+
+        // A picture of the first page to look at.
+        const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+        QDir().mkpath(shots);
+        testsupport::run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"),
+                                                      QStringLiteral("-singlefile"), pdf, shots + QStringLiteral("/print_filelist")});
+    }
+
+    void theLayoutKeepsItsMargins()
+    {
+        addRows(120);
+        Window w;
+        w.controls.fill();
+        setWidths(w.controls.grid);
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = m_out.filePath(QStringLiteral("margins.pdf"));
+        toPdf(printer, pdf);
+
+        PrintGrid(w.controls.grid, printer, 20, 25, 20, 20, GetResString(370), QString(), 0);
+
+        const QList<QList<Word>> pages = pdfWords(pdf);
+        QVERIFY(pages.size() >= 2);
+        const double pageHeight = 297 * kPointsPerMm;
+        const QStringList titleWords = GetResString(370).split(QLatin1Char(' '));
+        for (const QList<Word>& words : pages) {
+            bool title = false, date = false;
+            for (const Word& word : words) {
+                if (titleWords.contains(word.text)) {
+                    title = true;
+                    QVERIFY(std::abs(word.yMin - 10 * kPointsPerMm) < 2 * kPointsPerMm);
+                } else if (word.text == QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))) {
+                    date = true;
+                    QVERIFY(std::abs(word.yMin - 16 * kPointsPerMm) < 2 * kPointsPerMm);
+                } else {
+                    // Rows and their header lie between the top and bottom margins.
+                    QVERIFY2(word.yMin >= 25 * kPointsPerMm - 0.5, qPrintable(word.text));
+                    QVERIFY2(word.yMax <= pageHeight - 20 * kPointsPerMm + 0.5, qPrintable(word.text));
+                }
+            }
+            QVERIFY(title);
+            QVERIFY(date);
+        }
+    }
+
+    void aCancelledSetupPrintsNothing()
+    {
+        addRows(3);
+        Window w;
+        w.controls.fill();
+        FileListPrinter printer(w.host());
+        const QString pdf = m_out.filePath(QStringLiteral("cancelled.pdf"));
+        toPdf(printer.printer(), pdf);
+        testsupport::DialogScript dialogs;
+        dialogs->printAnswers.push_back(false);
+
+        printer.mnuKontextPrint_Click();
+
+        QCOMPARE(dialogs->countOf(QStringLiteral("print")), 1);
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(w.panelTexts.isEmpty());
+    }
+
+    void aColumnLimitLeavesTheLaterColumnsOut()
+    {
+        addRows(5);
+        Window w;
+        w.controls.fill();
+        setWidths(w.controls.grid);
+        QList<int> widths;
+        for (int c = 0; c < 6; ++c)
+            widths << w.controls.grid.ColWidth(c);
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = m_out.filePath(QStringLiteral("limit.pdf"));
+        toPdf(printer, pdf);
+
+        PrintGrid(w.controls.grid, printer, 20, 25, 20, 20, GetResString(370), QStringLiteral("zweiter Text"), 3);
+
+        const QString text = pdfPagesAsText(pdf).join(QString());
+        QVERIFY(text.contains(QStringLiteral("Artist001")));
+        QVERIFY(text.contains(filelist::lengthText(201)));
+        QVERIFY(text.contains(QStringLiteral("zweiter Text")));
+        QVERIFY(!text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+        QVERIFY(!text.contains(QStringLiteral("MB")));
+        QVERIFY(!text.contains(QStringLiteral("mp3")));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(w.controls.grid.ColWidth(c), widths[c]);
+        QVERIFY(w.controls.grid.Redraw());
+    }
+
+    void anEmptyListPrintsOnePageWithItsHeader()
+    {
+        Window w;
+        w.controls.fill();
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = m_out.filePath(QStringLiteral("empty.pdf"));
+        toPdf(printer, pdf);
+        PrintGrid(w.controls.grid, printer, 20, 25, 20, 20, GetResString(370), QString(), 0);
+        QCOMPARE(pdfPageCount(pdf), 1);
+        QVERIFY(pdfPagesAsText(pdf).first().contains(GetResString(370)));
+    }
+
+    void aPrinterThatCannotOpenIsReported()
+    {
+        addRows(2);
+        Window w;
+        w.controls.fill();
+        setWidths(w.controls.grid);
+        FileListPrinter printer(w.host());
+        toPdf(printer.printer(), QStringLiteral("/nonexistent-folder/list.pdf"));
+        testsupport::DialogScript dialogs;
+        dialogs->printAnswers.push_back(true);
+
+        printer.mnuPrint_Click();
+
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        QCOMPARE(w.panelTexts.last(), QString());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+};
+
+VELLOMAR_TEST_MAIN(PrintFileListTest)
+#include "print_filelist.moc"
