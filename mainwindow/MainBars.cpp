@@ -34,8 +34,10 @@ QLabel* KeyedStatusBar::addPanel(const QString& key, int minimumWidth, int stret
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMouseTracking(true);
-    // Long texts (a path, a scan status) are cut at the panel, not widening the window.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The stretching panel shows long texts (a path, a scan status) cut rather than
+    // widening the window; the others grow with their counts.
+    if (stretch > 0)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addPermanentWidget(label, stretch);
     m_panels.insert(key, label);
     m_keys << key;

@@ -262,12 +262,12 @@ void frmMain::createToolbar()
     Toolbar1->setMouseTracking(true);
     Toolbar1->installEventFilter(this);
 
-    // The filter row sits to the right of the buttons; its controls are placed by twips.
+    // The filter row lies on the toolbar to the right of the buttons, placed by twips and
+    // not by the toolbar's layout (which would fold it away when the window is narrow).
     FilterRow = new QWidget(Toolbar1);
     FilterRow->setObjectName(QStringLiteral("FilterRow"));
     FilterRow->setMouseTracking(true);
     FilterRow->installEventFilter(this);
-    Toolbar1->addWidget(FilterRow);
 
     cboDrive = new QComboBox(FilterRow);
     cboDrive->setObjectName(QStringLiteral("cboDrive"));
@@ -537,6 +537,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type t = event->type();
     if (watched == ClientArea && t == QEvent::Resize) {
         Form_Resize();
+    } else if (watched == Toolbar1 && (t == QEvent::Resize || t == QEvent::LayoutRequest)) {
+        placeFilterRow();
     } else if (watched == lblSizer) {
         if (t == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(event);

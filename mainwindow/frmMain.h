@@ -241,6 +241,8 @@ public:
     void lblSizer_MouseMove(Qt::MouseButtons buttons, double x);
     // Places every control from the twips figures.
     void applyLayout();
+    // The filter row's place on the toolbar: at its designed left edge, after the buttons.
+    void placeFilterRow();
     bool compactLayout() const;
     // Client width and the height the panes' rules take as the window's inner height.
     double innerWidthTwips() const;
@@ -275,7 +277,7 @@ private:
     void flipViewType(QAction* viewItem, QAction* twin, QAction* clicked);
     void flipGridLines(QAction* clicked);
     void switchLanguage(const QString& language);
-    void fitCheckBoxWidths();
+    void fitCaptionWidths();
 
     QSet<QAction*> m_unbuilt;
     QSet<QWidget*> m_unbuiltWidgets;

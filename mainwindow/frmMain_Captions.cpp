@@ -145,7 +145,7 @@ void frmMain::LoadStrings()
     for (const auto& [key, id] : tips)
         Toolbar1->button(QString::fromLatin1(key))->setToolTip(GetResString(id));
     // Captions of another length move the filter row's controls.
-    fitCheckBoxWidths();
+    fitCaptionWidths();
     applyLayout();
 
     // 6.

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -21,7 +23,29 @@
 namespace {
 constexpr double kDesignedChkInterpretWidth = 915;
 constexpr double kDesignedChkTitleWidth = 615;
+
+// Width a list needs to show its first entry ("Alle Laufwerke...") uncut, in twips.
+double comboWidthForFirstEntry(const QComboBox* combo, double twipsPerPixel)
+{
+    if (combo->count() == 0)
+        return 0;
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    const QSize text(combo->fontMetrics().horizontalAdvance(combo->itemText(0)), combo->fontMetrics().height());
+    return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, combo).width() * twipsPerPixel;
+}
 } // namespace
+
+void frmMain::placeFilterRow()
+{
+    int buttonsEnd = 0;
+    if (QWidget* last = Toolbar1->widgetForAction(Toolbar1->button(QStringLiteral("date"))))
+        buttonsEnd = last->geometry().right() + 6;
+    const int left = std::max(platform::twipsToPixelsX(Layout.cboDrive.left, this), buttonsEnd);
+    FilterRow->move(left, std::max(0, (Toolbar1->height() - FilterRow->height()) / 2));
+    FilterRow->raise();
+}
 
 bool frmMain::compactLayout() const
 {
@@ -40,10 +64,16 @@ double frmMain::innerHeightTwips() const
     return platform::pixelsToTwipsY(ClientArea->height(), this) + 600;
 }
 
-void frmMain::fitCheckBoxWidths()
+void frmMain::fitCaptionWidths()
 {
     // A caption is never cut: a box grows beyond its designed width when its text needs it.
     const double tpp = platform::twipsPerPixelX(this);
+    if (!compactLayout()) {
+        // The lists too, where the wide screen has the room (the compact widths stay as they are).
+        Layout.cboDrive.width = std::max(1575.0, comboWidthForFirstEntry(cboDrive, tpp));
+        Layout.cboGenre.width = std::max(1695.0, comboWidthForFirstEntry(cboGenre, tpp));
+        Layout.cboAlbum.width = std::max(2895.0, comboWidthForFirstEntry(cboAlbum, tpp));
+    }
     Layout.chkInterpret.width = std::max(kDesignedChkInterpretWidth, chkInterpret->sizeHint().width() * tpp);
     Layout.chkTitle.width = std::max(kDesignedChkTitleWidth, chkTitle->sizeHint().width() * tpp);
     Layout.layoutFilterRow();
@@ -113,6 +143,8 @@ void frmMain::applyLayout()
     }
     const int rowWidth = px(Layout.cmdRandomize.left + Layout.cmdRandomize.width - origin) + 4;
     FilterRow->setFixedSize(rowWidth, rowHeight);
+    Toolbar1->setMinimumHeight(rowHeight + 6);
+    placeFilterRow();
 
     // The progress bar lies over the status bar's right end.
     ProgressBar->setGeometry(px(Layout.ProgressBar.left), py(Layout.ProgressBar.top), px(Layout.ProgressBar.width),

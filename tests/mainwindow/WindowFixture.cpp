@@ -1,0 +1,60 @@
+#include "WindowFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "mainwindow/frmMain.h"
+#include "platform/SettingsStore.h"
+#include "support/TestSupport.h"
+
+namespace windowtest {
+
+void clearSettings()
+{
+    QSettings s(platform::SettingsStore::filePath(kAppPath), QSettings::IniFormat);
+    s.clear();
+    s.sync();
+}
+
+QString storedSetting(const QString& key, bool* present)
+{
+    QSettings s(platform::SettingsStore::filePath(kAppPath), QSettings::IniFormat);
+    s.beginGroup(kSection);
+    if (present)
+        *present = s.contains(key);
+    return s.value(key).toString();
+}
+
+void freshState()
+{
+    resetGlobals();
+    testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/window.mdb"));
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    G().ScreenSize = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    G().SuppressReload = true;
+}
+
+std::unique_ptr<frmMain> loadedWindow()
+{
+    auto w = std::make_unique<frmMain>();
+    w->showMainWindow();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        qWarning("main window not exposed");
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void saveScreenshot(frmMain& window, const QString& name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+    QDir().mkpath(dir);
+    window.grab().save(dir + QLatin1Char('/') + name);
+}
+
+} // namespace windowtest

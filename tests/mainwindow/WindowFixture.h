@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class frmMain;
+
+namespace windowtest {
+
+// Empties the settings store (a first start).
+void clearSettings();
+// The value stored under a key of the program's section, or null.
+QString storedSetting(const QString& key, bool* present = nullptr);
+// A fresh program state with an open, empty database and the screen size start-up records.
+void freshState();
+// A loaded, shown main window.
+std::unique_ptr<frmMain> loadedWindow();
+// Saves a picture of the window under build/screenshots/.
+void saveScreenshot(frmMain& window, const QString& name);
+
+} // namespace windowtest

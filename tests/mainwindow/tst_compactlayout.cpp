@@ -1,0 +1,85 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "mainwindow/LetterBar.h"
+#include "mainwindow/MainBars.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Database.h"
+#include "platform/Twips.h"
+#include "support/TestSupport.h"
+
+using namespace windowtest;
+
+// The window on an 800 x 600 screen.
+class CompactLayoutTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmMain> w;
+
+private Q_SLOTS:
+    void init()
+    {
+        clearSettings();
+        freshState();
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        G().DbConnection.reset();
+    }
+
+    void screenIsCompact() { QCOMPARE(G().ScreenSize, QStringLiteral("800x600")); }
+
+    void storedSizeIsCapped_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("defaults") << "15000" << "11000" << QSize(800, 600);
+        QTest::newRow("smaller") << "11000" << "8000" << QSize(733, 533);
+    }
+
+    void storedSizeIsCapped()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QSize, size);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowWidth"), width);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowHeight"), height);
+        w = loadedWindow();
+        QCOMPARE(w->size(), size);
+    }
+
+    void compactWidthsAndLetters()
+    {
+        w = loadedWindow();
+        QCOMPARE(w->Layout.cboDrive.width, 1250.0);
+        QCOMPARE(w->Layout.cboGenre.width, 1250.0);
+        QCOMPARE(w->Layout.cboAlbum.width, 1450.0);
+        QCOMPARE(w->Layout.txtSearch.width, 1250.0);
+        QCOMPARE(w->cboDrive->width(), 83);
+        QCOMPARE(w->cboAlbum->width(), 97);
+        QCOMPARE(w->txtSearch->width(), 83);
+        QCOMPARE(w->cboGenre->x() - w->cboDrive->x(), platform::twipsToPixelsX(1250 + 100, w.get()));
+        // The letter bar packed from the left.
+        QCOMPARE(w->Layout.letters[0].left, 50.0);
+        QCOMPARE(w->lblAll->x(), platform::twipsToPixelsX(50, w.get()));
+        QCOMPARE(w->lblLetters[0]->x(), platform::twipsToPixelsX(555, w.get()));
+        QCOMPARE(w->lblLetters[25]->x(), platform::twipsToPixelsX(555 + 22 * 265 + 375 + 10 + 2 * 265, w.get()));
+        QCOMPARE(w->lblOther->x(), platform::twipsToPixelsX(7565, w.get()));
+        // After the resize the file pane is the inner width less 2900.
+        QCOMPARE(w->Layout.Frame1.width, w->innerWidthTwips() - 2900);
+        QCOMPARE(w->Layout.Frame2.width, w->Layout.Frame1.width - 150);
+        QVERIFY(w->lblOther->geometry().right() < w->Frame2->width());
+        saveScreenshot(*w, QStringLiteral("mainwindow_compact.png"));
+    }
+};
+
+VELLOMAR_TEST_MAIN(CompactLayoutTest)
+#include "tst_compactlayout.moc"

@@ -1,0 +1,604 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "WindowFixture.h"
+#include "categories/CategoryTree.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Startup.h"
+#include "core/frmAbout.h"
+#include "core/frmSplash.h"
+#include "mainwindow/Captions.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/LetterBar.h"
+#include "mainwindow/MainBars.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Database.h"
+#include "platform/Opener.h"
+#include "platform/Twips.h"
+#include "support/TestSupport.h"
+
+using namespace windowtest;
+
+namespace {
+const QStringList kClosingKeys = {
+    "WindowWidth", "WindowHeight", "WindowLeft", "WindowTop", "SplitterPos", "ColWidth(0)", "ColWidth(1)",
+    "ColWidth(2)", "ColWidth(3)", "ColWidth(4)", "ColWidth(5)", "GridLines", "Drive", "Genre", "Album", "QuickScan",
+    "RecursiveScan", "ScanMp3", "ScanWav", "ScanOgg", "ViewMp3", "ViewWav", "ViewOgg", "ExternalPlayer",
+    "AddToPlaylist", "ScanLog", "LoadOverSearch"};
+
+void addRows(frmMain& w, int count, const QString& format = QStringLiteral("mp3"))
+{
+    for (int i = 0; i < count; ++i)
+        w.grdMp3->AddItem(QStringLiteral("Artist %1\tTitle\t04:05 min\t1,00 MB\t128\t%2").arg(i).arg(format));
+}
+
+// A wheel turn over the file list, as the window system delivers it.
+void wheel(QWidget* target, int distance)
+{
+    QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, distance),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmMain> w;
+
+private Q_SLOTS:
+    void initTestCase() { setProcessTerminator([] { throw ShutdownRequested{}; }); }
+
+    void init()
+    {
+        clearSettings();
+        freshState();
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        G().DbConnection.reset();
+    }
+
+    void firstLoadGivesTheDefaults()
+    {
+        w = loadedWindow();
+        QVERIFY(G().ScreenSize != QLatin1String("800x600"));
+        QVERIFY(G().MainWindowOpen);
+        QCOMPARE(w->pos(), QPoint(12, 17));                                  // 180, 255 twips
+        QCOMPARE(w->size(), QSize(1000, 733));                               // 15000 x 11000 twips
+        QCOMPARE(w->Layout.Frame3.width, 2835.0);
+        QCOMPARE(w->Layout.Frame1.left, 2895.0);
+        QCOMPARE(w->Layout.Frame1.width, w->innerWidthTwips() - 2835 - 100); // after the first resize
+        QCOMPARE(w->Frame1->x(), 193);
+        const int widths[] = {3000, 3000, 1000, 1000, 1500, 1000};
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(w->grdMp3->columnWidth(c), platform::twipsToPixelsX(widths[c], w.get()));
+        QCOMPARE(w->grdMp3->GridLines(), 0);
+        QVERIFY(!w->mnuShowGridlines->isChecked());
+        QVERIFY(!w->mnuKontextShowGridlines->isChecked());
+        QCOMPARE(w->cboDrive->currentIndex(), 0);
+        QCOMPARE(w->cboGenre->currentIndex(), 0);
+        QCOMPARE(w->cboAlbum->currentIndex(), 0);
+        QVERIFY(w->chkTitle->isChecked());
+        QVERIFY(w->chkInterpret->isChecked());
+        QVERIFY(!w->mnuQuickscan->isChecked());
+        QVERIFY(w->mnuRecursive->isChecked());
+        for (QAction* a : {w->mnuScanMp3, w->mnuScanWav, w->mnuScanOgg, w->mnump3, w->mnuwav, w->mnuogg,
+                           w->mnuKontextMp3, w->mnuKontextWav, w->mnuKontextOgg})
+            QVERIFY2(a->isChecked(), qPrintable(a->objectName()));
+        QVERIFY(w->mnuOptionsScanLog->isChecked() && G().ScanLog);
+        QVERIFY(!w->mnuOptionsLoadOverSearch->isChecked() && !G().LoadOverSearch);
+        QVERIFY(!w->mnuExternalPlayer->isChecked() && !G().ExternalPlayer);
+        QVERIFY(!w->mnuAddToPlaylist->isChecked() && !G().AddToPlaylist);
+        QCOMPARE(G().LetterFilter, QStringLiteral("All"));
+        QCOMPARE(G().SortOrder, QStringLiteral("ASC"));
+        QVERIFY(G().SortByInterpret);
+        QVERIFY(w->Frame2->isBold(0));
+        QCOMPARE(w->grdMp3->SortMarker(0), 1);
+        QCOMPARE(w->ProgressBar->maximum(), 101);
+        QVERIFY(!w->Timer1.isActive());
+        QCOMPARE(w->Timer1.interval(), 100);
+        QVERIFY(w->AfterLoadTimer.isActive());
+        QCOMPARE(w->AfterLoadTimer.interval(), 1000);
+        QVERIFY(!G().SuppressReload); // cleared by the caption refresh
+        QCOMPARE(w->Msg.slot() > 0, true);
+    }
+
+    void afterLoadTimerFiresOnce()
+    {
+        w = loadedWindow();
+        QApplication::setActiveWindow(w.get());
+        w->AfterLoadTimer_Timer();
+        QVERIFY(!w->AfterLoadTimer.isActive());
+        QTRY_VERIFY(w->txtSearch->hasFocus());
+    }
+
+    void storedValuesAreRead_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("GridLines Yes") << "GridLines" << "Yes" << "mnuShowGridlines" << false;
+        QTest::newRow("GridLines yes") << "GridLines" << "yes" << "mnuKontextShowGridlines" << true;
+        QTest::newRow("ExternalPlayer 2") << "ExternalPlayer" << "2" << "mnuExternalPlayer" << true;
+        QTest::newRow("ExternalPlayer x") << "ExternalPlayer" << "x" << "mnuExternalPlayer" << true;
+        QTest::newRow("ExternalPlayer 0") << "ExternalPlayer" << "0" << "mnuExternalPlayer" << false;
+        QTest::newRow("AddToPlaylist x") << "AddToPlaylist" << "x" << "mnuAddToPlaylist" << true;
+        QTest::newRow("ViewMp3 0 view") << "ViewMp3" << "0" << "mnump3" << false;
+        QTest::newRow("ViewMp3 0 context") << "ViewMp3" << "0" << "mnuKontextMp3" << false;
+        QTest::newRow("QuickScan 1") << "QuickScan" << "1" << "mnuQuickscan" << true;
+        QTest::newRow("QuickScan not a number") << "QuickScan" << "abc" << "mnuQuickscan" << false;
+        QTest::newRow("RecursiveScan not a number") << "RecursiveScan" << "abc" << "mnuRecursive" << true;
+        QTest::newRow("LoadOverSearch 1") << "LoadOverSearch" << "1" << "mnuOptionsLoadOverSearch" << true;
+    }
+
+    void storedValuesAreRead()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, item);
+        QFETCH(bool, checked);
+        SaveSettingReg(kAppPath, kSection, key, value);
+        w = loadedWindow();
+        auto* a = w->findChild<QAction*>(item);
+        QVERIFY(a);
+        QCOMPARE(a->isChecked(), checked);
+        if (key == QLatin1String("GridLines"))
+            QCOMPARE(w->grdMp3->GridLines(), checked ? 1 : 0);
+        if (key == QLatin1String("ExternalPlayer"))
+            QCOMPARE(G().ExternalPlayer, checked);
+        if (key == QLatin1String("LoadOverSearch"))
+            QCOMPARE(G().LoadOverSearch, checked);
+    }
+
+    void comboIndexBeyondTheListIsIgnored()
+    {
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Genre"), QStringLiteral("7"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Drive"), QStringLiteral("x"));
+        w = loadedWindow();
+        QCOMPARE(w->cboGenre->currentIndex(), 0);
+        QCOMPARE(w->cboDrive->currentIndex(), 0);
+    }
+
+    void storedPositionAndSize()
+    {
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowLeft"), QStringLiteral("1500"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowTop"), QStringLiteral("750"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowWidth"), QStringLiteral("18000"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowHeight"), QStringLiteral("12000"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("SplitterPos"), QStringLiteral("4005"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("ColWidth(2)"), QStringLiteral("1995"));
+        w = loadedWindow();
+        QCOMPARE(w->pos(), QPoint(100, 50));
+        QCOMPARE(w->size(), QSize(1200, 800)); // no cap outside the compact layout
+        QCOMPARE(w->Layout.Frame3.width, 4005.0);
+        QCOMPARE(w->Layout.lblSizer.left, 4005.0);
+        QCOMPARE(w->grdMp3->ColWidth(2), 1995);
+        QCOMPARE(w->Frame3->width(), 267);
+    }
+
+    void closeWritesTheKeysInOrder()
+    {
+        w = loadedWindow();
+        w->mnuQuickscan->trigger();
+        w->mnuExternalPlayer->trigger();
+        w->mnuShowGridlines->trigger(); // both grid-line items follow
+        w->mnuKontextMp3->setChecked(false); // saved from the View item alone
+        w->grdMp3->setColWidth(1, 2505);
+        QStringList keys;
+        for (const auto& kv : w->closingSettings())
+            keys << kv.first;
+        QCOMPARE(keys, kClosingKeys);
+
+        QVERIFY(w->Form_QueryUnload());
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->Form_Unload());
+        QVERIFY(!G().MainWindowOpen);
+        const QHash<QString, QString> expected = {
+            {"WindowWidth", "15000"}, {"WindowHeight", "10995"}, {"WindowLeft", "180"}, {"WindowTop", "255"},
+            {"SplitterPos", "2835"}, {"ColWidth(0)", "3000"}, {"ColWidth(1)", "2505"},
+            {"GridLines", "yes"}, {"Drive", "0"}, {"Genre", "0"}, {"Album", "0"}, {"QuickScan", "1"},
+            {"RecursiveScan", "1"}, {"ScanMp3", "1"}, {"ViewMp3", "1"}, {"ExternalPlayer", "1"},
+            {"AddToPlaylist", "0"}, {"ScanLog", "1"}, {"LoadOverSearch", "0"}};
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(storedSetting(it.key()), it.value());
+        bool present = true;
+        storedSetting(QStringLiteral("SearchTitle"), &present);
+        QVERIFY(!present); // the check boxes save on their own clicks
+    }
+
+    void gridLinesSavedOnlyWhenBothItemsAreChecked()
+    {
+        w = loadedWindow();
+        w->mnuShowGridlines->setChecked(true);
+        for (const auto& kv : w->closingSettings())
+            if (kv.first == QLatin1String("GridLines"))
+                QCOMPARE(kv.second, QStringLiteral("no"));
+    }
+
+    void exitWritesNothing()
+    {
+        w = loadedWindow();
+        w->mnuQuickscan->trigger();
+        w->move(300, 200);
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->mnuExit_Click());
+        for (const QString& key : kClosingKeys) {
+            bool present = true;
+            storedSetting(key, &present);
+            QVERIFY2(!present, qPrintable(key));
+        }
+    }
+
+    void closeIsRefusedDuringAScan()
+    {
+        testsupport::DialogScript dialogs;
+        w = loadedWindow();
+        G().ScanRunning = true;
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const auto* asked = dialogs->last(QStringLiteral("message"));
+        QCOMPARE(asked->message.text, QStringLiteral("Der Scanvorgang ist noch nicht beendet! Bitte brechen Sie diesen "
+                                                     "vor dem Schliessen des Programmes ab."));
+        QCOMPARE(asked->message.title, QStringLiteral("Programm beenden"));
+        QCOMPARE(asked->message.icon, platform::MsgIcon::Information);
+        bool present = true;
+        storedSetting(QStringLiteral("WindowWidth"), &present);
+        QVERIFY(!present);
+        G().ScanRunning = false;
+        QVERIFY(w->Form_QueryUnload());
+    }
+
+    void closeWithThePlayerOpenKeepsRunning()
+    {
+        w = loadedWindow();
+        G().PlayerOpen = true;
+        w->Form_Unload(); // returns: the player goes on alone
+        QVERIFY(!G().MainWindowOpen);
+        QCOMPARE(storedSetting(QStringLiteral("WindowWidth")), QStringLiteral("15000"));
+    }
+
+    void controlStates()
+    {
+        w = loadedWindow();
+        KeyedToolBar* bar = w->Toolbar1;
+        w->SetControlsState(1);
+        QVERIFY(!w->commandState(bar->button("scan")));
+        QVERIFY(w->commandState(bar->button("cancel")));
+        QVERIFY(bar->button("cancel")->isEnabled());
+        QVERIFY(!w->commandState(bar->button("print")));
+        QVERIFY(!w->cboDrive->isEnabled() && !w->txtSearch->isEnabled() && !w->cmdSearch->isEnabled());
+        QVERIFY(!w->mnuFile->menuAction()->isEnabled() && !w->mnuUpperHelp->menuAction()->isEnabled());
+        QVERIFY(w->chkTitle->isEnabled() && w->TreeView->isEnabled() && w->grdMp3->isEnabled());
+
+        w->SetControlsState(0);
+        QVERIFY(w->commandState(bar->button("scan")) && !w->commandState(bar->button("cancel")));
+        QVERIFY(w->commandState(bar->button("print")) && w->commandState(bar->button("top")));
+        QVERIFY(!w->commandState(bar->button("plist")) && !w->commandState(bar->button("konvert")));
+        QVERIFY(w->cboDrive->isEnabled() && w->mnuFile->menuAction()->isEnabled());
+        QVERIFY(!w->commandState(w->mnuPlaySelectedItems) && !w->controlState(w->cmdPlay));
+
+        // No current data row.
+        w->SetControlsState(3);
+        QVERIFY(!w->commandState(w->mnuDetails) && !w->commandState(bar->button("plist")));
+
+        addRows(*w, 1, QStringLiteral("wav"));
+        addRows(*w, 1, QStringLiteral("WAV"));
+        w->grdMp3->setRow(1);
+        w->SetControlsState(3);
+        QCOMPARE(w->grdMp3->Col(), 5);
+        for (QAction* a : {bar->button("plist"), bar->button("konvert"), w->mnuKonvert, w->mnuKontextKonvert,
+                           w->mnuDetails, w->mnuEditDelete, w->mnuPlay, w->mnuPlaySelectedItems})
+            QVERIFY2(w->commandState(a), qPrintable(a->objectName()));
+        QVERIFY(w->controlState(w->cmdPlay));
+        w->grdMp3->setRow(2);
+        w->SetControlsState(3);
+        QVERIFY(!w->commandState(bar->button("konvert")) && !w->commandState(w->mnuKonvert));
+        QVERIFY(w->commandState(bar->button("plist")));
+
+        // A command whose window is not part of the program stays disabled whatever the state.
+        QVERIFY(!w->isBuilt(w->mnuDetails));
+        QVERIFY(!w->mnuDetails->isEnabled());
+        w->SetControlsState(7); // no such mode: nothing changes
+        QVERIFY(w->commandState(w->mnuDetails));
+    }
+
+    void cancelButton()
+    {
+        w = loadedWindow();
+        w->SetControlsState(1);
+        w->setPanelText(QStringLiteral("Scanning"), QStringLiteral("50 %"));
+        w->Toolbar1->button("cancel")->trigger();
+        QVERIFY(w->ScanCancelled);
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QString());
+        QVERIFY(w->commandState(w->Toolbar1->button("scan")));
+        QVERIFY(!w->commandState(w->Toolbar1->button("cancel")));
+    }
+
+    void optionItemsFlipOnlyTheirChecks()
+    {
+        w = loadedWindow();
+        w->mnuOptionsScanLog->trigger();
+        QVERIFY(!w->mnuOptionsScanLog->isChecked() && !G().ScanLog);
+        w->mnuOptionsLoadOverSearch->trigger();
+        QVERIFY(G().LoadOverSearch);
+        w->mnuAddToPlaylist->trigger();
+        QVERIFY(G().AddToPlaylist);
+        w->mnuExternalPlayer->trigger();
+        QVERIFY(G().ExternalPlayer);
+        w->mnuExternalPlayer->trigger();
+        QVERIFY(!G().ExternalPlayer);
+        bool present = true;
+        storedSetting(QStringLiteral("ScanLog"), &present);
+        QVERIFY(!present); // written only by the close
+
+        w->mnump3->trigger();
+        QVERIFY(!w->mnump3->isChecked() && !w->mnuKontextMp3->isChecked());
+        w->mnuKontextMp3->trigger();
+        QVERIFY(w->mnump3->isChecked() && w->mnuKontextMp3->isChecked());
+        w->mnuKontextShowGridlines->trigger();
+        QVERIFY(w->mnuShowGridlines->isChecked());
+        QCOMPARE(w->grdMp3->GridLines(), 1);
+        w->mnuShowGridlines->trigger();
+        QVERIFY(!w->mnuKontextShowGridlines->isChecked());
+        QCOMPARE(w->grdMp3->GridLines(), 0);
+
+        w->mnuViewTitle->trigger();
+        QVERIFY(w->mnuViewTitle->isChecked() && !w->mnuViewInterpret->isChecked());
+        w->mnuViewInterpret->trigger();
+        QVERIFY(w->mnuViewInterpret->isChecked() && !w->mnuViewTitle->isChecked());
+        QVERIFY(!w->mnuViewSort->menuAction()->isVisible());
+    }
+
+    void menusAndShortcuts()
+    {
+        w = loadedWindow();
+        QCOMPARE(w->menuBar()->actions().size(), 6);
+        QCOMPARE(w->mnuScan->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(w->mnuExit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(w->mnuRandomPlay->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+        QCOMPARE(w->mnuHelp->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+        QCOMPARE(w->Toolbar1->keys(), (QStringList{"scan", "cancel", "print", "plist", "konvert", "top", "date"}));
+        QCOMPARE(w->StatusBar->keys(),
+                 (QStringList{"Scanning", "Filecount", "Interprets", "Titles", "Albums", "Progressbar"}));
+        QVERIFY(!w->mnuTree->menuAction()->isVisible() || !w->menuBar()->actions().contains(w->mnuTree->menuAction()));
+        QCOMPARE(w->mnuDelete->text(), QStringLiteral("Löschen"));
+        QCOMPARE(w->mnuScanOgg->text(), QStringLiteral("&ogg-Vorbis"));
+    }
+
+    void germanCaptions()
+    {
+        w = loadedWindow();
+        QCOMPARE(w->mnuFile->title(), QStringLiteral("Datei"));
+        QCOMPARE(w->mnuExit->text(), QStringLiteral("Vellomar beenden"));
+        QCOMPARE(w->mnuAbout->text(), QStringLiteral("Über..."));
+        QCOMPARE(w->cmdSearch->text(), QStringLiteral("GO"));
+        QCOMPARE(w->lblAll->text(), QStringLiteral("{alle}"));
+        QCOMPARE(w->lblOther->text(), QStringLiteral("Sonstige"));
+        QCOMPARE(w->lblLetters[0]->text(), QStringLiteral("A"));
+        QCOMPARE(w->cboDrive->toolTip(), QStringLiteral("Wählen Sie ein Laufwerk"));
+        QCOMPARE(w->cmdPlay->toolTip(), QStringLiteral("Selektierte Titel abspielen"));
+        QCOMPARE(w->Toolbar1->button("scan")->toolTip(), QStringLiteral("Scant ein gewähltes Laufwerk/Ordner nach Dateien"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vellomar - letzter scan: -"));
+        QCOMPARE(w->grdMp3->TextMatrix(0, 0), QStringLiteral("Interpret"));
+        QCOMPARE(w->grdMp3->TextMatrix(0, 3), QStringLiteral("Grösse"));
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
+        QVERIFY(w->mnuViewLanguageGER->isChecked() && !w->mnuViewLanguageENG->isChecked());
+        // Panels side by side, none hidden under another.
+        int right = -1;
+        for (const QString& k : w->StatusBar->keys()) {
+            const QRect r = w->StatusBar->panel(k)->geometry();
+            QVERIFY2(r.left() > right && r.width() > 0, qPrintable(k));
+            right = r.right();
+        }
+        w->LoadTree();
+        QCoreApplication::processEvents();
+        saveScreenshot(*w, QStringLiteral("mainwindow_ger.png"));
+    }
+
+    void languageSwitch()
+    {
+        w = loadedWindow();
+        w->LoadTree();
+        addRows(*w, 3);
+        G().GridPaths.add(1, QStringLiteral("/music/a.mp3"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("ColWidth(0)"), QStringLiteral("2505"));
+        w->grdMp3->setColWidth(1, 4005); // changed with the mouse: lost by the switch
+        w->mnuViewLanguageENG->trigger();
+        QCOMPARE(storedSetting(QStringLiteral("Language")), QStringLiteral("ENG"));
+        QCOMPARE(G().Language, QStringLiteral("ENG"));
+        QVERIFY(w->mnuViewLanguageENG->isChecked() && !w->mnuViewLanguageGER->isChecked());
+        QCOMPARE(w->mnuFile->title(), QStringLiteral("File"));
+        QCOMPARE(w->lblAll->text(), QStringLiteral("{all}"));
+        QCOMPARE(w->chkInterpret->text(), QStringLiteral("Artist"));
+        QCOMPARE(w->grdMp3->TextMatrix(0, 0), QStringLiteral("Artist"));
+        QCOMPARE(w->grdMp3->ColWidth(0), 2505);
+        QCOMPARE(w->grdMp3->ColWidth(1), 3000);
+        QCOMPARE(w->TreeView->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Library"));
+        // The list keeps its rows: no query ran.
+        QCOMPARE(w->grdMp3->Rows(), 4);
+        QCOMPARE(G().GridPaths.item(1), QStringLiteral("/music/a.mp3"));
+        QCOMPARE(w->grdMp3->TextMatrix(2, 0), QStringLiteral("Artist 1"));
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Filecount")).left(1), QStringLiteral("3"));
+        // Menu items outside the caption table keep their German captions.
+        QCOMPARE(w->mnuDelete->text(), QStringLiteral("Löschen"));
+        QCOMPARE(w->mnuViewSort->title(), QStringLiteral("Sortieren"));
+        saveScreenshot(*w, QStringLiteral("mainwindow_eng.png"));
+
+        w->mnuViewLanguageGER->trigger();
+        QCOMPARE(storedSetting(QStringLiteral("Language")), QStringLiteral("GER"));
+        QCOMPARE(w->mnuFile->title(), QStringLiteral("Datei"));
+        QCOMPARE(w->TreeView->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
+    }
+
+    void otherLanguageValueChecksEnglish()
+    {
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), QStringLiteral("FRA"));
+        G().Language = QStringLiteral("FRA");
+        w = loadedWindow();
+        QVERIFY(w->mnuViewLanguageENG->isChecked());
+        QVERIFY(!w->mnuViewLanguageGER->isChecked());
+        QCOMPARE(w->mnuFile->title(), QStringLiteral("Error : No Local Data"));
+    }
+
+    void statusPanels_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<double>("megabytes");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("fileText");
+        QTest::addColumn<QString>("countText");
+        QTest::newRow("twelve") << 12 << 45.67 << "2" << "12 Dateien / (45.67 MB)" << "2 Interpreten";
+        QTest::newRow("one") << 1 << 45.0 << "1" << "1 Datei / (45 MB)" << "1 Interpret";
+        QTest::newRow("none") << 0 << 0.0 << "0" << "0 Dateien / (0 MB)" << "0 Interpreten";
+        QTest::newRow("trailing zero") << 2 << 1234.50 << "" << "2 Dateien / (1234.5 MB)" << " Interpreten";
+    }
+
+    void statusPanels()
+    {
+        QFETCH(int, files);
+        QFETCH(double, megabytes);
+        QFETCH(QString, count);
+        QFETCH(QString, fileText);
+        QFETCH(QString, countText);
+        QCOMPARE(captions::fileCountPanel(files, megabytes), fileText);
+        QCOMPARE(captions::interpretsPanel(count), countText);
+        QCOMPARE(captions::titlesPanel(count), count + QStringLiteral(" Titel"));
+        QCOMPARE(captions::albumsPanel(count), count + (count == QLatin1String("1") ? " Album" : " Alben"));
+    }
+
+    void statusBarTooltips()
+    {
+        w = loadedWindow();
+        w->setPanelText(QStringLiteral("Titles"), QStringLiteral("5 Titel"));
+        w->StatusBar_MouseMove();
+        QCOMPARE(w->StatusBar->panel(QStringLiteral("Titles"))->toolTip(),
+                 QStringLiteral("5 Titel in der Datenbank gespeichert"));
+        QCOMPARE(w->StatusBar->panel(QStringLiteral("Filecount"))->toolTip(), QString());
+        G().ScanRunning = true;
+        w->StatusBar_MouseMove();
+        QCOMPARE(w->StatusBar->panel(QStringLiteral("Filecount"))->toolTip(),
+                 QStringLiteral("Prozent des gesamten Scanvorganges"));
+        G().ScanRunning = false;
+        w->StatusBar_MouseMove();
+        QCOMPARE(w->StatusBar->panel(QStringLiteral("Filecount"))->toolTip(),
+                 QStringLiteral("Prozent des gesamten Scanvorganges"));
+    }
+
+    void wheelMovesTheListOneRow()
+    {
+        w = loadedWindow();
+        addRows(*w, 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->grdMp3->TopRow(), 1);
+        QWidget* view = w->grdMp3->viewport();
+        wheel(view, 120); // at the top: nothing
+        QCOMPARE(w->grdMp3->TopRow(), 1);
+        wheel(view, -120);
+        QCOMPARE(w->grdMp3->TopRow(), 2);
+        wheel(view, -240); // one row, whatever the distance
+        QCOMPARE(w->grdMp3->TopRow(), 3);
+        wheel(view, 360);
+        QCOMPARE(w->grdMp3->TopRow(), 2);
+        // The tree keeps its own wheel.
+        const int before = w->grdMp3->TopRow();
+        wheel(w->TreeView->viewport(), -120);
+        QCOMPARE(w->grdMp3->TopRow(), before);
+    }
+
+    void splitterDragWithTheLeftButtonOnly()
+    {
+        w = loadedWindow();
+        QLabel* sizer = w->lblSizer;
+        const double before = w->Layout.Frame3.width;
+        auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, int x) {
+            QMouseEvent e(type, QPointF(x, 5), sizer->mapToGlobal(QPointF(x, 5)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(sizer, &e);
+        };
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 2);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 12);
+        QCOMPARE(w->Layout.Frame3.width, before + 150);
+        QCOMPARE(w->Layout.lblSizer.left, w->Layout.Frame3.width);
+        QCOMPARE(w->Frame3->width(), platform::twipsToPixelsX(before + 150, w.get()));
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, 30);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 30);
+        QCOMPARE(w->Layout.Frame3.width, before + 150);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 12);
+    }
+
+    void minimumSize()
+    {
+        w = loadedWindow();
+        w->resize(100, 100);
+        QCOMPARE(w->width(), platform::twipsToPixelsX(5000, w.get()));
+        QCOMPARE(w->height(), platform::twipsToPixelsY(3000, w.get()));
+    }
+
+    void progressBarOverTheStatusBarsEnd()
+    {
+        w = loadedWindow();
+        const QRect bar = w->ProgressBar->geometry();
+        QCOMPARE(bar.x(), platform::twipsToPixelsX(w->innerWidthTwips() - 1740, w.get()));
+        QVERIFY(w->StatusBar->geometry().contains(bar.center()));
+        QVERIFY(w->ProgressBar->isVisible());
+    }
+
+    void helpAndAbout()
+    {
+        auto recorder = std::make_unique<testsupport::RecordingOpener>();
+        testsupport::RecordingOpener* opened = recorder.get();
+        auto previous = platform::setOpener(std::move(recorder));
+        w = loadedWindow();
+        w->mnuHelp->trigger();
+        QVERIFY(!opened->opened.isEmpty());
+        QVERIFY(opened->opened.last().endsWith(QStringLiteral("help/HTML/start.html")));
+        QApplication::setActiveWindow(w.get());
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QVERIFY(opened->opened.last().endsWith(QStringLiteral("help/HTML/maindialoque.html")));
+        platform::setOpener(std::move(previous));
+
+        bool seen = false;
+        QTimer::singleShot(50, [&] {
+            if (auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget())) {
+                seen = true;
+                about->close();
+            }
+        });
+        w->mnuAbout->trigger();
+        QVERIFY(seen);
+    }
+
+    void startUpRunsWithTheRealWindow()
+    {
+        G().DbConnection.reset();
+        resetGlobals();
+        MainWindowInterface* created = nullptr;
+        Main([&created] {
+            created = new frmMain;
+            return created;
+        });
+        w.reset(static_cast<frmMain*>(created));
+        QVERIFY(G().TreeLoaded);
+        QCOMPARE(w->TreeView->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
+        QVERIFY(!G().SuppressReload);
+        QVERIFY(G().TreeView == w->TreeView);
+        closeSplash();
+    }
+};
+
+VELLOMAR_TEST_MAIN(MainWindowTest)
+#include "tst_frmmain.moc"
