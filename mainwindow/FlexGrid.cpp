@@ -216,7 +216,8 @@ void FlexGrid::setSortMarker(int col, int marker)
     m_model->setHeaderMarker(col, marker);
     if (marker == 0)
         return;
-    horizontalHeader()->setSortIndicator(col, marker == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // The header draws Qt's descending indicator as an upward arrow ("ArrowUp" for ascending).
+    horizontalHeader()->setSortIndicator(col, marker == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(true);
 }
 

@@ -163,6 +163,26 @@ private Q_SLOTS:
         QCOMPARE(g.painted(), QList<int>{});
     }
 
+    void screenshotOfSelectedRows()
+    {
+        addFile({.artist = "Die Ärzte", .title = "Schrei nach Liebe", .extension = "ogg", .size = 5242880,
+                 .length = 245, .quality = 192});
+        Grid g;
+        g.w.grid.setFormatString(QStringLiteral("<Interpret|Titel|Länge|Grösse|Qualität (Bit)|Format"));
+        const int widths[] = {3000, 3000, 1000, 1000, 1500, 1000};
+        for (int c = 0; c < 6; ++c)
+            g.w.grid.setColWidth(c, widths[c]);
+        g.w.grid.setSortMarker(0, 1);
+        g.w.fill();
+        g.click(2);
+        g.click(4, Qt::ControlModifier);
+        g.w.grid.resize(760, 220);
+        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(g.w.grid.grab().save(dir + QStringLiteral("/filelist.png")));
+        QCOMPARE(g.w.grid.TextMatrix(0, 2), QStringLiteral("Länge"));
+    }
+
     // ---- header sort --------------------------------------------------------------------
 
     void headerDoubleClickSortsTitleDescending()
