@@ -37,9 +37,7 @@ void storeDroppedFile(const QString& path)
     info.FullPath = path;
     GetFileInfo(path);
     info.FileName = QFileInfo(path).fileName();
-    const qint64 createdMs = facts.birthMs >= 0 ? facts.birthMs : facts.modifiedMs;
-    info.FileDate = createdMs >= 0 ? QDateTime::fromMSecsSinceEpoch(createdMs).toString(kDbDateFormat)
-                                   : QStringLiteral("1900-01-01 00:00:00");
+    info.FileDate = creationDateText(facts);
     info.Name = info.FileName;
     info.Size = QString::number(facts.size);
     const QString root = DriveRoot(path);

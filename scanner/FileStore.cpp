@@ -57,6 +57,15 @@ QString withoutNuls(QString text)
 QString storedDay(const QString& dateText)
 {
     const QString text = dateText.trimmed();
+    // The form the scan writes, taken apart without the general date parser (once per file).
+    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+        text.at(10) == QLatin1Char(' ')) {
+        bool y = false, m = false, d = false;
+        const QDate day(QStringView(text).left(4).toInt(&y), QStringView(text).mid(5, 2).toInt(&m),
+                        QStringView(text).mid(8, 2).toInt(&d));
+        if (y && m && d && day.isValid())
+            return text.left(10) + QStringLiteral(" 00:00:00");
+    }
     QDateTime when = QDateTime::fromString(text, kDbDateFormat);
     if (!when.isValid())
         when = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
@@ -81,11 +90,28 @@ QString storedDrive(const QString& drive)
     return drive;
 }
 
-FileStore::FileStore(platform::DbConnection& db, bool preload) : m_db(db)
+FileStore::FileStore(platform::DbConnection& db, bool preload)
+    : m_db(db), m_unknown(GetResString(347)), m_noAlbum(GetResString(328))
 {
-    if (preload)
-        for (int t = 0; t < TableCount; ++t)
-            load(Table(t));
+    if (!preload)
+        return;
+    for (int t = 0; t < TableCount; ++t)
+        load(Table(t));
+    m_db.forEach(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](QSqlQuery& q) {
+        const QString path = q.value(1).toString();
+        if (!m_paths.ids.contains(path))
+            m_paths.ids.insert(path, q.value(0).toLongLong());
+    });
+    m_paths.complete = true;
+}
+
+qint64 FileStore::storedFileId(const QString& path)
+{
+    if (m_paths.complete)
+        return m_paths.ids.value(path, 0);
+    const platform::RecordSet rs =
+        m_db.query(QStringLiteral("SELECT File_id FROM Files WHERE Path = ? ORDER BY File_id LIMIT 1"), {path});
+    return rs.empty() ? 0 : rs.value(0, 0).toLongLong();
 }
 
 FileStore::~FileStore() = default;
@@ -148,20 +174,19 @@ qint64 FileStore::extensionId(const QString& extension)
 
 bool FileStore::isStored(const QString& path)
 {
-    return !m_db.query(QStringLiteral("SELECT File_id FROM Files WHERE Path = ? LIMIT 1"), {path}).empty();
+    return storedFileId(path) != 0;
 }
 
 qint64 FileStore::save(FileRecord& f)
 {
     // The record shows the values as stored, whether or not the store succeeds.
-    const QString unknown = GetResString(347);
     if (f.interpret.isEmpty())
-        f.interpret = unknown;
+        f.interpret = m_unknown;
     if (f.title.isEmpty())
-        f.title = unknown;
+        f.title = m_unknown;
     f.album = withoutNuls(f.album);
     if (f.album.isEmpty())
-        f.album = GetResString(328);
+        f.album = m_noAlbum;
     if (f.quality.isEmpty())
         f.quality = QStringLiteral("0");
     f.drive = storedDrive(f.drive);
@@ -186,10 +211,8 @@ qint64 FileStore::save(FileRecord& f)
 
         const QVariantList values{titleId, interId, f.name, f.storedPath, size,   day,
                                   driveId, qualityId, f.length, extId,   genre, albumId};
-        const platform::RecordSet existing = m_db.query(
-            QStringLiteral("SELECT File_id FROM Files WHERE Path = ? ORDER BY File_id LIMIT 1"), {f.storedPath});
-        if (!existing.empty()) {
-            fileId = existing.value(0, 0).toLongLong();
+        fileId = storedFileId(f.storedPath);
+        if (fileId != 0) {
             QVariantList params = values;
             params << fileId;
             m_db.execute(QStringLiteral("UPDATE Files SET Title_id = ?, Inter_id = ?, Name = ?, Path = ?, "
@@ -217,5 +240,23 @@ qint64 FileStore::save(FileRecord& f)
     // Only rows that were committed may be found again without asking.
     for (const Pending& p : added)
         m_ids[p.table].ids.insert(p.key, p.id);
+    if (m_paths.complete)
+        m_paths.ids.insert(f.storedPath, fileId);
     return fileId;
+}
+
+BulkWrites::BulkWrites(platform::DbConnection& db) : m_db(db)
+{
+    // 20000 pages: about 80 MB of journal before a checkpoint, instead of 4 MB.
+    m_db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
+}
+
+BulkWrites::~BulkWrites()
+{
+    try {
+        m_db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
+        m_db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const platform::DbError&) {
+        // The next commit checkpoints by itself.
+    }
 }

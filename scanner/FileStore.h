@@ -35,7 +35,8 @@ public:
 // lookup rows it needs are one transaction, so a killed program leaves whole rows only.
 class FileStore {
 public:
-    // `preload` reads every lookup table once (a scan); otherwise rows are asked for one by one.
+    // `preload` reads every lookup table and the stored paths once (a scan); otherwise rows are
+    // asked for one by one.
     FileStore(platform::DbConnection& db, bool preload);
     ~FileStore();
     FileStore(const FileStore&) = delete;
@@ -58,10 +59,27 @@ private:
     qint64 lookupOrInsert(Table table, const QString& value, std::vector<Pending>& added);
     qint64 extensionId(const QString& extension);
     void load(Table table);
+    qint64 storedFileId(const QString& path); // 0 when none
 
     platform::DbConnection& m_db;
+    const QString m_unknown;   // text 347
+    const QString m_noAlbum;   // text 328
     LookupIds m_ids[TableCount];
+    LookupIds m_paths; // File_id by Path
     QHash<QString, qint64> m_extensions;
+};
+
+// Lets a scan commit file after file without a checkpoint of the journal every few dozen
+// files; the journal is checkpointed once at the end.
+class BulkWrites {
+public:
+    explicit BulkWrites(platform::DbConnection& db);
+    ~BulkWrites();
+    BulkWrites(const BulkWrites&) = delete;
+    BulkWrites& operator=(const BulkWrites&) = delete;
+
+private:
+    platform::DbConnection& m_db;
 };
 
 // Stores the current-file record (with the length of the last read) through a store that

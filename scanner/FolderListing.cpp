@@ -1,5 +1,7 @@
 #include "scanner/FolderListing.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
@@ -123,4 +125,22 @@ bool fileFacts(const QByteArray& nativePath, FileFacts& facts, SkipReason& why)
     facts.birthMs = (sx.stx_mask & STATX_BTIME) ? qint64(sx.stx_btime.tv_sec) * 1000 + sx.stx_btime.tv_nsec / 1000000
                                                  : -1;
     return true;
+}
+
+QString creationDateText(const FileFacts& facts)
+{
+    const qint64 ms = facts.birthMs >= 0 ? facts.birthMs : facts.modifiedMs;
+    if (ms < 0)
+        return QStringLiteral("1900-01-01 00:00:00");
+    // Asking the C library for local time re-reads the zone for every file; the offset of an
+    // hour is the same for all its files (zones change their offset on whole hours).
+    static QHash<qint64, int> offsetOfHour;
+    const qint64 hour = ms / 3600000;
+    auto it = offsetOfHour.constFind(hour);
+    if (it == offsetOfHour.constEnd()) {
+        if (offsetOfHour.size() > 4096)
+            offsetOfHour.clear();
+        it = offsetOfHour.insert(hour, QDateTime::fromMSecsSinceEpoch(hour * 3600000).offsetFromUtc());
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms + qint64(it.value()) * 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -46,3 +46,7 @@ struct FileFacts {
 };
 // False (with the reason) when the file is gone or cannot be read.
 bool fileFacts(const QByteArray& nativePath, FileFacts& facts, SkipReason& why);
+
+// The file's creation date as the database keeps dates ("yyyy-MM-dd HH:mm:ss", local time): the
+// modification date where the file system keeps no birth time, 1 January 1900 when it has neither.
+QString creationDateText(const FileFacts& facts);

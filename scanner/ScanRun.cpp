@@ -72,16 +72,22 @@ QString formatScanTime(qint64 seconds)
            twoDigits(seconds % 60);
 }
 
-ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, qint64 done, double total)
+ScanTexts::ScanTexts()
+    : scanning(GetResString(343)), percent(GetResString(344)), remaining(GetResString(345)), elapsed(GetResString(346))
+{
+}
+
+ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, qint64 done, double total,
+                                const ScanTexts& texts)
 {
     ProgressTexts t;
     t.value = value + step <= 100.0f ? value + step : 100.0f;
     t.percent = int(std::nearbyint(t.value)); // halves to the even number
     t.caption = QStringLiteral("Vellomar - %1 %").arg(t.percent);
-    t.percentText = QString::number(t.percent) + GetResString(344);
+    t.percentText = QString::number(t.percent) + texts.percent;
     const double remaining = done > 0 ? double(elapsedSeconds) / double(done) * (total - double(done)) : 0.0;
-    t.remainingText = GetResString(345) + formatScanTime(qint64(std::nearbyint(remaining)));
-    t.elapsedText = GetResString(346) + formatScanTime(elapsedSeconds);
+    t.remainingText = texts.remaining + formatScanTime(qint64(std::nearbyint(remaining)));
+    t.elapsedText = texts.elapsed + formatScanTime(elapsedSeconds);
     return t;
 }
 
@@ -162,7 +168,7 @@ void ScanRun::letMessagesThrough(bool force)
 void ScanRun::advanceProgress(qint64 done, double total)
 {
     const ProgressTexts t =
-        progressAfterFile(m_state.ProgressValue, m_state.ProgressStep, m_sinceStart.elapsed() / 1000, done, total);
+        progressAfterFile(m_state.ProgressValue, m_state.ProgressStep, m_sinceStart.elapsed() / 1000, done, total, m_texts);
     m_state.ProgressValue = t.value;
     if (t.caption != m_caption) {
         m_caption = t.caption;
@@ -185,6 +191,7 @@ void ScanRun::StartScan()
     G().SuppressReload = true;
     m_state.ScanCancelled = false;
     m_options = m_host.scanOptions();
+    m_texts = ScanTexts(); // the language may have changed since the last scan
     m_state.ScanRecursive = m_options.recursive;
     m_state.ScanQuick = m_options.quick;
     m_skipped.clear();
@@ -245,6 +252,7 @@ void ScanRun::StartScan()
         m_state.ScanFilesDone = 0;
         m_state.ProgressValue = 0;
         m_store = std::make_unique<FileStore>(Db(), true);
+        const BulkWrites bulk(Db());
         FileSearch(folder);
         flushDisplay(); // the last file's progress
 
@@ -408,7 +416,7 @@ void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const 
     if (m_state.ScanCancelled)
         return;
     const QString fullPath = joined(folder, file.name);
-    setPanel(Scanning, GetResString(343) + fullPath);
+    setPanel(Scanning, m_texts.scanning + fullPath);
 
     const QString type = file.name.right(4).toUpper();
     const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
@@ -434,9 +442,7 @@ void ScanRun::readAndStore(const QString& fullPath, const QString& name, const Q
     CurrentFileInfoRecord& info = currentFileInfo();
     info.FullPath = fullPath;
     info.FileName = name;
-    const qint64 createdMs = facts.birthMs >= 0 ? facts.birthMs : facts.modifiedMs;
-    info.FileDate = createdMs >= 0 ? QDateTime::fromMSecsSinceEpoch(createdMs).toString(kDbDateFormat)
-                                   : QStringLiteral("1900-01-01 00:00:00");
+    info.FileDate = creationDateText(facts);
     info.Name = name;
     info.Size = QString::number(facts.size);
     info.Drive = drive;
@@ -507,8 +513,8 @@ void ScanRun::showProgress(int done, int total)
 
 void ScanRun::endProgress()
 {
-    setPanel(Interprets, GetResString(345) + QStringLiteral("00:00:00"));
-    setPanel(Titles, GetResString(346) + QStringLiteral("00:00:00"));
+    setPanel(Interprets, m_texts.remaining + QStringLiteral("00:00:00"));
+    setPanel(Titles, m_texts.elapsed + QStringLiteral("00:00:00"));
     m_state.ProgressValue = 0;
     flushDisplay();
 }

@@ -22,8 +22,17 @@ struct ProgressTexts {
     QString remainingText; // panel "Interprets"
     QString elapsedText;   // panel "Titles"
 };
+// The texts a scan shows, fetched once per scan (each fetch reads the language setting).
+struct ScanTexts {
+    ScanTexts();
+    QString scanning;  // 343
+    QString percent;   // 344
+    QString remaining; // 345
+    QString elapsed;   // 346
+};
 // One step of the display: the bar grows by `step` up to 100; times from the elapsed seconds.
-ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, qint64 done, double total);
+ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, qint64 done, double total,
+                                const ScanTexts& texts = ScanTexts());
 // "01:02:05"; hours above 99 keep all their digits, a negative time keeps its sign.
 QString formatScanTime(qint64 seconds);
 // The counting animation: text 348 with one more dot per counted file, then text 348 again.
@@ -82,6 +91,7 @@ private:
     ScanHost& m_host;
     ScanState& m_state;
     ScanOptions m_options;
+    ScanTexts m_texts;
     std::unique_ptr<FileStore> m_store;
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceMessages;

@@ -12,8 +12,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 QPointer<frmScanLog>& window()
@@ -42,11 +44,13 @@ QVariant ScanLogLines::data(const QModelIndex& index, int role) const
     return m_lines.at(index.row());
 }
 
-void ScanLogLines::append(const QString& line)
+void ScanLogLines::append(const QStringList& lines)
 {
+    if (lines.isEmpty())
+        return;
     const int row = int(m_lines.size());
-    beginInsertRows({}, row, row);
-    m_lines.append(line);
+    beginInsertRows({}, row, row + int(lines.size()) - 1);
+    m_lines.append(lines);
     endInsertRows();
 }
 
@@ -97,17 +101,42 @@ frmScanLog::frmScanLog(QWidget* owner) : QDialog(owner), m_lines(new ScanLogLine
 
 void frmScanLog::addLine(const QString& line)
 {
-    m_lines->append(line);
-    const QModelIndex last = m_lines->index(m_lines->rowCount() - 1);
-    lstLog->setCurrentIndex(last);
-    lstLog->scrollTo(last);
+    m_pending.append(line);
+    scheduleFollow();
 }
 
 void frmScanLog::showTotals(double files, double megabytes, double minutes)
 {
-    lblFileCount->setText(scanLogNumber(files));
-    lblMB->setText(scanLogNumber(megabytes));
-    lblPlaytime->setText(scanLogNumber(minutes));
+    m_totals[0] = files;
+    m_totals[1] = megabytes;
+    m_totals[2] = minutes;
+    m_totalsPending = true;
+    scheduleFollow();
+}
+
+void frmScanLog::scheduleFollow()
+{
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QTimer::singleShot(150, this, &frmScanLog::followLastLine);
+}
+
+void frmScanLog::followLastLine()
+{
+    m_followPending = false;
+    if (m_totalsPending) {
+        m_totalsPending = false;
+        lblFileCount->setText(scanLogNumber(m_totals[0]));
+        lblMB->setText(scanLogNumber(m_totals[1]));
+        lblPlaytime->setText(scanLogNumber(m_totals[2]));
+    }
+    m_lines->append(std::exchange(m_pending, {}));
+    if (m_lines->rowCount() == 0)
+        return;
+    const QModelIndex last = m_lines->index(m_lines->rowCount() - 1);
+    lstLog->setCurrentIndex(last);
+    lstLog->scrollTo(last);
 }
 
 void frmScanLog::closeEvent(QCloseEvent* event)
@@ -136,8 +165,10 @@ void OpenScanLog(QWidget* owner)
 
 void EnableScanLogClose()
 {
-    if (frmScanLog* log = window())
+    if (frmScanLog* log = window()) {
+        log->followLastLine();
         log->cmdClose->setEnabled(true);
+    }
 }
 
 void AddToScanLog(const QString& path, const QString& size, const QString& length)

@@ -14,7 +14,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
-    void append(const QString& line);
+    void append(const QStringList& lines);
     const QStringList& lines() const { return m_lines; }
 
 private:
@@ -36,17 +36,27 @@ public:
     QLabel* Label4 = nullptr;
     QPushButton* cmdClose = nullptr;
 
-    // Adds a line and makes it the selected, visible one.
+    // Adds a line; it becomes the selected, visible one when the window next gets to it.
     void addLine(const QString& line);
-    QStringList lines() const { return m_lines->lines(); }
-    // Shows the totals in the user's number format.
+    QStringList lines() const { return m_lines->lines() + m_pending; }
+    // Shows the totals in the user's number format (also when the window next gets to it).
     void showTotals(double files, double megabytes, double minutes);
+    // Selects and shows the last line and the latest totals now.
+    void followLastLine();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void scheduleFollow();
+
     ScanLogLines* m_lines;
+    // A scan adds thousands of lines a second; they reach the view in batches, a few times a
+    // second, so the list is not laid out and painted once per file.
+    QStringList m_pending;
+    bool m_followPending = false;
+    double m_totals[3] = {0, 0, 0};
+    bool m_totalsPending = false;
 };
 
 // The open log window, or null.

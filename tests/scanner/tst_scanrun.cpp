@@ -3,6 +3,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "audioinfo/modMp3Info.h"
 #include "core/Globals.h"
@@ -396,6 +399,101 @@ private Q_SLOTS:
         QCOMPARE(readSetting(Setting::LastScan), shortDateToday());
         QVERIFY(m_host->calls.contains(QStringLiteral("LoadDatabase()")));
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+    }
+
+    // Every kind of bad input in one tree: the scan ends normally, stores every good file and
+    // names what it left out in the log.
+    void badInputIsSkippedAndTheScanGoesOn()
+    {
+        G().ScanLog = true;
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("good1.mp3")), QStringLiteral("G1"), QStringLiteral("A")));
+        QVERIFY(writeAll(at(QStringLiteral("good2.wav")), m_bodies.wav));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("sub/good3.mp3")), QStringLiteral("G3"), QStringLiteral("A")));
+        QVERIFY(writeAll(at(QStringLiteral("zero.mp3")), QByteArray()));
+        QVERIFY(writeAll(at(QStringLiteral("truncated.mp3")),
+                         tagbytes::id3v2(QStringLiteral("Kurz"), QStringLiteral("A"), {}) + m_bodies.mp3.left(700)));
+        QCOMPARE(::mkfifo(QFile::encodeName(at(QStringLiteral("fifo.mp3"))).constData(), 0644), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), at(QStringLiteral("device.mp3"))));
+        QVERIFY(QFile::link(at(QStringLiteral("self.mp3")), at(QStringLiteral("self.mp3"))));
+        QVERIFY(QFile::link(at(QStringLiteral("missing.mp3")), at(QStringLiteral("dangling.mp3"))));
+        QVERIFY(QFile::link(tree(), at(QStringLiteral("sub/back"))));
+        const QByteArray badName = QFile::encodeName(tree()) + "/bad\xff\xfename.mp3";
+        {
+            QFile raw;
+            const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(::write(fd, m_bodies.mp3.constData(), size_t(m_bodies.mp3.size())) > 0);
+            ::close(fd);
+        }
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("locked/inside.mp3")), QStringLiteral("L"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("private.mp3")), QStringLiteral("P"), QStringLiteral("A")));
+        QFile::setPermissions(at(QStringLiteral("private.mp3")), {});
+        QFile::setPermissions(at(QStringLiteral("locked")), {});
+        const bool root = ::geteuid() == 0; // permissions do not stop root
+
+        scan(tree());
+        QFile::setPermissions(at(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QStringList expected{"good1.mp3", "good2.wav", "good3.mp3", "truncated.mp3", "zero.mp3"};
+        if (root)
+            expected << "inside.mp3" << "private.mp3";
+        expected.sort();
+        QStringList names = storedNames();
+        names.sort();
+        QCOMPARE(names, expected);
+        QCOMPARE(count(QStringLiteral("SELECT SizeInBytes FROM Files WHERE Name = 'zero.mp3'")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files JOIN Titel USING (Title_id) WHERE Titel.Name = 'Kurz'")), 1);
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
+
+        const QStringList lines = scanLogWindow()->lines();
+        auto logged = [&](const QString& name, const QString& reason) {
+            for (const QString& l : lines)
+                if (l.contains(QStringLiteral(" - Übersprungen... ")) && l.contains(name) && l.endsWith(QLatin1Char('(') + reason + QLatin1Char(')')))
+                    return true;
+            return false;
+        };
+        QVERIFY(logged(QStringLiteral("fifo.mp3"), QStringLiteral("keine normale Datei")));
+        QVERIFY(logged(QStringLiteral("device.mp3"), QStringLiteral("keine normale Datei")));
+        QVERIFY(logged(QStringLiteral("self.mp3"), QStringLiteral("Schleife symbolischer Verknüpfungen")));
+        QVERIFY(logged(QStringLiteral("sub/back"), QStringLiteral("Schleife symbolischer Verknüpfungen")));
+        QVERIFY(logged(QStringLiteral("dangling.mp3"), QStringLiteral("während des Scans entfernt")));
+        QVERIFY(logged(QStringLiteral("name.mp3"), QStringLiteral("Name ist kein gültiges UTF-8")));
+        if (!root) {
+            QVERIFY(logged(QStringLiteral("private.mp3"), QStringLiteral("nicht lesbar")));
+            QVERIFY(logged(QStringLiteral("locked"), QStringLiteral("nicht lesbar")));
+        }
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Übersprungen: ")), qPrintable(lines.last()));
+        QVERIFY(lines.last().contains(QStringLiteral("keine normale Datei: 2")));
+    }
+
+    void fileDeletedDuringTheScan()
+    {
+        G().ScanLog = true;
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        bool deleted = false;
+        m_host->onCaption = [&](const QString& caption) {
+            if (deleted || !caption.endsWith(QLatin1String(" %")))
+                return;
+            deleted = true;
+            // Everything not stored yet goes away under the walk's feet.
+            for (int i = 1; i <= 5; ++i) {
+                const QString p = at(QStringLiteral("%1.mp3").arg(i));
+                if (count(QStringLiteral("SELECT count(*) FROM Files WHERE Path = ?"), {p}) == 0)
+                    QFile::remove(p);
+            }
+        };
+        scan(tree());
+        QVERIFY(deleted);
+        const int stored = count(QStringLiteral("SELECT count(*) FROM Files"));
+        QVERIFY(stored >= 1 && stored < 5);
+        int vanished = 0;
+        for (const QString& l : scanLogWindow()->lines())
+            vanished += l.endsWith(QStringLiteral("(während des Scans entfernt)"));
+        QCOMPARE(vanished, 5 - stored);
+        for (const auto& row : Db().query(QStringLiteral("SELECT Path FROM Files")))
+            QVERIFY(QFile::exists(row.at(0).toString()));
     }
 
     void loadOverSearchLeavesTheListAlone()

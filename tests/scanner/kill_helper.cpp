@@ -1,0 +1,51 @@
+// Scans a folder into a database and reports each progress step on stdout, so a test can
+// kill it in the middle of the walk.
+#include <QApplication>
+#include <cstdio>
+
+#include "core/Globals.h"
+#include "core/TagObject.h"
+#include "platform/Database.h"
+#include "scanner/ScanRun.h"
+#include "ScanFixture.h"
+
+namespace {
+class PrintingHost final : public ScanHost {
+public:
+    QWidget* ownerWindow() override { return nullptr; }
+    void setPanelText(const QString&, const QString&) override { }
+    void setProgressValue(int) override { }
+    void setCaption(const QString& caption) override
+    {
+        std::printf("%s\n", qPrintable(caption));
+        std::fflush(stdout);
+    }
+    void SetControlsState(int) override { }
+    void emptyFileList() override { }
+    void FillDriveCombo() override { }
+    void FillAlbumCombo() override { }
+    void LoadDatabase(const QString&) override { }
+    ScanOptions scanOptions() const override { return {}; }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    auto db = std::make_unique<platform::DbConnection>();
+    if (!db->open(QString::fromLocal8Bit(argv[1])))
+        return 3;
+    G().DbConnection = std::move(db);
+    G().ID3v2Object = createTagObject();
+    G().ScanLog = false;
+    ScanRun::setMessageInterval(0);
+    testsupport::DialogScript dialogs;
+    dialogs->textAnswers.push_back(QString::fromLocal8Bit(argv[2]));
+    PrintingHost host;
+    runScanCommand(host);
+    std::printf("done\n");
+    return 0;
+}
