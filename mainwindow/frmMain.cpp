@@ -73,6 +73,7 @@ frmMain::frmMain()
     connectCommands();
     markUnbuiltCommands();
     attachFileList();
+    attachListCommands();
     acceptFileDrops(*this);
 
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));

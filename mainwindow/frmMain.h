@@ -28,6 +28,7 @@ class KeyedToolBar;
 class LetterBar;
 class FilterControls;
 class GridInteraction;
+class FileListCommands;
 
 // The main window: file list on the right, category tree on the left, the filter row in
 // the toolbar, menus, status bar and progress bar.
@@ -205,6 +206,9 @@ public:
     FilterControls* Filters = nullptr;
     GridInteraction* GridEvents = nullptr;
     void attachFileList();
+    // Delete, swap, clean-up and printing (frmMain_ListCommands.cpp).
+    FileListCommands* ListCommands = nullptr;
+    void attachListCommands();
     // LoadDatabase for callers without their own error handling: a failure is reported.
     void reloadFileList();
 

@@ -1,6 +1,7 @@
 // The main window's command surface: control states, option items, toolbar, status bar.
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "mainwindow/FileListCommands.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
@@ -99,9 +100,14 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
         StatusBar->setPanelText(QStringLiteral("Scanning"), QString());
         enableCommand(Toolbar1->button(QStringLiteral("scan")), true);
         enableCommand(Toolbar1->button(QStringLiteral("cancel")), false);
+        return;
     }
-    // "print", "top", "date", "plist" and "konvert" start the commands of printing, charts,
-    // playlists and conversion.
+    if (key == QLatin1String("print")) {
+        ListCommands->printer.mnuPrint_Click();
+        return;
+    }
+    // "top", "date", "plist" and "konvert" start the commands of charts, playlists and
+    // conversion.
 }
 
 void frmMain::StatusBar_MouseMove()

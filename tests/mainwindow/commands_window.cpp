@@ -1,0 +1,113 @@
+// The main window's menus and toolbar reach the delete, swap, clean-up and print commands.
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include "CommandsFixture.h"
+#include "core/Resources.h"
+#include "mainwindow/GridInteraction.h"
+#include "mainwindow/MainBars.h"
+#include "mainwindow/frmMain.h"
+
+using namespace fixture;
+
+class CommandsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<frmMain> m_window;
+
+    void pressRow(int row)
+    {
+        m_window->grdMp3->setRow(row);
+        m_window->GridEvents->grdMp3_SelChange();
+        m_window->SetControlsState(3);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        freshStore(QStringLiteral("window"));
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        G().ScreenSize = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        for (const char* artist : {"Alpha", "Beta", "Gamma"})
+            addFile(File{QString::fromLatin1(artist), QStringLiteral("Song")});
+        m_window = std::make_unique<frmMain>();
+        m_window->showMainWindow();
+        m_window->LoadDatabase(QString());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        G().DbConnection.reset();
+    }
+
+    void theCommandsFollowTheControlStates()
+    {
+        frmMain& w = *m_window;
+        // After a fill nothing is selected: delete and swap wait for a press in the list.
+        QVERIFY(!w.mnuEditDelete->isEnabled());
+        QVERIFY(!w.mnuEditExchange->isEnabled());
+        QVERIFY(w.mnuPrint->isEnabled());
+        QVERIFY(w.Toolbar1->button(QStringLiteral("print"))->isEnabled());
+        QVERIFY(w.mnuCleanDatabase->isEnabled());
+        pressRow(1);
+        QVERIFY(w.mnuEditDelete->isEnabled());
+        QVERIFY(w.mnuEditExchange->isEnabled());
+        QVERIFY(w.mnuKontextExchange->isEnabled());
+        // Their windows do not exist yet: rename and details stay off.
+        QVERIFY(!w.mnuEditFilename->isEnabled());
+        QVERIFY(!w.mnuDetails->isEnabled());
+        QVERIFY(!w.mnuKontextDetails->isEnabled());
+    }
+
+    void deleteFromTheEditMenu()
+    {
+        frmMain& w = *m_window;
+        pressRow(2);
+        const QString path = G().GridPaths.item(2);
+        const QString next = G().GridPaths.item(3);
+        w.mnuEditDelete->trigger();
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {path}), 0);
+        QCOMPARE(w.grdMp3->Rows(), 3);
+        QCOMPARE(w.grdMp3->Row(), 2);
+        QCOMPARE(G().GridPaths.item(2), next);
+        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{2});
+        QVERIFY(G().TreeLoaded);
+    }
+
+    void swapFromTheContextMenu()
+    {
+        pressRow(1);
+        m_window->mnuKontextExchange->trigger();
+        // "Song" by "Alpha" became "Alpha" by "Song", listed last by artist.
+        QCOMPARE(m_window->grdMp3->TextMatrix(3, 0), QStringLiteral("Song"));
+        QCOMPARE(m_window->grdMp3->TextMatrix(3, 1), QStringLiteral("Alpha"));
+    }
+
+    void cleanUpAsksFirst()
+    {
+        testsupport::DialogScript dialogs;
+        dialogs->messageAnswers.push_back(platform::MsgResult::No);
+        m_window->mnuCleanDatabase->trigger();
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(360));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 3);
+    }
+
+    void printFromTheToolbarAndTheMenus()
+    {
+        testsupport::DialogScript dialogs;
+        m_window->Toolbar1_ButtonClick(QStringLiteral("print"));
+        m_window->mnuPrint->trigger();
+        m_window->mnuKontextPrint->trigger();
+        // Each asks for the printer; cancelled, nothing more happens.
+        QCOMPARE(dialogs->countOf(QStringLiteral("print")), 3);
+        QCOMPARE(dialogs->asked.size(), 3);
+    }
+};
+
+VELLOMAR_TEST_MAIN(CommandsWindowTest)
+#include "commands_window.moc"
