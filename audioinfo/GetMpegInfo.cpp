@@ -5,16 +5,21 @@
 #include "core/Resources.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// Lets the window repaint while a scan reads file after file.
+// Lets the window repaint while a scan reads file after file; a scan reaches this thousands
+// of times a second, so the queue is looked at no more often than a screen can show it.
 void letMessagesThrough()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    static QElapsedTimer since;
+    if (!QCoreApplication::instance() || (since.isValid() && since.elapsed() < 100))
+        return;
+    QCoreApplication::processEvents();
+    since.start();
 }
 
 QString channelModeText(int bits)

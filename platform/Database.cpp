@@ -55,6 +55,10 @@ bool DbConnection::open(const QString& path, QString* error)
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA busy_timeout=5000"));
+        // Savepoint journals and sorts stay in memory; a larger page cache keeps a long
+        // scan from spilling half-written pages into the journal.
+        execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        execute(QStringLiteral("PRAGMA cache_size=-32768"));
     } catch (const DbError& e) {
         return fail(e.message());
     }
@@ -137,24 +141,39 @@ qint64 DbConnection::lastInsertId()
 
 void DbConnection::beginTransaction()
 {
-    if (m_transactionDepth++ == 0)
+    // An inner transaction is a savepoint: it can fail alone without undoing the outer one.
+    if (m_transactionDepth == 0)
         execute(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        execute(QStringLiteral("SAVEPOINT level%1").arg(m_transactionDepth));
+    ++m_transactionDepth;
 }
 
 void DbConnection::commit()
 {
     if (m_transactionDepth == 0)
         return;
-    if (--m_transactionDepth == 0)
+    if (m_transactionDepth == 1) {
         execute(QStringLiteral("COMMIT"));
+        m_transactionDepth = 0;
+        return;
+    }
+    execute(QStringLiteral("RELEASE level%1").arg(m_transactionDepth - 1));
+    --m_transactionDepth;
 }
 
 void DbConnection::rollback()
 {
     if (m_transactionDepth == 0)
         return;
-    m_transactionDepth = 0;
-    execute(QStringLiteral("ROLLBACK"));
+    if (m_transactionDepth == 1) {
+        m_transactionDepth = 0;
+        execute(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    --m_transactionDepth;
+    execute(QStringLiteral("ROLLBACK TO level%1").arg(m_transactionDepth));
+    execute(QStringLiteral("RELEASE level%1").arg(m_transactionDepth));
 }
 
 Transaction::Transaction(DbConnection& db) : m_db(db)

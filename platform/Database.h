@@ -83,7 +83,7 @@ private:
 };
 
 // Commits on commit(); rolls back when left without it (an exception on the way).
-// Nests: only the outermost guard talks to the database.
+// Nests: an inner guard is a savepoint of the outer transaction.
 class Transaction {
 public:
     explicit Transaction(DbConnection& db);

@@ -22,11 +22,11 @@ QString SettingsStore::filePath(const QString& app)
 
 QSettings& SettingsStore::settingsFor(const QString& app)
 {
-    // The location follows the environment, so a changed HOME (tests) gets its own file.
-    const QString path = filePath(app);
-    if (!m_settings || path != m_path) {
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        m_path = path;
+    // Texts are looked up thousands of times a second during a scan, so the file is opened
+    // once per application path; every write is synced to it at once.
+    if (!m_settings || app != m_app) {
+        m_settings = std::make_unique<QSettings>(filePath(app), QSettings::IniFormat);
+        m_app = app;
     }
     return *m_settings;
 }
@@ -43,7 +43,6 @@ void SettingsStore::save(const QString& app, const QString& section, const QStri
 QString SettingsStore::read(const QString& app, const QString& section, const QString& key, const QString& fallback)
 {
     QSettings& s = settingsFor(app);
-    s.sync(); // pick up writes of other instances of the program
     s.beginGroup(section);
     const QVariant v = s.value(key);
     s.endGroup();

@@ -7,8 +7,8 @@ class QSettings;
 namespace platform {
 
 // Per-user settings as plain strings in an INI file
-// ($XDG_CONFIG_HOME/<app path>.conf, one group per section).
-// Writes are synced at once: the program may end abruptly.
+// ($XDG_CONFIG_HOME/<app path>.conf, one group per section), held by this one store for
+// the whole program. Writes are synced at once: the program may end abruptly.
 class SettingsStore {
 public:
     static SettingsStore& instance();
@@ -24,7 +24,7 @@ private:
     SettingsStore() = default;
     QSettings& settingsFor(const QString& app);
 
-    QString m_path;
+    QString m_app;
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -249,10 +249,28 @@ BulkWrites::BulkWrites(platform::DbConnection& db) : m_db(db)
 {
     // 20000 pages: about 80 MB of journal before a checkpoint, instead of 4 MB.
     m_db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
+    // Files are stored in savepoints of one open transaction that is committed at every
+    // pause of the walk: a commit per file costs more than reading the file. A killed
+    // program loses at most the files since the last pause, never part of one.
+    m_db.beginTransaction();
+}
+
+void BulkWrites::commitNow()
+{
+    m_db.commit();
+    m_db.beginTransaction();
 }
 
 BulkWrites::~BulkWrites()
 {
+    try {
+        m_db.commit();
+    } catch (const platform::DbError&) {
+        try {
+            m_db.rollback();
+        } catch (const platform::DbError&) {
+        }
+    }
     try {
         m_db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
         m_db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));

@@ -75,6 +75,8 @@ class BulkWrites {
 public:
     explicit BulkWrites(platform::DbConnection& db);
     ~BulkWrites();
+    // Commits the files stored so far and opens the next group.
+    void commitNow();
     BulkWrites(const BulkWrites&) = delete;
     BulkWrites& operator=(const BulkWrites&) = delete;
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-int g_messageIntervalMs = 40;
+int g_messageIntervalMs = 100;
 
 enum Panel { Scanning, Filecount, Interprets, Titles, Albums };
 const char* const kPanelKeys[] = {"Scanning", "Filecount", "Interprets", "Titles", "Albums"};
@@ -161,6 +161,8 @@ void ScanRun::letMessagesThrough(bool force)
     if (!force && m_sinceMessages.isValid() && m_sinceMessages.elapsed() < g_messageIntervalMs)
         return;
     flushDisplay();
+    if (m_bulk)
+        m_bulk->commitNow(); // what the window does meanwhile runs outside the scan's writes
     QCoreApplication::processEvents();
     m_sinceMessages.restart();
 }
@@ -252,7 +254,12 @@ void ScanRun::StartScan()
         m_state.ScanFilesDone = 0;
         m_state.ProgressValue = 0;
         m_store = std::make_unique<FileStore>(Db(), true);
-        const BulkWrites bulk(Db());
+        BulkWrites bulk(Db());
+        m_bulk = &bulk;
+        struct Forget {
+            BulkWrites*& bulk;
+            ~Forget() { bulk = nullptr; }
+        } forget{m_bulk};
         FileSearch(folder);
         flushDisplay(); // the last file's progress
 

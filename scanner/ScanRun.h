@@ -12,6 +12,7 @@
 #include "scanner/ScanState.h"
 
 class FileStore;
+class BulkWrites;
 
 // The texts of the progress display after a walked (or, in the ogg pass, stored) file.
 struct ProgressTexts {
@@ -93,6 +94,7 @@ private:
     ScanOptions m_options;
     ScanTexts m_texts;
     std::unique_ptr<FileStore> m_store;
+    BulkWrites* m_bulk = nullptr; // the open group of stored files while the walk runs
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceMessages;
     // What the status panels, the caption and the bar should show; written out when messages go through.
