@@ -172,6 +172,33 @@ private Q_SLOTS:
         QVERIFY(!db.inTransaction());
     }
 
+    void innerTransactionFailsAlone()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        platform::Transaction outer(db);
+        db.execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/kept")});
+        try {
+            platform::Transaction inner(db);
+            db.execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/undone")});
+            db.execute(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+            inner.commit();
+        } catch (const platform::DbError&) {
+        }
+        {
+            platform::Transaction inner(db);
+            db.execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/also kept")});
+            inner.commit();
+        }
+        QVERIFY(db.inTransaction());
+        outer.commit();
+        QVERIFY(!db.inTransaction());
+        const platform::RecordSet rs = db.query(QStringLiteral("SELECT Drive FROM Drive ORDER BY Drive_id"));
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("/kept"));
+        QCOMPARE(rs.value(1, 0).toString(), QStringLiteral("/also kept"));
+    }
+
     void standardToolsOpenTheStore()
     {
         const QString templ = platform::programFolder() + QStringLiteral("/Vellomar.mdb");
