@@ -5,6 +5,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/GridInteraction.h"
 #include "scanner/MainWindowScan.h"
 #include "scanner/ScanRun.h"
 
@@ -126,17 +127,7 @@ void frmMain::StatusBar_MouseMove()
 
 void frmMain::Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal)
 {
-    Q_UNUSED(lParam);
-    Q_UNUSED(retVal);
-    if (uMsg != MsgHookProc::WM_MOUSEWHEEL)
-        return;
-    // One row per message, whatever the distance; the message itself goes on unchanged.
-    const qint16 distance = qint16((quint32(wParam) >> 16) & 0xFFFF);
-    const int top = grdMp3->TopRow();
-    if (distance >= 0) {
-        if (top >= 2)
-            grdMp3->setTopRow(top - 1);
-    } else if (top < grdMp3->Rows() - 1) {
-        grdMp3->setTopRow(top + 1);
-    }
+    // The file list's own handling moves it one row per wheel message.
+    if (GridEvents)
+        GridEvents->Msg_Before(uMsg, wParam, lParam, retVal);
 }
