@@ -147,7 +147,8 @@ void ScanRun::flushDisplay()
         m_host.setCaption(m_caption);
         m_captionDirty = false;
     }
-    const int bar = int(m_state.ProgressValue);
+    // Summed steps of 100/n fall just short of 100; the bar takes the nearest whole value.
+    const int bar = int(std::lround(m_state.ProgressValue));
     if (bar != m_bar) {
         m_host.setProgressValue(bar);
         m_bar = bar;

@@ -165,6 +165,16 @@ private Q_SLOTS:
         QCOMPARE(scanState().ScanFileCount, 4.0);
     }
 
+    void barReachesTheEndWhenStepsSumShortOfIt()
+    {
+        // 13 steps of 100/13 add up to a little less than 100 in single precision.
+        for (int i = 1; i <= 13; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        scan(tree());
+        QVERIFY(m_host->barValues.contains(100));
+        QVERIFY(!m_host->barValues.contains(101));
+    }
+
     void hiddenFileWalkedButNotCounted()
     {
         for (int i = 1; i <= 3; ++i)
