@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QSqlQuery>
+#include "platform/Database.h"
 #include <algorithm>
 #include <numeric>
 
@@ -163,20 +163,20 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     ProgressFeed progress(c.progressBar, step);
 
     // 7. Each record: progress, letter test, file-type view, row texts.
-    store.forEachRecord(criteria, sort, descending, [&](const QSqlQuery& q) {
+    store.forEachRecord(criteria, sort, descending, [&](const platform::RowReader& q) {
         progress.advance();
-        const qint64 interId = q.value(filelistcol::InterId).toLongLong();
-        const qint64 titleId = q.value(filelistcol::TitleId).toLongLong();
+        const qint64 interId = q.integer(filelistcol::InterId);
+        const qint64 titleId = q.integer(filelistcol::TitleId);
         interIds.push_back(interId);
         titleIds.push_back(titleId);
-        albumIds.push_back(q.value(filelistcol::AlbumId).toLongLong());
+        albumIds.push_back(q.integer(filelistcol::AlbumId));
 
         auto artistIt = artists.constFind(interId);
         if (artistIt == artists.constEnd())
-            artistIt = artists.insert(interId, q.value(filelistcol::Interpret).toString());
+            artistIt = artists.insert(interId, q.text(filelistcol::Interpret));
         auto titleIt = titles.constFind(titleId);
         if (titleIt == titles.constEnd())
-            titleIt = titles.insert(titleId, q.value(filelistcol::Title).toString());
+            titleIt = titles.insert(titleId, q.text(filelistcol::Title));
 
         if (letter != QLatin1String("All")) {
             bool passes = true;
@@ -189,7 +189,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
             if (!passes)
                 return;
         }
-        QString extension = q.value(filelistcol::Extension).toString();
+        QString extension = q.text(filelistcol::Extension);
         if (extension == lastExtension)
             extension = lastExtension;
         else
@@ -201,12 +201,12 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         p.row.artist = *artistIt;
         p.row.title = *titleIt;
         p.row.extension = extension;
-        p.row.sizeInBytes = q.value(filelistcol::SizeInBytes).toLongLong();
-        p.row.length = q.value(filelistcol::Length).toInt();
-        p.row.quality = q.value(filelistcol::Quality).toInt();
-        p.row.fileId = q.value(filelistcol::FileId).toInt();
-        p.path = q.value(filelistcol::Path).toString();
-        p.name = q.value(filelistcol::Name).toString();
+        p.row.sizeInBytes = q.integer(filelistcol::SizeInBytes);
+        p.row.length = int(q.integer(filelistcol::Length));
+        p.row.quality = int(q.integer(filelistcol::Quality));
+        p.row.fileId = int(q.integer(filelistcol::FileId));
+        p.path = q.text(filelistcol::Path);
+        p.name = q.text(filelistcol::Name);
         p.rank = int(sort == FileListSortKey::Title ? titleId : interId); // id for now, rank below
         figures.sizeMB += filelist::shownMegabytes(p.row.sizeInBytes);
         pending.push_back(std::move(p));

@@ -98,11 +98,11 @@ QString FileListStore::mainStatement(const FileListCriteria& criteria, FileListS
 }
 
 void FileListStore::forEachRecord(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
-                                  const std::function<void(const QSqlQuery&)>& onRecord)
+                                  const std::function<void(const platform::RowReader&)>& onRecord)
 {
     QVariantList params;
     const QString sql = mainStatement(criteria, sort, descending, &params);
-    m_db.forEach(sql, params, onRecord);
+    m_db.forEachRow(sql, params, onRecord);
 }
 
 std::vector<LookupEntry> FileListStore::usedDrives()

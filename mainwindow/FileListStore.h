@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-class QSqlQuery;
 
 namespace platform {
 class DbConnection;
+class RowReader;
 }
 
 // What the file list shows: either a list of File_id values (list mode) or the
@@ -53,7 +53,7 @@ public:
     qint64 fileCount();
     // Runs the main statement and hands each record to `onRecord`.
     void forEachRecord(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
-                       const std::function<void(const QSqlQuery&)>& onRecord);
+                       const std::function<void(const platform::RowReader&)>& onRecord);
     // The statement and its bound values (also what the benchmark gives the sqlite3 shell).
     static QString mainStatement(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
                                  QVariantList* params);

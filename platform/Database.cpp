@@ -3,7 +3,10 @@
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace platform {
 
@@ -132,6 +135,59 @@ int DbConnection::execute(const QString& sql, const QVariantList& params)
     const int affected = q.numRowsAffected();
     q.finish();
     return affected;
+}
+
+qint64 RowReader::integer(int column) const
+{
+    return sqlite3_column_int64(static_cast<sqlite3_stmt*>(m_stmt), column);
+}
+
+QString RowReader::text(int column) const
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    if (!chars)
+        return {};
+    return QString::fromUtf16(chars, sqlite3_column_bytes16(stmt, column) / 2);
+}
+
+void DbConnection::forEachRow(const QString& sql, const QVariantList& params,
+                              const std::function<void(const RowReader&)>& onRow)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("the database is not open"), sql);
+    const QVariant handle = m_db.driver()->handle();
+    sqlite3* db = qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                               : nullptr;
+    if (!db)
+        throw DbError(QStringLiteral("no SQLite handle"), sql);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &raw, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        int rc = SQLITE_OK;
+        if (v.isNull())
+            rc = sqlite3_bind_null(raw, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(raw, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+            rc = sqlite3_bind_text16(raw, i + 1, v.toString().utf16(), int(v.toString().size() * 2), SQLITE_TRANSIENT);
+        else
+            rc = sqlite3_bind_int64(raw, i + 1, v.toLongLong());
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    }
+    const RowReader row(raw);
+    for (;;) {
+        const int rc = sqlite3_step(raw);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+        onRow(row);
+    }
 }
 
 qint64 DbConnection::lastInsertId()

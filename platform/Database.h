@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +42,17 @@ private:
     std::vector<Row> m_rows;
 };
 
+// One row of a large read, taken straight from the store without a copy of every column.
+class RowReader {
+public:
+    explicit RowReader(void* statement) : m_stmt(statement) { }
+    qint64 integer(int column) const;
+    QString text(int column) const;
+
+private:
+    void* m_stmt;
+};
+
 // The one connection of the program to its SQLite store. Every value goes in as a bound
 // parameter; statements are prepared once and reused.
 class DbConnection {
@@ -62,6 +74,8 @@ public:
     // Calls `onRow` for each row without holding the rows in memory (large lists).
     template <typename F>
     void forEach(const QString& sql, const QVariantList& params, F&& onRow);
+    // The same for very large reads (the whole collection): columns are read only when asked for.
+    void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const RowReader&)>& onRow);
     qint64 lastInsertId();
 
     void beginTransaction();
