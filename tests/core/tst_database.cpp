@@ -199,6 +199,28 @@ private Q_SLOTS:
         QCOMPARE(rs.value(1, 0).toString(), QStringLiteral("/also kept"));
     }
 
+    void rowReaderReadsBoundQueries()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        db.execute(QStringLiteral("INSERT INTO Files (Name, Path, SizeInBytes) VALUES (?, ?, ?)"),
+                   {QStringLiteral("Ärzte – Lied's.mp3"), QStringLiteral("/m/Ärzte – Lied's.mp3"), qint64(5000000000)});
+        db.execute(QStringLiteral("INSERT INTO Files (Name, Path, SizeInBytes) VALUES (?, ?, ?)"),
+                   {QStringLiteral("b.mp3"), QStringLiteral("/m/b.mp3"), 1});
+        QStringList names;
+        QList<qint64> sizes;
+        db.forEachRow(QStringLiteral("SELECT Name, SizeInBytes FROM Files WHERE Path LIKE ? AND SizeInBytes > ? "
+                                     "ORDER BY File_id"),
+                      {QStringLiteral("/m/%"), 0}, [&](const platform::RowReader& r) {
+                          names << r.text(0);
+                          sizes << r.integer(1);
+                      });
+        QCOMPARE(names, (QStringList{QStringLiteral("Ärzte – Lied's.mp3"), QStringLiteral("b.mp3")}));
+        QCOMPARE(sizes, (QList<qint64>{5000000000, 1}));
+        QVERIFY_THROWS_EXCEPTION(platform::DbError,
+                                 db.forEachRow(QStringLiteral("SELECT nothing FROM nowhere"), {}, [](const auto&) {}));
+    }
+
     void standardToolsOpenTheStore()
     {
         const QString templ = platform::programFolder() + QStringLiteral("/Vellomar.mdb");
