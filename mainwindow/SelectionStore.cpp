@@ -1,4 +1,5 @@
 #include "mainwindow/SelectionStore.h"
+#include "scanner/FileStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,24 +89,12 @@ void SelectionStore::forEachStoredFile(const std::function<void(const QString&, 
 
 qint64 SelectionStore::interpretId(const QString& name)
 {
-    const QString key = platform::foldKey(name);
-    const platform::RecordSet found = m_db.query(
-        QStringLiteral("Select Inter_id from Interpret where InterpretKey = ? order by Inter_id limit 1"), {key});
-    if (!found.empty())
-        return found.value(0, 0).toLongLong();
-    m_db.execute(QStringLiteral("Insert into Interpret (Interpret, InterpretKey) values (?, ?)"), {name, key});
-    return m_db.lastInsertId();
+    return FileStore(m_db, false).interpretId(name);
 }
 
 qint64 SelectionStore::titleId(const QString& name)
 {
-    const QString key = platform::foldKey(name);
-    const platform::RecordSet found =
-        m_db.query(QStringLiteral("Select Title_id from Titel where NameKey = ? order by Title_id limit 1"), {key});
-    if (!found.empty())
-        return found.value(0, 0).toLongLong();
-    m_db.execute(QStringLiteral("Insert into Titel (Name, NameKey) values (?, ?)"), {name, key});
-    return m_db.lastInsertId();
+    return FileStore(m_db, false).titleId(name);
 }
 
 bool SelectionStore::swapInterpretTitle(const QString& path)

@@ -177,6 +177,18 @@ bool FileStore::isStored(const QString& path)
     return storedFileId(path) != 0;
 }
 
+qint64 FileStore::interpretId(const QString& name)
+{
+    std::vector<Pending> added; // not kept: the caller's transaction may still fail
+    return lookupOrInsert(Interpret, name, added);
+}
+
+qint64 FileStore::titleId(const QString& name)
+{
+    std::vector<Pending> added;
+    return lookupOrInsert(Title, name, added);
+}
+
 qint64 FileStore::save(FileRecord& f)
 {
     // The record shows the values as stored, whether or not the store succeeds.

@@ -48,6 +48,9 @@ public:
     qint64 save(FileRecord& file);
     // True when a row with exactly this path exists.
     bool isStored(const QString& path);
+    // The artist or title row of `name` (letter case ignored), added when there is none.
+    qint64 interpretId(const QString& name);
+    qint64 titleId(const QString& name);
 
 private:
     enum Table { Interpret, Album, Quality, Drive, Title, TableCount };
