@@ -212,6 +212,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         pending.push_back(std::move(p));
     });
 
+    std::vector<quint32> order; // rows in display order; empty: as the store gave them
     // Artist and title order as the user's language sorts ("Ä" beside "A", case ignored):
     // one collation key per distinct name, then a stable sort of the rows by rank.
     if (sort == FileListSortKey::Interpret || sort == FileListSortKey::Title) {
@@ -231,12 +232,15 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
             rankOf.insert(ids[i], ranks[i]);
         for (PendingRow& p : pending)
             p.rank = rankOf.value(p.rank);
-        if (descending)
-            std::stable_sort(pending.begin(), pending.end(),
-                             [](const PendingRow& a, const PendingRow& b) { return a.rank > b.rank; });
-        else
-            std::stable_sort(pending.begin(), pending.end(),
-                             [](const PendingRow& a, const PendingRow& b) { return a.rank < b.rank; });
+        // Sort (rank, position) pairs, not the rows themselves: a row carries several texts.
+        // Rows of equal rank keep the store's order.
+        std::vector<std::pair<int, quint32>> keyed(pending.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            keyed[i] = {descending ? -pending[i].rank : pending[i].rank, quint32(i)};
+        std::sort(keyed.begin(), keyed.end());
+        order.resize(keyed.size());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            order[i] = keyed[i].second;
     }
 
     // The rows and their collections: key r for grid row r.
@@ -245,7 +249,8 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     g.GridPaths.reserve(int(pending.size()));
     g.GridNames.reserve(int(pending.size()));
     int r = 0;
-    for (PendingRow& p : pending) {
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        PendingRow& p = pending[order.empty() ? i : order[i]];
         ++r;
         g.GridPaths.add(r, p.path);
         g.GridNames.add(r, p.name);

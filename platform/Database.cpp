@@ -144,11 +144,12 @@ qint64 RowReader::integer(int column) const
 
 QString RowReader::text(int column) const
 {
+    // The store keeps text as UTF-8; Qt's decoder is faster than asking SQLite for UTF-16.
     auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
-    const auto* chars = static_cast<const char16_t*>(sqlite3_column_text16(stmt, column));
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     if (!chars)
         return {};
-    return QString::fromUtf16(chars, sqlite3_column_bytes16(stmt, column) / 2);
+    return QString::fromUtf8(chars, sqlite3_column_bytes(stmt, column));
 }
 
 void DbConnection::forEachRow(const QString& sql, const QVariantList& params,
