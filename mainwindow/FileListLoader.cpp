@@ -57,6 +57,20 @@ FileListSortKey currentSort()
 
 qint64 distinctCount(std::vector<qint64>& ids)
 {
+    if (ids.empty())
+        return 0;
+    // Keys are handed out from 1 upwards, so a bit per possible key is small; sort otherwise.
+    const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+    if (*lo >= 0 && *hi < qint64(ids.size()) * 64 + 1024) {
+        std::vector<bool> seen(std::size_t(*hi) + 1);
+        qint64 n = 0;
+        for (qint64 id : ids)
+            if (!seen[std::size_t(id)]) {
+                seen[std::size_t(id)] = true;
+                ++n;
+            }
+        return n;
+    }
     std::sort(ids.begin(), ids.end());
     return qint64(std::unique(ids.begin(), ids.end()) - ids.begin());
 }
