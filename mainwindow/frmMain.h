@@ -177,16 +177,7 @@ public:
     QString FileListInterprets;
     QString FileListTitles;
     QString FileListAlbums;
-    double ProgressStep = 0;
-    bool ScanCancelled = false;
-    bool ScanRecursive = false;
-    bool ScanQuick = false;
-    qint64 ScanFileCount = 0;
-    qint64 ScanFilesDone = 0;
-    QString ScanStatusText;
-    qint64 ScanLogFileCount = 0;
-    double ScanLogMegabytes = 0;
-    double ScanLogMinutes = 0;
+    double ProgressStep = 0; // of the last fill; the scan keeps its own state (scanState())
     bool DragFromTree = false;
     bool DragFromGrid = false;
     QString DragEntryName;

@@ -96,7 +96,6 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
         return;
     }
     if (key == QLatin1String("cancel")) {
-        ScanCancelled = true;
         CancelScan();
         StatusBar->setPanelText(QStringLiteral("Scanning"), QString());
         enableCommand(Toolbar1->button(QStringLiteral("scan")), true);

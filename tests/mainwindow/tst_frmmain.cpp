@@ -24,6 +24,7 @@
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "scanner/ScanState.h"
 #include "platform/Database.h"
 #include "platform/Opener.h"
 #include "platform/Twips.h"
@@ -322,7 +323,7 @@ private Q_SLOTS:
         w->SetControlsState(1);
         w->setPanelText(QStringLiteral("Scanning"), QStringLiteral("50 %"));
         w->Toolbar1->button("cancel")->trigger();
-        QVERIFY(w->ScanCancelled);
+        QVERIFY(scanState().ScanCancelled);
         QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QString());
         QVERIFY(w->commandState(w->Toolbar1->button("scan")));
         QVERIFY(!w->commandState(w->Toolbar1->button("cancel")));
