@@ -1,5 +1,5 @@
 #include "categories/CategoryTree.h"
-#include "categories/TreeStore.h"
+#include "categories/CategoryStore.h"
 #include "core/Resources.h"
 #include "mainwindow/ImageLists.h"
 
@@ -113,7 +113,9 @@ void CategoryTree::rebuild()
     rootItem->setFont(0, bold);
     rootItem->setExpanded(true);
 
-    TreeStore::forEachCategory([&](const QString& name) {
+    CategoryStore store(Db());
+    const QStringList names = store.categoryNamesInTreeOrder();
+    for (const QString& name : names) {
         if (m_rebuildAgain)
             return;
         // A name that collides with one already listed is shown once.
@@ -124,14 +126,14 @@ void CategoryTree::rebuild()
             c->setFont(0, bold);
         }
         QCoreApplication::processEvents();
-    });
+    }
     if (m_rebuildAgain)
         return;
 
     // Entries come in position order; each category collects its own and takes them at once.
     QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
     const QIcon fileIcon = iconFor(QStringLiteral("file"), QString());
-    TreeStore::forEachEntry([&](const TreeStore::Entry& e) {
+    store.forEachTreeEntry([&](const CategoryStore::TreeEntry& e) {
         QTreeWidgetItem* parentItem = m_index.value(QStringLiteral("CAT_") + e.category);
         const QString key = QStringLiteral("file%1pos%2").arg(e.fileCategoryId).arg(e.position);
         if (!parentItem || m_index.contains(key))
@@ -146,7 +148,7 @@ void CategoryTree::rebuild()
     for (auto it = children.begin(); it != children.end(); ++it)
         it.key()->addChildren(it.value());
 
-    TreeStore::forEachPlayingTime([&](const QString& category, qint64 seconds) {
+    store.forEachPlayingTime([&](const QString& category, qint64 seconds) {
         if (QTreeWidgetItem* c = m_index.value(QStringLiteral("CAT_") + category))
             c->setText(0, c->text(0) + playingTimeSuffix(seconds));
     });

@@ -1,4 +1,5 @@
 #include "core/MainModule.h"
+#include "categories/CategoryStore.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
@@ -137,14 +138,14 @@ QString FindFileIdOfTreeEntry(const QString& key)
         node = key.isEmpty() ? tree->selectedNode() : tree->nodeByKey(key);
     if (!node)
         throw AppError(ErrNo::KeyNotFound, QStringLiteral("Element not found"), QStringLiteral("FindFileIdOfTreeEntry"));
-    const qsizetype pos = node->key.indexOf(QLatin1String("pos"), 0, Qt::CaseInsensitive);
-    const QString position = pos < 0 ? QString() : node->key.mid(pos + 3);
-    const QString category = node->parentKey.mid(4);
-    const platform::RecordSet rs =
-        Db().query(QStringLiteral("Select File_id from FileCategories where ParentKey = ? and FilenameKey = ? "
-                                  "and [Position] = ?"),
-                   {platform::foldKey(category), platform::foldKey(node->text), position.toLongLong()});
-    if (rs.RecordCount() > 0)
-        return rs.value(0, 0).toString();
-    return {};
+    // The entry is found by the FileCategory_id its key carries: its file name may have
+    // changed since the entry was made, and the same file may stand twice in a category.
+    if (!node->key.startsWith(QLatin1String("file")))
+        return {};
+    bool ok = false;
+    const qint64 fileCategoryId = GetFileCategoryIdFromKey(node->key).toLongLong(&ok);
+    if (!ok)
+        return {};
+    const std::optional<CategoryStore::EntryRow> row = CategoryStore(Db()).entry(fileCategoryId);
+    return row ? QString::number(row->fileId) : QString();
 }

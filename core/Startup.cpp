@@ -1,4 +1,5 @@
 #include "core/Startup.h"
+#include "categories/CategoryStore.h"
 #include "core/DatabaseSetup.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
@@ -67,32 +68,15 @@ void RepairDuplicateCategories()
     if (w)
         w->setPanelText(QStringLiteral("Scanning"), GetResString(438));
     QCoreApplication::processEvents();
-    platform::DbConnection& db = Db();
-    // Names that differ only in letter case count as one name.
-    const platform::RecordSet groups = db.query(
-        QStringLiteral("Select count(Category), CategoryKey from Categories Group By CategoryKey"));
-    QStringList names;
-    for (const auto& row : groups)
-        if (row.at(0).toInt() > 1)
-            names << row.at(1).toString();
-    if (names.isEmpty())
+    // Names that differ only in letter case count as one name; one duplicate goes per start.
+    CategoryStore store(Db());
+    const std::vector<qint64> duplicates = store.duplicateCategoryIds();
+    if (duplicates.empty())
         return;
     if (w)
         w->setPanelText(QStringLiteral("Scanning"), GetResString(439));
     QCoreApplication::processEvents();
-    QVariantList ids;
-    for (const QString& key : names) {
-        const platform::RecordSet rs = db.query(
-            QStringLiteral("Select Category_id from Categories where CategoryKey = ? order by Category_id"), {key});
-        if (rs.RecordCount() > 0)
-            ids << rs.value(rs.RecordCount() - 1, 0);
-    }
-    platform::Transaction tx(db);
-    for (const QVariant& id : ids) {
-        db.execute(QStringLiteral("Delete from Categories where Category_id = ?"), {id});
-        db.execute(QStringLiteral("Delete from FileCategories where Category_id = ?"), {id});
-    }
-    tx.commit();
+    store.deleteCategories(duplicates);
 }
 
 void AppShutdown()

@@ -1,5 +1,6 @@
 #include "mainwindow/SelectionStore.h"
 #include "scanner/FileStore.h"
+#include "categories/CategoryStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,9 +22,7 @@ QString jsonList(const QJsonArray& values)
 void SelectionStore::prepareScratchTables()
 {
     m_db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DoomedFiles (File_id INTEGER PRIMARY KEY)"));
-    m_db.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS TouchedCategories (ParentKey TEXT PRIMARY KEY)"));
     m_db.execute(QStringLiteral("DELETE FROM temp.DoomedFiles"));
-    m_db.execute(QStringLiteral("DELETE FROM temp.TouchedCategories"));
 }
 
 int SelectionStore::removeFilesByPath(const QStringList& paths)
@@ -60,24 +59,14 @@ int SelectionStore::removeFilesById(const std::vector<qint64>& fileIds)
 
 int SelectionStore::removeDoomedFiles()
 {
-    // Categories that lose entries, by the folded name the entries are grouped under.
-    m_db.execute(QStringLiteral("INSERT OR IGNORE INTO temp.TouchedCategories (ParentKey) "
-                                "SELECT DISTINCT ParentKey FROM FileCategories "
-                                "WHERE File_id IN (SELECT File_id FROM temp.DoomedFiles) AND ParentKey IS NOT NULL"));
-    m_db.execute(QStringLiteral("DELETE FROM FileCategories WHERE File_id IN (SELECT File_id FROM temp.DoomedFiles)"));
+    // Their category entries go first; the categories they stood in are numbered 1..n again.
+    std::vector<qint64> ids;
+    m_db.forEachRow(QStringLiteral("SELECT File_id FROM temp.DoomedFiles"), {},
+                    [&](const platform::RowReader& row) { ids.push_back(row.integer(0)); });
+    CategoryStore(m_db).deleteEntriesOfFiles(ids);
     const int removed =
         m_db.execute(QStringLiteral("DELETE FROM Files WHERE File_id IN (SELECT File_id FROM temp.DoomedFiles)"));
-    // The entries left in those categories are numbered 1..n again in their old order,
-    // in one statement whatever the number of categories.
-    m_db.execute(QStringLiteral(
-        "UPDATE FileCategories SET [Position] = Renumbered.NewPosition FROM "
-        "(SELECT FileCategory_id AS Id, ROW_NUMBER() OVER (PARTITION BY ParentKey "
-        "ORDER BY [Position], FileCategory_id) AS NewPosition FROM FileCategories "
-        "WHERE ParentKey IN (SELECT ParentKey FROM temp.TouchedCategories)) AS Renumbered "
-        "WHERE FileCategories.FileCategory_id = Renumbered.Id "
-        "AND FileCategories.[Position] IS NOT Renumbered.NewPosition"));
     m_db.execute(QStringLiteral("DELETE FROM temp.DoomedFiles"));
-    m_db.execute(QStringLiteral("DELETE FROM temp.TouchedCategories"));
     return removed;
 }
 

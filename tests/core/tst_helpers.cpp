@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file1pos3")), QStringLiteral("42"));
         tree.selected = QStringLiteral("file1pos3");
         QCOMPARE(FindFileIdOfTreeEntry(QString()), QStringLiteral("42"));
-        // The row moved since the tree was built.
+        // An entry deleted since the tree was built.
         QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file2pos4")), QString());
         QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(QStringLiteral("file9pos9")));
         G().TreeView = nullptr;

@@ -1,0 +1,349 @@
+#include "categories/CategoryStore.h"
+#include "platform/Database.h"
+
+#include <QCollator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <algorithm>
+
+using platform::foldKey;
+
+namespace {
+
+// A list of ids goes to a statement as one bound JSON array (read with json_each).
+QString idList(const std::vector<qint64>& ids)
+{
+    QJsonArray array;
+    for (qint64 id : ids)
+        array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// A statement meant to change one row that changed another number of rows is a failure:
+// the transaction around it is rolled back.
+void expectOneRow(int changed, const QString& what)
+{
+    if (changed != 1)
+        throw platform::DbError(QStringLiteral("%1 changed %2 rows instead of one").arg(what).arg(changed), what);
+}
+
+} // namespace
+
+// ---- Reads ------------------------------------------------------------------------------
+
+QStringList CategoryStore::categoryNamesInTreeOrder()
+{
+    QStringList names = categoryNames();
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::German, QLocale::Germany);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), collator);
+    return names;
+}
+
+QStringList CategoryStore::categoryNames()
+{
+    const platform::RecordSet rs = m_db.query(QStringLiteral("Select Category from Categories"));
+    QStringList names;
+    names.reserve(rs.RecordCount());
+    for (const auto& row : rs)
+        names << row.at(0).toString();
+    return names;
+}
+
+void CategoryStore::forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry)
+{
+    m_db.forEachRow(QStringLiteral("Select Files.Name, Categories.Category, Files.Path, Files.File_id, "
+                                   "FileCategories.[Position], FileCategories.FileCategory_id "
+                                   "from Files, Categories, FileCategories "
+                                   "where Files.File_id = FileCategories.File_id "
+                                   "and Categories.Category_id = FileCategories.Category_id "
+                                   "order by FileCategories.[Position], FileCategories.FileCategory_id"),
+                    {}, [&](const platform::RowReader& row) {
+                        TreeEntry e;
+                        e.fileName = row.text(0);
+                        e.category = row.text(1);
+                        e.position = row.integer(4);
+                        e.fileCategoryId = row.integer(5);
+                        onEntry(e);
+                    });
+}
+
+void CategoryStore::forEachPlayingTime(const std::function<void(const QString&, qint64)>& onTime)
+{
+    // Grouped by the category row itself, so an entry whose Parent copy went stale
+    // still counts for the category it belongs to.
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("Select Sum(Files.Length), Categories.Category from Files "
+                       "inner join FileCategories on Files.File_id = FileCategories.File_id "
+                       "inner join Categories on Categories.Category_id = FileCategories.Category_id "
+                       "group by Categories.Category_id"));
+    for (const auto& row : rs)
+        onTime(row.at(1).toString(), row.at(0).toLongLong());
+}
+
+std::optional<qint64> CategoryStore::categoryId(const QString& name)
+{
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("Select Category_id from Categories where CategoryKey = ? order by Category_id limit 1"),
+        {foldKey(name)});
+    if (rs.empty())
+        return std::nullopt;
+    return rs.value(0, 0).toLongLong();
+}
+
+qint64 CategoryStore::categoryIdOrInsert(const QString& name)
+{
+    platform::Transaction tx(m_db);
+    if (const std::optional<qint64> id = categoryId(name)) {
+        tx.commit();
+        return *id;
+    }
+    m_db.execute(QStringLiteral("Insert into Categories (Category, CategoryKey) values (?, ?)"), {name, foldKey(name)});
+    const qint64 id = m_db.lastInsertId();
+    tx.commit();
+    return id;
+}
+
+std::optional<QString> CategoryStore::categoryName(qint64 id)
+{
+    const platform::RecordSet rs =
+        m_db.query(QStringLiteral("Select Category from Categories where Category_id = ?"), {id});
+    if (rs.empty())
+        return std::nullopt;
+    return rs.value(0, 0).toString();
+}
+
+std::optional<CategoryStore::EntryRow> CategoryStore::entry(qint64 fileCategoryId)
+{
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("Select FileCategory_id, File_id, Category_id, [Position] from FileCategories "
+                       "where FileCategory_id = ?"),
+        {fileCategoryId});
+    if (rs.empty())
+        return std::nullopt;
+    return EntryRow{rs.value(0, 0).toLongLong(), rs.value(0, 1).toLongLong(), rs.value(0, 2).toLongLong(),
+                    rs.value(0, 3).toLongLong()};
+}
+
+std::vector<qint64> CategoryStore::fileIdsOfCategory(qint64 id)
+{
+    std::vector<qint64> ids;
+    m_db.forEachRow(QStringLiteral("Select distinct File_id from FileCategories where Category_id = ?"), {id},
+                    [&](const platform::RowReader& row) { ids.push_back(row.integer(0)); });
+    return ids;
+}
+
+std::vector<CategoryStore::EntryFile> CategoryStore::entryFilesOfCategory(qint64 id)
+{
+    std::vector<EntryFile> entries;
+    m_db.forEachRow(QStringLiteral("Select FileCategories.FileCategory_id, Files.File_id, Files.Path "
+                                   "from FileCategories inner join Files on Files.File_id = FileCategories.File_id "
+                                   "where FileCategories.Category_id = ? "
+                                   "order by FileCategories.[Position], FileCategories.FileCategory_id"),
+                    {id}, [&](const platform::RowReader& row) {
+                        entries.push_back(EntryFile{row.integer(0), row.integer(1), row.text(2)});
+                    });
+    return entries;
+}
+
+QString CategoryStore::pathOfEntry(qint64 fileCategoryId)
+{
+    const platform::RecordSet rs =
+        m_db.query(QStringLiteral("Select Files.Path from FileCategories inner join Files "
+                                  "on Files.File_id = FileCategories.File_id where FileCategories.FileCategory_id = ?"),
+                   {fileCategoryId});
+    return rs.empty() ? QString() : rs.value(0, 0).toString();
+}
+
+qint64 CategoryStore::entryCount(qint64 id)
+{
+    return m_db.query(QStringLiteral("Select count(*) from FileCategories where Category_id = ?"), {id})
+        .value(0, 0)
+        .toLongLong();
+}
+
+// ---- Commands ---------------------------------------------------------------------------
+
+CategoryStore::NameCheck CategoryStore::checkName(const QString& name, qint64 exceptId)
+{
+    if (name.trimmed().isEmpty())
+        return NameCheck::Empty;
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("Select Category_id from Categories where CategoryKey = ? and Category_id <> ? limit 1"),
+        {foldKey(name), exceptId});
+    return rs.empty() ? NameCheck::Ok : NameCheck::Duplicate;
+}
+
+std::optional<qint64> CategoryStore::addCategory(const QString& name, NameCheck* why)
+{
+    platform::Transaction tx(m_db);
+    const NameCheck check = checkName(name);
+    if (why)
+        *why = check;
+    if (check != NameCheck::Ok)
+        return std::nullopt;
+    m_db.execute(QStringLiteral("Insert into Categories (Category, CategoryKey) values (?, ?)"), {name, foldKey(name)});
+    const qint64 id = m_db.lastInsertId();
+    tx.commit();
+    return id;
+}
+
+bool CategoryStore::renameCategory(qint64 id, const QString& newName, NameCheck* why)
+{
+    platform::Transaction tx(m_db);
+    const NameCheck check = checkName(newName, id);
+    if (why)
+        *why = check;
+    if (check != NameCheck::Ok)
+        return false;
+    const QString key = foldKey(newName);
+    const int changed = m_db.execute(
+        QStringLiteral("Update Categories set Category = ?, CategoryKey = ? where Category_id = ?"), {newName, key, id});
+    if (changed == 0)
+        return false;
+    expectOneRow(changed, QStringLiteral("renaming a category"));
+    m_db.execute(QStringLiteral("Update FileCategories set Parent = ?, ParentKey = ? where Category_id = ?"),
+                 {newName, key, id});
+    tx.commit();
+    return true;
+}
+
+bool CategoryStore::deleteEntry(qint64 fileCategoryId)
+{
+    platform::Transaction tx(m_db);
+    const std::optional<EntryRow> row = entry(fileCategoryId);
+    if (!row)
+        return false;
+    expectOneRow(m_db.execute(QStringLiteral("Delete from FileCategories where FileCategory_id = ?"), {fileCategoryId}),
+                 QStringLiteral("deleting an entry"));
+    renumberInTransaction(row->categoryId);
+    tx.commit();
+    return true;
+}
+
+bool CategoryStore::deleteCategory(qint64 id)
+{
+    return deleteCategories({id}) == 1;
+}
+
+int CategoryStore::deleteCategories(const std::vector<qint64>& ids)
+{
+    platform::Transaction tx(m_db);
+    int deleted = 0;
+    for (qint64 id : ids) {
+        m_db.execute(QStringLiteral("Delete from FileCategories where Category_id = ?"), {id});
+        deleted += m_db.execute(QStringLiteral("Delete from Categories where Category_id = ?"), {id});
+    }
+    tx.commit();
+    return deleted;
+}
+
+int CategoryStore::deleteContent(qint64 id)
+{
+    platform::Transaction tx(m_db);
+    const int deleted = m_db.execute(QStringLiteral("Delete from FileCategories where Category_id = ?"), {id});
+    tx.commit();
+    return deleted;
+}
+
+void CategoryStore::deleteAll()
+{
+    platform::Transaction tx(m_db);
+    m_db.execute(QStringLiteral("Delete from FileCategories"));
+    m_db.execute(QStringLiteral("Delete from Categories"));
+    tx.commit();
+}
+
+int CategoryStore::appendEntries(qint64 id, const std::vector<qint64>& fileIds)
+{
+    platform::Transaction tx(m_db);
+    const std::optional<QString> name = categoryName(id);
+    if (!name)
+        return 0;
+    const QString key = foldKey(*name);
+    qint64 position = m_db.query(QStringLiteral("Select coalesce(max([Position]), 0) from FileCategories "
+                                                "where Category_id = ?"),
+                                 {id})
+                          .value(0, 0)
+                          .toLongLong();
+    int added = 0;
+    for (qint64 fileId : fileIds) {
+        const platform::RecordSet file = m_db.query(QStringLiteral("Select Name from Files where File_id = ?"), {fileId});
+        if (file.empty())
+            continue;
+        const QString fileName = file.value(0, 0).toString();
+        m_db.execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
+                                    "Filename, FilenameKey) values (?, ?, ?, ?, ?, ?, ?)"),
+                     {fileId, id, ++position, *name, key, fileName, foldKey(fileName)});
+        ++added;
+    }
+    tx.commit();
+    return added;
+}
+
+void CategoryStore::renumber(qint64 id)
+{
+    platform::Transaction tx(m_db);
+    renumberInTransaction(id);
+    tx.commit();
+}
+
+void CategoryStore::renumberInTransaction(qint64 id)
+{
+    // Only the rows whose place changes are written.
+    m_db.execute(QStringLiteral("Update FileCategories set [Position] = Renumbered.NewPosition from "
+                                "(Select FileCategory_id as Id, row_number() over (order by [Position], FileCategory_id) "
+                                "as NewPosition from FileCategories where Category_id = ?) as Renumbered "
+                                "where FileCategories.FileCategory_id = Renumbered.Id "
+                                "and FileCategories.[Position] is not Renumbered.NewPosition"),
+                 {id});
+}
+
+int CategoryStore::deleteEntriesOfFiles(const std::vector<qint64>& fileIds)
+{
+    if (fileIds.empty())
+        return 0;
+    const QString ids = idList(fileIds);
+    platform::Transaction tx(m_db);
+    std::vector<qint64> touched;
+    m_db.forEachRow(QStringLiteral("Select distinct Category_id from FileCategories "
+                                   "where File_id in (Select value from json_each(?))"),
+                    {ids}, [&](const platform::RowReader& row) { touched.push_back(row.integer(0)); });
+    const int deleted =
+        m_db.execute(QStringLiteral("Delete from FileCategories where File_id in (Select value from json_each(?))"), {ids});
+    // The entries left in those categories are numbered 1..n again in their old order,
+    // in one statement whatever the number of categories.
+    m_db.execute(QStringLiteral("Update FileCategories set [Position] = Renumbered.NewPosition from "
+                                "(Select FileCategory_id as Id, row_number() over (partition by Category_id "
+                                "order by [Position], FileCategory_id) as NewPosition from FileCategories "
+                                "where Category_id in (Select value from json_each(?))) as Renumbered "
+                                "where FileCategories.FileCategory_id = Renumbered.Id "
+                                "and FileCategories.[Position] is not Renumbered.NewPosition"),
+                 {idList(touched)});
+    tx.commit();
+    return deleted;
+}
+
+int CategoryStore::renameEntriesOfFile(qint64 fileId, const QString& newFileName)
+{
+    platform::Transaction tx(m_db);
+    const int changed =
+        m_db.execute(QStringLiteral("Update FileCategories set Filename = ?, FilenameKey = ? where File_id = ?"),
+                     {newFileName, foldKey(newFileName), fileId});
+    tx.commit();
+    return changed;
+}
+
+std::vector<qint64> CategoryStore::duplicateCategoryIds()
+{
+    std::vector<qint64> ids;
+    const platform::RecordSet rs = m_db.query(QStringLiteral(
+        "Select max(Category_id) from Categories group by CategoryKey having count(*) > 1 order by 1"));
+    for (const auto& row : rs)
+        ids.push_back(row.at(0).toLongLong());
+    return ids;
+}

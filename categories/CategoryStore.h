@@ -1,0 +1,103 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class DbConnection;
+}
+
+// The one owner of Categories and FileCategories: every statement on these two tables is
+// here. Names are matched by their folded key columns (letter case and umlauts ignored),
+// which are written with every name. Each write is one transaction (a savepoint inside a
+// caller's transaction), so a failing statement leaves both tables as they were; it throws
+// platform::DbError. Reads of Files are joins that show an entry's file, never writes.
+class CategoryStore {
+public:
+    explicit CategoryStore(platform::DbConnection& db) : m_db(db) {}
+
+    // ---- The tree's reads -----------------------------------------------------------
+    // Category names as the tree lists them: letter case ignored, "Ä" beside "A".
+    QStringList categoryNamesInTreeOrder();
+    // Category names in the order the store returns them (the category editor's list).
+    QStringList categoryNames();
+
+    struct TreeEntry {
+        QString fileName;     // Files.Name
+        QString category;     // Categories.Category
+        qint64 position = 0;  // FileCategories.[Position]
+        qint64 fileCategoryId = 0;
+    };
+    // Every entry whose file and category rows exist, by ascending position.
+    void forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry);
+    // Total playing time (seconds) of each category that has entries with a stored file.
+    void forEachPlayingTime(const std::function<void(const QString& category, qint64 seconds)>& onTime);
+
+    // ---- Lookups --------------------------------------------------------------------
+    // The category of this name (letter case ignored); the lowest id when the name is stored twice.
+    std::optional<qint64> categoryId(const QString& name);
+    // The category of this name, added when there is none (one transaction).
+    qint64 categoryIdOrInsert(const QString& name);
+    // The stored name of a category.
+    std::optional<QString> categoryName(qint64 categoryId);
+    // The file and category of one entry.
+    struct EntryRow {
+        qint64 fileCategoryId = 0;
+        qint64 fileId = 0;
+        qint64 categoryId = 0;
+        qint64 position = 0;
+    };
+    std::optional<EntryRow> entry(qint64 fileCategoryId);
+    // The distinct File_ids of a category's entries.
+    std::vector<qint64> fileIdsOfCategory(qint64 categoryId);
+    // A category's entries with their files' paths, by ascending position; entries whose
+    // file row is missing are left out.
+    struct EntryFile {
+        qint64 fileCategoryId = 0;
+        qint64 fileId = 0;
+        QString path;
+    };
+    std::vector<EntryFile> entryFilesOfCategory(qint64 categoryId);
+    // The path of one entry's file; empty when the entry or its file row is missing.
+    QString pathOfEntry(qint64 fileCategoryId);
+    qint64 entryCount(qint64 categoryId);
+
+    // ---- Commands (one transaction each) ----------------------------------------------
+    enum class NameCheck { Ok, Empty, Duplicate };
+    // Empty for a name of blanks only; Duplicate when another category (not `exceptId`)
+    // has the name, letter case ignored.
+    NameCheck checkName(const QString& name, qint64 exceptId = 0);
+    // Adds a category; its id. Refuses (nullopt) what checkName refuses.
+    std::optional<qint64> addCategory(const QString& name, NameCheck* why = nullptr);
+    // Renames a category and the Parent copy of all its entries. Refuses what checkName refuses
+    // (another category's name); a change of letter case only is allowed.
+    bool renameCategory(qint64 categoryId, const QString& newName, NameCheck* why = nullptr);
+    // Deletes one entry and closes the gap it leaves in its category. False when there is no such entry.
+    bool deleteEntry(qint64 fileCategoryId);
+    // Deletes a category with all its entries. False when there is no such category.
+    bool deleteCategory(qint64 categoryId);
+    // Deletes every entry of a category; the category stays. The number deleted.
+    int deleteContent(qint64 categoryId);
+    // Deletes every entry and every category.
+    void deleteAll();
+    // Appends entries for these files at the end of a category, in this order; each entry's
+    // Filename is its file's Name now. Ids without a Files row are skipped. The number added.
+    int appendEntries(qint64 categoryId, const std::vector<qint64>& fileIds);
+    // Numbers the entries of a category 1..n in their present order.
+    void renumber(qint64 categoryId);
+    // Deletes the entries of these files and numbers every category they were in 1..n again.
+    int deleteEntriesOfFiles(const std::vector<qint64>& fileIds);
+    // Gives every entry of a file a new Filename (after the file was renamed). The number changed.
+    int renameEntriesOfFile(qint64 fileId, const QString& newFileName);
+    // For every name stored more than once (letter case ignored), the category with the highest id.
+    std::vector<qint64> duplicateCategoryIds();
+    // Deletes these categories with their entries; the number of categories deleted.
+    int deleteCategories(const std::vector<qint64>& categoryIds);
+
+private:
+    void renumberInTransaction(qint64 categoryId);
+
+    platform::DbConnection& m_db;
+};
