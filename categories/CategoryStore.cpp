@@ -328,6 +328,13 @@ int CategoryStore::deleteEntriesOfFiles(const std::vector<qint64>& fileIds)
     return deleted;
 }
 
+void CategoryStore::moveEntriesToFile(qint64 fromFileId, qint64 toFileId)
+{
+    platform::Transaction tx(m_db);
+    m_db.execute(QStringLiteral("UPDATE FileCategories SET File_id = ? WHERE File_id = ?"), {toFileId, fromFileId});
+    tx.commit();
+}
+
 int CategoryStore::renameEntriesOfFile(qint64 fileId, const QString& newFileName)
 {
     platform::Transaction tx(m_db);

@@ -89,6 +89,9 @@ public:
     void renumber(qint64 categoryId);
     // Deletes the entries of these files and numbers every category they were in 1..n again.
     int deleteEntriesOfFiles(const std::vector<qint64>& fileIds);
+    // The entries of file `fromFileId` become entries of `toFileId`, in their places (two
+    // rows of one file merged into one).
+    void moveEntriesToFile(qint64 fromFileId, qint64 toFileId);
     // Gives every entry of a file a new Filename (after the file was renamed). The number changed.
     int renameEntriesOfFile(qint64 fileId, const QString& newFileName);
     // For every name stored more than once (letter case ignored), the category with the highest id.

@@ -1,23 +1,32 @@
 #include "core/DatabaseSetup.h"
+#include "core/DatabaseGuard.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/Startup.h"
+#include "core/TextIdsReliability.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"
+#include "scanner/FileStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-bool makeWorkingCopy(const QString& folder, const QString& file)
+bool makeFolder(const QString& folder)
 {
-    QDir dir(folder);
     // A missing documents folder is made as the desktop would; an unusable one fails.
-    if (!dir.exists() && !QDir().mkpath(folder))
-        return false;
+    return QDir(folder).exists() || QDir().mkpath(folder);
+}
+
+bool makeWorkingCopy(const QString& file)
+{
+    // The journal of a store the user moved away must not be applied to the new copy.
+    const QStringList moved = moveOrphanedJournalsAside(file);
+    for (const QString& name : moved)
+        qWarning("Vellomar: a journal without its database was moved aside to %s", qPrintable(name));
     QString templ = platform::programFolder();
     if (!templ.endsWith(QLatin1Char('/')))
         templ += QLatin1Char('/');
@@ -36,6 +45,32 @@ bool makeWorkingCopy(const QString& folder, const QString& file)
     }
     return QFileInfo(file).isFile();
 }
+
+[[noreturn]] void notWritable(Writability how, const QString& file)
+{
+    const int what = how == Writability::FolderReadOnly ? TextId::DatabaseFolderReadOnly : TextId::DatabaseFileReadOnly;
+    const QString where = how == Writability::FolderReadOnly ? QFileInfo(file).absolutePath() : file;
+    platform::msgBox(GetResString(what) + QStringLiteral("\r\n") + where + QStringLiteral("\r\n")
+                         + GetResString(TextId::DatabaseWritableWhatToDo),
+                     platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::DatabaseNotWritableTitle));
+    AppShutdown();
+}
+
+// One program per database: a second start says so and ends.
+void lockDatabase(const QString& file)
+{
+    switch (takeDatabaseLock(file)) {
+    case DatabaseLockResult::Taken:
+        return;
+    case DatabaseLockResult::HeldByOtherInstance:
+        platform::msgBox(GetResString(TextId::AlreadyRunning) + QStringLiteral("\r\n") + file + QStringLiteral("\r\n")
+                             + GetResString(TextId::AlreadyRunningWhatToDo),
+                         platform::MsgIcon::Information, platform::MsgButtons::OK, GetResString(TextId::AlreadyRunningTitle));
+        AppShutdown();
+    case DatabaseLockResult::CannotCreate:
+        notWritable(Writability::FolderReadOnly, file);
+    }
+}
 } // namespace
 
 QString GetDatabasePath()
@@ -46,10 +81,14 @@ QString GetDatabasePath()
         documents += QLatin1Char('/');
     const QString folder = documents + QStringLiteral("Vellomar Database/");
     const QString file = documents + QStringLiteral("Vellomar Database/Vellomar.mdb");
-    if (haveDocuments && QFileInfo(file).isFile())
-        return file;
-    if (haveDocuments && makeWorkingCopy(folder, file))
-        return file;
+    if (haveDocuments && makeFolder(folder)) {
+        // Taken before the copy, so two first starts at once do not copy over each other.
+        lockDatabase(file);
+        if (QFileInfo(file).isFile())
+            return file;
+        if (makeWorkingCopy(file))
+            return file;
+    }
     platform::msgBox(GetResString(440) + QStringLiteral("\r\n") + GetResString(441) + QStringLiteral("\r\n")
                          + GetResString(442),
                      platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(443));
@@ -59,9 +98,17 @@ QString GetDatabasePath()
 void OpenDbConnection(const QString& path)
 {
     G().ConnectionString = QStringLiteral("Data Source=") + path;
+    // A store that cannot be written fails later in every write; say so once, in plain words.
+    if (const Writability w = databaseWritability(path); w != Writability::Writable)
+        notWritable(w, path);
     auto connection = std::make_unique<platform::DbConnection>();
     QString why;
     if (connection->open(path, &why)) {
+        try {
+            FileStore::ensureUniquePaths(*connection);
+        } catch (const platform::DbError& e) {
+            qWarning("Vellomar: stored paths not made unique: %s", qPrintable(e.message()));
+        }
         G().DbConnection = std::move(connection);
         return;
     }

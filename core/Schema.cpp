@@ -32,7 +32,8 @@ const char* const kSchema[] = {
     "CREATE TABLE Files (File_id INTEGER PRIMARY KEY AUTOINCREMENT, Title_id INTEGER, Inter_id INTEGER, "
     "Name TEXT, Path TEXT, SizeInBytes INTEGER, DateLastModified TEXT, Drive_id INTEGER, Quality_id INTEGER, "
     "Length INTEGER, Extension_id INTEGER, Genre_id INTEGER, Album_id INTEGER, Hits INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX Files_Path ON Files(Path)",
+    // One row per path, whatever writes it.
+    "CREATE UNIQUE INDEX Files_Path ON Files(Path)",
     "CREATE INDEX Files_Title_id ON Files(Title_id)",
     "CREATE INDEX Files_Inter_id ON Files(Inter_id)",
     "CREATE INDEX Files_Album_id ON Files(Album_id)",

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 #include "categories/CategoryStore.h"
+#include "core/DatabaseGuard.h"
 #include "core/DatabaseSetup.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
@@ -89,6 +90,7 @@ void AppShutdown()
     G().SelectedRows.clear();
     G().ExpandedNodes.clear();
     G().ID3v2Object.reset();
+    releaseDatabaseLock();
     terminator()();
     // A terminator that returns still must not let the caller go on.
     throw ShutdownRequested{};

@@ -1,6 +1,7 @@
 #include "scanner/FileStore.h"
 #include "core/Errors.h"
 #include "core/Resources.h"
+#include "categories/CategoryStore.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
 
@@ -170,6 +171,38 @@ qint64 FileStore::extensionId(const QString& extension)
     const qint64 id = rs.value(0, 0).toLongLong();
     m_extensions.insert(key, id);
     return id;
+}
+
+bool FileStore::ensureUniquePaths(platform::DbConnection& db)
+{
+    const platform::RecordSet indexes = db.query(QStringLiteral("PRAGMA index_list(Files)"));
+    for (const auto& index : indexes) {
+        if (index.at(2).toInt() != 1)
+            continue;
+        const platform::RecordSet columns =
+            db.query(QStringLiteral("SELECT name FROM pragma_index_info(?)"), {index.at(1)});
+        if (columns.RecordCount() == 1 && columns.value(0, 0).toString() == QLatin1String("Path"))
+            return false;
+    }
+    platform::Transaction tx(db);
+    // Rows of one path (two programs scanning at once once stored every file twice).
+    const platform::RecordSet doubles = db.query(QStringLiteral(
+        "SELECT f.File_id, k.File_id FROM Files f JOIN (SELECT Path, min(File_id) AS File_id FROM Files "
+        "WHERE Path IS NOT NULL GROUP BY Path HAVING count(*) > 1) k ON k.Path = f.Path "
+        "WHERE f.File_id <> k.File_id ORDER BY f.File_id"));
+    for (const auto& pair : doubles) {
+        const qint64 extra = pair.at(0).toLongLong();
+        const qint64 kept = pair.at(1).toLongLong();
+        db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + (SELECT Hits FROM Files WHERE File_id = ?) "
+                                  "WHERE File_id = ?"),
+                   {extra, kept});
+        CategoryStore(db).moveEntriesToFile(extra, kept);
+        db.execute(QStringLiteral("DELETE FROM Files WHERE File_id = ?"), {extra});
+    }
+    db.execute(QStringLiteral("DROP INDEX IF EXISTS Files_Path"));
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX Files_Path ON Files(Path)"));
+    tx.commit();
+    return true;
 }
 
 bool FileStore::isStored(const QString& path)

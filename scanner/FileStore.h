@@ -46,6 +46,10 @@ public:
     // them, then inserts the file's row or updates the row with the same path; its File_id.
     // Throws AppError when a value is malformed or a statement fails; nothing of the file is kept then.
     qint64 save(FileRecord& file);
+    // Makes the store refuse a second row for one path. An older store that holds a path
+    // twice keeps its lowest row: the other rows' plays are added to it and their category
+    // entries point to it, all in one transaction. False when nothing had to change.
+    static bool ensureUniquePaths(platform::DbConnection& db);
     // True when a row with exactly this path exists.
     bool isStored(const QString& path);
     // The artist or title row of `name` (letter case ignored), added when there is none.
