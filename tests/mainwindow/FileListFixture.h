@@ -142,8 +142,8 @@ struct Controls {
 inline void freshStore(const QString& name)
 {
     resetGlobals();
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    testsupport::openFreshDatabase(dir + QLatin1Char('/') + name + QStringLiteral(".mdb"));
+    // Inside the test's own home: tests running at the same time must not share a store.
+    testsupport::openFreshDatabase(QDir::homePath() + QLatin1Char('/') + name + QStringLiteral(".mdb"));
     G().LetterFilter = QStringLiteral("All");
     G().SortOrder = QStringLiteral("ASC");
     G().SortByInterpret = true;
