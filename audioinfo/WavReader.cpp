@@ -98,6 +98,7 @@ WavFormat readWavFormat(ByteSource& source)
             if (dataSize > available)
                 dataSize = available;
             f.dataSize = dataSize;
+            f.dataOffset = body;
             haveData = true;
         }
         // Chunks are padded to an even size.

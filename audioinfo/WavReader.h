@@ -16,6 +16,7 @@ struct WavFormat {
     std::uint16_t bitsPerSample = 0;
     std::uint16_t validBitsPerSample = 0; // extensible only
     std::uint64_t dataSize = 0;           // bytes of sample data actually in the file
+    std::uint64_t dataOffset = 0;         // where the sample data starts
 
     // Whole seconds of the data (rounded); 0 when it cannot be computed.
     std::int32_t lengthSeconds() const;

@@ -2,6 +2,7 @@
 #include "categories/CategoryTree.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "details/MainWindowFiles.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
@@ -75,6 +76,7 @@ frmMain::frmMain()
     attachFileList();
     attachListCommands();
     acceptFileDrops(*this);
+    connectFileCommands(*this);
 
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));
     setHelpTopic(this, HelpTopic::MainDialog);
@@ -424,12 +426,12 @@ void frmMain::markUnbuiltCommands()
     const QList<QAction*> unbuilt = {
         mnuPlayer, mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
         mnuEditFilename, mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
-        mnuKonvert, mnuRandomPlay, mnuKonvertoptions, mnuToplists, mnuCoverOnlineSearch,
+        mnuRandomPlay, mnuToplists, mnuCoverOnlineSearch,
         mnuRandom, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
         mnuDeleteContent, mnuShowInGrid, mnuExport, mnuImport, mnuEditTree, mnuKontextDetails, mnuKontextPlay,
-        mnuKontextKonvert, mnuKontextExchange, mnuKontextFilename, mnuKontextDelete, mnuKontextPlaylist,
+        mnuKontextExchange, mnuKontextFilename, mnuKontextDelete, mnuKontextPlaylist,
         mnuKontextRandom, mnuKontextPrint, Toolbar1->button(QStringLiteral("print")),
-        Toolbar1->button(QStringLiteral("plist")), Toolbar1->button(QStringLiteral("konvert")), Toolbar1->button(QStringLiteral("top")),
+        Toolbar1->button(QStringLiteral("plist")), Toolbar1->button(QStringLiteral("top")),
         Toolbar1->button(QStringLiteral("date"))};
     for (QAction* a : unbuilt) {
         m_unbuilt.insert(a);

@@ -1,0 +1,122 @@
+#include "platform/ProcessPool.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace platform {
+
+ProcessPool::ProcessPool(int maxRunning, QObject* parent) : QObject(parent), m_maxRunning(std::max(1, maxRunning)) { }
+
+ProcessPool::~ProcessPool()
+{
+    m_queue.clear();
+    for (auto& r : m_running) {
+        r->process->disconnect(this);
+        r->process->kill();
+        r->process->waitForFinished(3000);
+    }
+}
+
+int ProcessPool::coreCount()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+void ProcessPool::enqueue(ProcessRequest request, Done done)
+{
+    m_queue.push_back({std::move(request), std::move(done)});
+    startQueued();
+}
+
+void ProcessPool::startQueued()
+{
+    while (int(m_running.size()) < m_maxRunning && !m_queue.empty()) {
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+
+        auto run = std::make_unique<Running>();
+        run->done = std::move(job.done);
+        run->process = std::make_unique<QProcess>();
+        QProcess* p = run->process.get();
+        if (!job.request.workingDirectory.isEmpty())
+            p->setWorkingDirectory(job.request.workingDirectory);
+        if (!job.request.extraEnvironment.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString& entry : job.request.extraEnvironment) {
+                const qsizetype eq = entry.indexOf(QLatin1Char('='));
+                if (eq > 0)
+                    env.insert(entry.left(eq), entry.mid(eq + 1));
+            }
+            p->setProcessEnvironment(env);
+        }
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+
+        Running* raw = run.get();
+        // A chatty tool (progress lines) must not fill memory: only the end is kept.
+        auto keepTail = [](QByteArray& kept, const QByteArray& more) {
+            kept += more;
+            if (kept.size() > kKeptOutput)
+                kept = kept.right(kKeptOutput);
+        };
+        connect(p, &QProcess::readyReadStandardOutput, this,
+                [raw, keepTail] { keepTail(raw->result.standardOutput, raw->process->readAllStandardOutput()); });
+        connect(p, &QProcess::readyReadStandardError, this,
+                [raw, keepTail] { keepTail(raw->result.standardError, raw->process->readAllStandardError()); });
+        connect(p, &QProcess::finished, this, [this, p] { finish(p, false); });
+        connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                finish(p, false);
+        });
+        if (job.request.timeoutMs > 0) {
+            run->timer = std::make_unique<QTimer>();
+            run->timer->setSingleShot(true);
+            connect(run->timer.get(), &QTimer::timeout, this, [this, p] {
+                p->disconnect(this);
+                p->kill();
+                p->waitForFinished(3000);
+                finish(p, true);
+            });
+            run->timer->start(job.request.timeoutMs);
+        }
+        m_running.push_back(std::move(run));
+        p->start(job.request.program, job.request.arguments, QIODevice::ReadOnly);
+    }
+}
+
+void ProcessPool::finish(QProcess* process, bool timedOut)
+{
+    auto it = std::find_if(m_running.begin(), m_running.end(),
+                           [process](const auto& r) { return r->process.get() == process; });
+    if (it == m_running.end())
+        return;
+    std::unique_ptr<Running> run = std::move(*it);
+    m_running.erase(it);
+    process->disconnect(this);
+
+    ProcessResult& result = run->result;
+    result.timedOut = timedOut;
+    result.started = timedOut || process->error() != QProcess::FailedToStart;
+    if (result.started && !timedOut) {
+        result.standardOutput += process->readAllStandardOutput();
+        result.standardError += process->readAllStandardError();
+        if (process->exitStatus() == QProcess::NormalExit)
+            result.exitCode = process->exitCode();
+    }
+    // The process object may still be inside its own signal: let it go from the event loop.
+    run->process.release()->deleteLater();
+    if (run->timer) {
+        run->timer->stop();
+        run->timer.release()->deleteLater();
+    }
+
+    if (run->done)
+        run->done(result);
+    startQueued();
+}
+
+} // namespace platform

@@ -1,0 +1,95 @@
+#pragma once
+// A main window over a store that holds real audio files, added the way a drop adds them.
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "mainwindow/FileListModel.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Database.h"
+#include "scanner/Drops.h"
+#include "support/TestSupport.h"
+
+namespace filecommands {
+
+inline bool makeWav(const QString& path, double seconds = 1.0)
+{
+    return testsupport::run(QStringLiteral("sox"),
+                            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path,
+                             QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
+                             QStringLiteral("440")})
+        == 0;
+}
+
+inline bool makeMp3(const QString& path)
+{
+    const QString wav = path + QStringLiteral(".tmp.wav");
+    const bool ok = makeWav(wav)
+        && testsupport::run(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav, path}) == 0;
+    QFile::remove(wav);
+    return ok;
+}
+
+inline qint64 scalar(const QString& sql, const QVariantList& params = {})
+{
+    return Db().query(sql, params).value(0, 0).toLongLong();
+}
+
+struct Session {
+    QTemporaryDir music;
+    std::unique_ptr<frmMain> window;
+
+    QString path(const QString& name) const { return music.filePath(name); }
+
+    // A fresh store holding these files (made beforehand in `music`), and the window over it.
+    void open(const QStringList& names)
+    {
+        window.reset();
+        resetGlobals();
+        testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/files.mdb"));
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        G().ScreenSize = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QStringList paths;
+        for (const QString& n : names)
+            paths << path(n);
+        StoreDroppedFiles(paths, DropTarget::FileList);
+        window = std::make_unique<frmMain>();
+        window->showMainWindow();
+        QTest::qWaitForWindowExposed(window.get());
+        window->LoadDatabase(QString());
+    }
+
+    int rowOf(const QString& name) const
+    {
+        for (int r = 1; r <= G().GridPaths.count(); ++r)
+            if (G().GridPaths.item(r) == path(name))
+                return r;
+        return 0;
+    }
+
+    // Clicks the row in the list (Ctrl adds it to the selection).
+    void click(int row, Qt::KeyboardModifiers mods = {})
+    {
+        FlexGrid* grid = window->grdMp3;
+        const QPoint p = grid->visualRect(grid->fileModel()->index(row - 1, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, p);
+    }
+    void select(const QStringList& names)
+    {
+        bool first = true;
+        for (const QString& n : names) {
+            click(rowOf(n), first ? Qt::KeyboardModifiers{} : Qt::ControlModifier);
+            first = false;
+        }
+    }
+};
+
+} // namespace filecommands
