@@ -1,12 +1,12 @@
 #include "FileFunctions.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "ErrConsts.h"
@@ -121,20 +121,64 @@ bool IsFileReadOnly(const std::string& path) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string GetNewFileName(const std::string& path) {
+std::string TempNameFor(const std::string& path, int slot) {
   std::string folder, name;
   SplitPath(path, folder, name);
-  std::string candidate = folder;
-  candidate.append(name).append(".new");
-  while (FileExists(candidate)) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[16];
-    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d-", local.tm_hour, local.tm_min, local.tm_sec);
-    candidate.assign(folder).append(stamp).append(name);
+  // FNV-1a: stable across runs and builds, which the slots rely on.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 0x100000001b3ull;
   }
-  return candidate;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, ".%016llx-%d", static_cast<unsigned long long>(h), slot);
+  return folder + buf + std::string(kTempSuffix);
+}
+
+std::string GetNewFileName(const std::string& path) {
+  for (int slot = 0; slot < kTempSlots; ++slot) {
+    std::string candidate = TempNameFor(path, slot);
+    struct stat st;
+    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+  }
+  return {};
+}
+
+void RemoveStaleTempFiles(const std::string& path) {
+  for (int slot = 0; slot < kTempSlots; ++slot) {
+    const std::string candidate = TempNameFor(path, slot);
+    UniqueFd fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) continue;
+    struct stat held, named;
+    if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    // A running write holds its file locked until the rename; the lock of a
+    // killed one died with it.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      ::unlink(candidate.c_str());
+  }
+}
+
+UniqueFd OpenRegularFile(const std::string& path, std::string_view source, struct stat* st) {
+  struct stat local;
+  struct stat& s = st ? *st : local;
+  // Asked before opening: opening a FIFO for reading waits for a writer.
+  if (::stat(path.c_str(), &s) != 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP) RaiseError(109, source, {"%FILE%"}, {path});
+    RaiseErrno(err, source, path);
+  }
+  if (!S_ISREG(s.st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) RaiseError(109, source, {"%FILE%"}, {path});
+    RaiseErrno(err, source, path);
+  }
+  // The path may have been swapped between the two looks.
+  if (::fstat(fd.get(), &s) != 0) RaiseErrno(errno, source, path);
+  if (!S_ISREG(s.st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
+  return fd;
 }
 
 std::size_t ReadAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, std::string_view source,
@@ -162,13 +206,24 @@ void ReplaceFile(const std::string& linkPath, int in, const struct stat& origina
     if (!::realpath(linkPath.c_str(), resolved)) RaiseErrno(errno, source, linkPath);
     path = resolved;
   }
-  // O_EXCL: never write into a file someone else created meanwhile.
+  RemoveStaleTempFiles(path);
+  // O_EXCL: never write into a file someone else created meanwhile; a
+  // bounded number of names, so a folder full of them ends in an error.
   std::string tempPath;
   UniqueFd out;
-  for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-    tempPath = GetNewFileName(path);
-    out = UniqueFd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0 && errno != EEXIST) RaiseErrno(errno, source, tempPath);
+  for (int slot = 0; slot < kTempSlots && out.get() < 0; ++slot) {
+    tempPath = TempNameFor(path, slot);
+    UniqueFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      if (errno == EEXIST) continue;
+      RaiseErrno(errno, source, tempPath);
+    }
+    // Locked at once; a remover that got in first owns the name, so move on.
+    struct stat held, named;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &held) != 0 ||
+        ::lstat(tempPath.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+      continue;
+    out = std::move(fd);
   }
   if (out.get() < 0) RaiseErrno(EEXIST, source, tempPath);
   TempFileGuard guard(tempPath);
@@ -183,10 +238,12 @@ void ReplaceFile(const std::string& linkPath, int in, const struct stat& origina
   const auto size = static_cast<std::uint64_t>(original.st_size);
   if (size > tailOffset) CopyTail(in, tailOffset, size - tailOffset, out.get(), source, tempPath);
   if (::fsync(out.get()) != 0) RaiseErrno(errno, source, tempPath);
-  if (!out.close()) RaiseErrno(errno, source, tempPath);
 
+  // Renamed while still locked, then closed: a close failure after fsync
+  // loses nothing.
   if (::rename(tempPath.c_str(), path.c_str()) != 0) RaiseErrno(errno, source, path);
   guard.Keep();
+  out.close();
 
   // Make the rename itself durable; the data already is.
   const auto slash = path.rfind('/');

@@ -15,9 +15,20 @@ namespace brantag::core {
 // counterpart of the read-only attribute); a missing file raises 109.
 bool IsFileReadOnly(const std::string& path);
 bool FileExists(const std::string& path);
-// A name in the file's folder that does not exist yet: the name with ".new"
-// appended, else "HHMMSS-" (the current time) before the name.
+// Temporary files of a rewrite have short hidden names in the file's folder,
+// "." + 16 hex digits of a hash of the file's name + "-" + slot + ".tagtmp":
+// a file name of 255 bytes still leaves room for one, no scan takes one for
+// music, and the next write of the same file finds the leftovers of a
+// killed one. A few slots serve writes of one file running at once.
+inline constexpr int kTempSlots = 8;
+inline constexpr std::string_view kTempSuffix = ".tagtmp";
+std::string TempNameFor(const std::string& path, int slot);
+// The first temporary name of the file that does not exist yet; "" when
+// every slot is taken.
 std::string GetNewFileName(const std::string& path);
+// Removes the temporary files of the file's slots that no running write
+// holds (the leftovers of a killed write).
+void RemoveStaleTempFiles(const std::string& path);
 
 // An open file descriptor, closed once.
 class UniqueFd {
@@ -43,6 +54,11 @@ class UniqueFd {
   int m_fd = -1;
 };
 
+// Opens an existing regular file for reading, never blocking: a missing
+// path, a folder, a FIFO or a device raises 109 with the source; other
+// failures raise their own number. Fills *st when given.
+UniqueFd OpenRegularFile(const std::string& path, std::string_view source, struct stat* st);
+
 // Reads up to out.size() bytes at the offset, retrying short reads; returns
 // the count read (less only at the end of the file). Failures raise with the source.
 std::size_t ReadAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, std::string_view source,
@@ -51,8 +67,11 @@ std::size_t ReadAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, st
 // Rewrites the file at `path`: `head`, then the bytes of `in` from
 // `tailOffset` to its end, through a new file in the same folder that is
 // flushed and then renamed over the original. The new file gets `mode` and
-// the original's owner. On failure the original is untouched and the new
-// file is removed; failures raise with the source.
+// the original's owner. It is created exclusively under a temporary name
+// (above) and held locked until it has taken the original's place, so that
+// only leftovers of writes that died are ever removed. On failure the
+// original is untouched and the new file is removed; failures raise with
+// the source.
 void ReplaceFile(const std::string& path, int in, const struct stat& original, std::uint64_t tailOffset,
                  std::span<const std::uint8_t> head, mode_t mode, std::string_view source);
 

@@ -31,13 +31,80 @@ constexpr std::uint8_t k3Compression = 0x80, k3Encryption = 0x40, k3Grouping = 0
 // Strings in encodings 2 and 3 exist in ID3v2.4 only; re-encode them.
 std::uint8_t V3Encoding(std::string_view text) { return FitsLatin1(text) ? kLatin1 : kUtf16; }
 
-// Text-bearing frames the library keeps without interpreting them: their
-// strings are carried into an encoding ID3v2.3 knows.
+// Values of a run of strings (NUL characters between them); the terminator
+// closing the last one adds no empty value.
+std::vector<std::string> SplitValues(const std::string& text) {
+  std::vector<std::string> values;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t nul = text.find('\0', start);
+    values.push_back(text.substr(start, nul == std::string::npos ? std::string::npos : nul - start));
+    if (nul == std::string::npos) break;
+    start = nul + 1;
+  }
+  return values;
+}
+
+std::string JoinValues(const std::vector<std::string>& values, std::size_t from = 0) {
+  std::string out;
+  for (std::size_t i = from; i < values.size(); ++i) {
+    if (values[i].empty()) continue;
+    if (!out.empty()) out.push_back('/');
+    out += values[i];
+  }
+  return out;
+}
+
+// ID3v2.4 names a numbered genre by its bare number ("17", "RX", "CR");
+// ID3v2.3 puts numbers in parentheses, in front of any text.
+std::string GenreForV3(const std::vector<std::string>& values) {
+  std::string refs;
+  std::size_t i = 0;
+  for (; i < values.size(); ++i) {
+    const std::string& v = values[i];
+    bool number = !v.empty() && v.size() <= 3;
+    for (char c : v) number = number && c >= '0' && c <= '9';
+    if (number && std::stoi(v) <= 255)
+      refs += "(" + v + ")";
+    else if (v == "RX" || v == "CR")
+      refs += "(" + v + ")";
+    else if (!v.empty())
+      break;
+  }
+  std::string rest = JoinValues(values, i);
+  if (!rest.empty() && rest.front() == '(') rest.insert(rest.begin(), '(');  // a text "(" is written "(("
+  return refs + rest;
+}
+
+bool IsPeopleList(std::span<const std::uint8_t, 4> id) { return Is(id, "TIPL") || Is(id, "TMCL") || Is(id, "IPLS"); }
+
+// Text-bearing frames of an ID3v2.4 tag made ID3v2.3 bodies: strings in an
+// encoding v2.3 knows, and the several values a v2.4 text frame may hold
+// joined with "/" into the one string v2.3 readers show.
 void ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::vector<std::uint8_t>& body) {
-  if (body.empty() || (body[0] != kUtf16BE && body[0] != kUtf8)) return;
+  if (body.empty()) return;
   const std::uint8_t enc = body[0];
   std::vector<std::uint8_t> out;
-  if (id[0] == 'T' || Is(id, "USLT") || Is(id, "IPLS")) {
+  if (id[0] == 'T' && !IsPeopleList(id)) {
+    const std::string decoded = DecodeStrings(enc, std::span(body).subspan(1));
+    std::string text;
+    if (Is(id, "TXXX")) {
+      const std::size_t nul = decoded.find('\0');
+      if (nul == std::string::npos) {
+        text = decoded;
+      } else {
+        text = decoded.substr(0, nul + 1) + JoinValues(SplitValues(decoded.substr(nul + 1)));
+      }
+    } else {
+      const std::vector<std::string> values = SplitValues(decoded);
+      text = Is(id, "TCON") ? GenreForV3(values) : JoinValues(values);
+    }
+    const std::uint8_t to = V3Encoding(text);
+    out.push_back(to);
+    EncodeStrings(to, text, out);
+  } else if (enc != kUtf16BE && enc != kUtf8) {
+    return;  // the other kinds need new bytes only for the encodings v2.3 lacks
+  } else if (IsPeopleList(id) || Is(id, "USLT")) {
     const std::size_t skip = Is(id, "USLT") ? 4 : 1;  // encoding, language for USLT
     if (body.size() < skip) return;
     const std::string text = DecodeStrings(enc, std::span(body).subspan(skip));

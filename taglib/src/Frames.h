@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Frame.h"
@@ -20,6 +21,8 @@ class clsFrames {
   std::int32_t Count() const { return static_cast<std::int32_t>(m_frames.size()); }
   void Remove(std::int32_t a_Index);
   void Clear();
+  // Hands every frame out and leaves the collection empty (for reordering).
+  Container TakeAll() { return std::exchange(m_frames, {}); }
 
   // The walk of NewEnum: frames in order.
   Container::const_iterator begin() const { return m_frames.begin(); }

@@ -22,20 +22,10 @@ namespace {
 // Most tags fit in the first read; larger ones need exactly one more.
 constexpr std::size_t kFirstRead = 16 * 1024;
 
-bool IsMissing(int err) { return err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP; }
-
-// Opens an existing regular file for reading; a missing one raises 109.
+// Opens an existing regular file for reading; a missing one, a folder, a
+// FIFO or a device raises 109, without ever waiting in open().
 UniqueFd OpenExisting(const std::string& path, std::string_view source, struct stat* st) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (IsMissing(errno)) RaiseError(109, source, {"%FILE%"}, {path});
-    RaiseErrno(errno, source, path);
-  }
-  if (st) {
-    if (::fstat(fd.get(), st) != 0) RaiseErrno(errno, source, path);
-    if (!S_ISREG(st->st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
-  }
-  return fd;
+  return OpenRegularFile(path, source, st);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "TagReader.h"
 
+#include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "ErrConsts.h"
 #include "FrameFactory.h"
 #include "ID3v2Enums.h"
-#include "TextCodec.h"
 #include "Unsynchronisation.h"
-#include "frames/TextFrame.h"
+#include "V24Frames.h"
 
 namespace brantag::core {
 
@@ -35,26 +36,59 @@ bool LandsWell(std::span<const std::uint8_t> body, std::uint64_t q) {
   return body.size() - q >= 10 && IsFrameId(body.data() + q);
 }
 
-// The year of an ID3v2.4 recording time, for the ID3v2.3 year frame.
-void AddYearFromRecordingTime(clsFrames& frames) {
-  const clsFrame* recording = nullptr;
-  for (const auto& f : frames) {
-    const auto id = f->IdBytes();
-    if (id == std::array<std::uint8_t, 4>{'T', 'Y', 'E', 'R'}) return;
-    if (!recording && id == std::array<std::uint8_t, 4>{'T', 'D', 'R', 'C'} && f->getFlags()[1] == 0) recording = f.get();
+bool ZerosFrom(std::span<const std::uint8_t> body, std::size_t p) {
+  for (; p < body.size(); ++p)
+    if (body[p] != 0) return false;
+  return true;
+}
+
+// The two ways frame sizes are found in the wild: the plain 32-bit number
+// of ID3v2.3 and the 7-bit code of ID3v2.4, which older writers of v2.3
+// tags used as well (and iTunes swapped the other way in v2.4 tags).
+enum class SizeReading { Plain, SevenBit, PerFrame };
+
+std::uint64_t SizeBy(SizeReading reading, bool v4, const std::array<std::uint8_t, 4>& size) {
+  if (reading == SizeReading::Plain) return ReadUInt32BE(size.data());
+  return v4 ? ReadSyncSafe(size.data()) : static_cast<std::uint64_t>(ByteToLong(size));
+}
+
+// The number of frames when the whole tag reads cleanly with one reading:
+// every id valid, every frame inside the tag, and the walk ends exactly at
+// the tag's end or at padding that is zeros to the end; nothing otherwise.
+std::optional<std::size_t> CleanWalk(std::span<const std::uint8_t> body, std::size_t p, SizeReading reading, bool v4) {
+  const std::uint64_t S = body.size();
+  std::size_t count = 0;
+  while (p < S) {
+    if (S - p < 10 || body[p] == 0) {
+      if (!ZerosFrom(body, p)) return std::nullopt;
+      break;
+    }
+    if (!IsFrameId(body.data() + p)) return std::nullopt;
+    std::array<std::uint8_t, 4> size;
+    std::memcpy(size.data(), body.data() + p + 4, 4);
+    const std::uint64_t L = SizeBy(reading, v4, size);
+    if (p + 10 + L > S) return std::nullopt;
+    p += 10 + static_cast<std::size_t>(L);
+    ++count;
   }
-  if (!recording) return;
-  std::vector<std::uint8_t> body;
-  recording->getBytes(body);
-  if (body.empty()) return;
-  const std::string text = DecodeStrings(body[0], std::span(body).subspan(1));
-  if (text.size() < 4) return;
-  for (int i = 0; i < 4; ++i)
-    if (text[static_cast<std::size_t>(i)] < '0' || text[static_cast<std::size_t>(i)] > '9') return;
-  auto year = std::make_unique<clsText_Frame>();
-  year->FrameID("TYER");
-  year->Data(text.substr(0, 4));
-  frames.Add(std::move(year));
+  return count;
+}
+
+// One writer laid out all frames of a tag, so one reading serves them all.
+// Sizes below 128 read the same both ways. A larger one read the wrong way
+// may land on a zero byte or on letters, which fools a choice made frame by
+// frame, so the whole tag decides. When both walk cleanly, the wrong one
+// has swallowed whole frames into one body (a plain reading of a 7-bit size
+// is always the larger), so the walk that finds more frames wins. Only when
+// neither walks cleanly (a damaged tag) is each frame decided by where it lands.
+SizeReading ChooseSizeReading(std::span<const std::uint8_t> body, std::size_t start, bool v4) {
+  const SizeReading standard = v4 ? SizeReading::SevenBit : SizeReading::Plain;
+  const SizeReading other = v4 ? SizeReading::Plain : SizeReading::SevenBit;
+  const auto byStandard = CleanWalk(body, start, standard, v4);
+  const auto byOther = CleanWalk(body, start, other, v4);
+  if (byStandard && (!byOther || *byStandard >= *byOther)) return standard;
+  if (byOther) return other;
+  return SizeReading::PerFrame;
 }
 
 }  // namespace
@@ -81,31 +115,39 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
   }
 
   const std::uint64_t S = body.size();
+  const SizeReading reading = ChooseSizeReading(body, p, v4);
   std::optional<TagError> firstError;
   while (p < S && S - p >= 10) {
     const FrameHeaderRecord fh = ExtractFrameHeader(body.subspan(p, 10));
     if (!IsFrameId(fh.id.data())) break;  // padding, or bytes that are no frame
 
-    // Sizes are plain 32-bit numbers in ID3v2.3 and sync-safe in ID3v2.4;
-    // writers that mixed the two up are caught by trying the other form
-    // when the first does not lead to the next frame, the padding or the end.
-    const std::uint64_t plain = ReadUInt32BE(fh.size.data());
-    const std::uint64_t sevenBit = v4 ? ReadSyncSafe(fh.size.data()) : static_cast<std::uint64_t>(ByteToLong(fh.size));
-    const std::uint64_t first = v4 ? sevenBit : plain, second = v4 ? plain : sevenBit;
-    std::uint64_t L = first;
-    if (!LandsWell(body, p + 10 + first) && LandsWell(body, p + 10 + second)) L = second;
+    std::uint64_t L;
+    if (reading != SizeReading::PerFrame) {
+      L = SizeBy(reading, v4, fh.size);
+    } else {
+      const std::uint64_t first = SizeBy(v4 ? SizeReading::SevenBit : SizeReading::Plain, v4, fh.size);
+      const std::uint64_t second = SizeBy(v4 ? SizeReading::Plain : SizeReading::SevenBit, v4, fh.size);
+      L = first;
+      if (!LandsWell(body, p + 10 + first) && LandsWell(body, p + 10 + second)) L = second;
+    }
 
-    if (L < 1 || L > S) break;
-    if (p + 10 + L > S) RaiseRuntime(kErrSubscript, "ID3v2::ReadTag");
-
+    if (L > S) break;
+    if (p + 10 + L > S) {
+      // The frames read so far stay; the failure is raised once they are in place.
+      if (!firstError) firstError = TagError(kErrSubscript, "ID3v2::ReadTag", std::string(RuntimeMessage(kErrSubscript)));
+      break;
+    }
     const auto frameBody = body.subspan(p + 10, static_cast<std::size_t>(L));
     p += 10 + static_cast<std::size_t>(L);
+    // An empty frame holds nothing to keep (ID3v2.3 allows none), but the
+    // frames after it are as good as any: read on.
+    if (L == 0) continue;
     FrameFromTag made = MakeFrameFromTag(header.majorVersion, v4 && (header.flags & TagHeader::kUnsynchronisation),
                                          fh, frameBody);
     if (made.error && !firstError) firstError = made.error;
     if (made.frame) frames.Add(std::move(made.frame));
   }
-  if (v4) AddYearFromRecordingTime(frames);
+  if (v4) ConvertV24FramesToV23(frames);
   if (firstError) throw *firstError;
 }
 

@@ -23,6 +23,7 @@ std::vector<std::uint8_t> RenderTag(const clsFrames& frames, std::string_view so
   std::vector<std::uint8_t> body;
   for (const auto& frame : frames) {
     frame->getBytes(body);
+    if (body.empty()) continue;  // ID3v2.3 has no empty frames; readers may stop at one
     if (body.size() > 0xFFFFFFFFu) RaiseRuntime(kErrOverflow, source);
     const auto id = frame->IdBytes();
     const auto flags = frame->getFlags();

@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <sys/file.h>
 
+#include <csignal>
+#include <filesystem>
+
+#include "FileFunctions.h"
 #include "ID3v2.h"
 #include "TagHeader.h"
 #include "frames/TextFrame.h"
@@ -270,18 +274,20 @@ TEST(version_4_tag_read_and_kept) {
   std::vector<std::string> ids;
   for (const auto& f : out) ids.push_back(f.first);
   CHECK_EQ(ids.size(), 7u);
-  CHECK((ids == std::vector<std::string>{"TIT2", "TALB", "TDRC", "APIC", "TPE1", "TXXX", "TYER"}));
+  // The recording time becomes the v2.3 year and date frames in its place.
+  CHECK((ids == std::vector<std::string>{"TIT2", "TALB", "TYER", "TDAT", "APIC", "TPE1", "TXXX"}));
   CHECK_EQ(out[0].second, (Bytes{0} + B("Caf\xE9")));  // UTF-8 is no ID3v2.3 encoding
-  CHECK_EQ(out[2].second, (Bytes{0} + B("2004-05-06")));
-  CHECK(out[3].second == picture);
-  CHECK_EQ(out[5].second, (Bytes{0} + B("k\0v\xE9", 4)));
+  CHECK_EQ(out[2].second, (Bytes{0} + B("2004")));
+  CHECK_EQ(out[3].second, (Bytes{0} + B("0605")));
+  CHECK(out[4].second == picture);
+  CHECK_EQ(out[6].second, (Bytes{0} + B("k\0v\xE9", 4)));
   // v2.4 status flag "file alter preservation" (0x20) is v2.3's 0x40; the data length indicator is gone.
-  const std::size_t tpe1 = 10 + 10 + out[0].second.size() + 10 + out[1].second.size() + 10 + out[2].second.size() + 10 +
-                           out[3].second.size();
+  std::size_t tpe1 = 10;
+  for (std::size_t i = 0; i < 5; ++i) tpe1 += 10 + out[i].second.size();
   CHECK_EQ(Bytes(written.begin() + long(tpe1), written.begin() + long(tpe1) + 4), B("TPE1"));
   CHECK_EQ(written[tpe1 + 8], 0x40);
   CHECK_EQ(written[tpe1 + 9], 0x00);
-  CHECK_EQ(out[4].second, (Bytes{0} + B("a\xFF\xE0" "b")));
+  CHECK_EQ(out[5].second, (Bytes{0} + B("a\xFF\xE0" "b")));
 
   clsID3v2 back;
   back.ReadTag(file);
@@ -520,19 +526,117 @@ TEST(write_through_a_symbolic_link) {
   CHECK_EQ(ListDir(dir / "real"), std::vector<std::string>{"a.mp3"});
 }
 
-TEST(temporary_name_taken_by_another_file) {
+TEST(temporary_names_taken_by_others) {
   TempDir dir;
   const std::string file = dir / "a.mp3";
   WriteFile(file, Audio(100));
+  // Names of the old scheme belong to whoever made them; they are left alone.
   WriteFile(file + ".new", B("someone else's"));
+  // A temporary file that a running write holds stays; a write takes the next name.
+  const std::string busy = TempNameFor(file, 0);
+  WriteFile(busy, B("in use"));
+  UniqueFd holder(::open(busy.c_str(), O_RDONLY));
+  REQUIRE(::flock(holder.get(), LOCK_EX) == 0);
   clsID3v2 tag;
   tag.SetFrameValue(2, "t");
   tag.WriteTag(file);
   CHECK_EQ(ReadFile(file + ".new"), B("someone else's"));
-  CHECK_EQ(ListDir(dir.path()).size(), 2u);
+  CHECK_EQ(ReadFile(busy), B("in use"));
+  CHECK_EQ(ListDir(dir.path()).size(), 3u);
   clsID3v2 back;
   back.ReadTag(file);
   CHECK_EQ(Value(back, 2), std::string("t"));
+
+  // Once its writer is gone, the next write of that file removes it.
+  holder.reset();
+  tag.WriteTag(file);
+  CHECK_EQ(ListDir(dir.path()).size(), 2u);
+
+  // Every name held by a running write: an error, no endless search, the file unchanged.
+  std::vector<UniqueFd> holders;
+  for (int slot = 0; slot < kTempSlots; ++slot) {
+    WriteFile(TempNameFor(file, slot), B("busy"));
+    holders.emplace_back(::open(TempNameFor(file, slot).c_str(), O_RDONLY));
+    REQUIRE(::flock(holders.back().get(), LOCK_EX) == 0);
+  }
+  const Bytes before = ReadFile(file);
+  tag.SetFrameValue(2, "u");
+  bool raised = false;
+  try {
+    tag.WriteTag(file);
+  } catch (const TagError& e) {
+    raised = true;
+    CHECK_EQ(e.Source(), std::string("clsID3v2::WriteTag"));
+  }
+  CHECK(raised);
+  CHECK(ReadFile(file) == before);
+  holders.clear();
+  tag.WriteTag(file);
+  CHECK_EQ(ListDir(dir.path()).size(), 2u);
+}
+
+TEST(long_file_names_are_tagged) {
+  TempDir dir;
+  for (const std::size_t bytes : {252u, 253u, 255u}) {
+    std::string name;
+    while (name.size() + 3 + 4 <= bytes) name += "\xE6\xBC\xA2";  // 3-byte characters
+    name += std::string(bytes - 4 - name.size(), 'x') + ".mp3";
+    REQUIRE(name.size() == bytes);
+    const std::string file = dir / name;
+    WriteFile(file, Audio(500));
+    clsID3v2 tag;
+    tag.SetFrameValue(2, "lang");
+    tag.WriteTag(file);
+    clsID3v2 back;
+    back.ReadTag(file);
+    CHECK_EQ(Value(back, 2), std::string("lang"));
+    tag.RemoveTag(file);
+    CHECK(ReadFile(file) == Audio(500));
+    CHECK_EQ(ListDir(dir.path()), std::vector<std::string>{name});
+    std::filesystem::remove(file);
+  }
+}
+
+TEST(fifo_and_device_refused_at_once) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe.mp3";
+  REQUIRE(::mkfifo(fifo.c_str(), 0644) == 0);
+  // Run in a child, so that a call that blocks is caught by the clock and killed.
+  const pid_t pid = ::fork();
+  REQUIRE(pid >= 0);
+  if (pid == 0) {
+    int failures = 0;
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+      clsID3v2 tag;
+      tag.SetFrameValue(2, "x");
+      for (int op = 0; op < 3; ++op) {
+        try {
+          if (op == 0) tag.ReadTag(path);
+          if (op == 1) tag.WriteTag(path);
+          if (op == 2) tag.RemoveTag(path);
+          ++failures;
+        } catch (const TagError& e) {
+          if (e.Number() != Err(109)) ++failures;
+        }
+      }
+    }
+    ::_exit(failures);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {  // one second
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    check::Fail(__FILE__, __LINE__, "a FIFO or device blocked the tag library");
+    return;
+  }
+  CHECK(WIFEXITED(status));
+  CHECK_EQ(WEXITSTATUS(status), 0);
+  CHECK_EQ(ListDir(dir.path()), std::vector<std::string>{"pipe.mp3"});
 }
 
 TEST_MAIN

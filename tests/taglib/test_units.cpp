@@ -177,18 +177,35 @@ TEST(frame_of_200_bytes_gets_plain_size) {
 
 TEST(get_new_file_name) {
   support::TempDir dir;
-  const std::string file = dir / "song.mp3";
-  support::WriteFile(file, B("x"));
-  CHECK_EQ(GetNewFileName(file), file + ".new");
-  support::WriteFile(file + ".new", B("y"));
-  const std::string other = GetNewFileName(file);
-  const std::string prefix = dir.path() + "/";
-  REQUIRE(other.size() == prefix.size() + 7 + 8);
-  CHECK_EQ(other.substr(0, prefix.size()), prefix);
-  const std::string name = other.substr(prefix.size());
-  for (int i = 0; i < 6; ++i) CHECK(name[static_cast<std::size_t>(i)] >= '0' && name[static_cast<std::size_t>(i)] <= '9');
-  CHECK_EQ(name.substr(6), std::string("-song.mp3"));
-  CHECK_EQ(GetNewFileName("plain.mp3"), std::string("plain.mp3.new"));
+  // 83 three-byte characters and ".mp3": a 253-byte name, as other taggers write them.
+  std::string longName;
+  for (int i = 0; i < 83; ++i) longName += "\xE6\xBC\xA2";
+  longName += ".mp3";
+  for (const std::string& name : {std::string("song.mp3"), longName}) {
+    const std::string file = dir / name;
+    support::WriteFile(file, B("x"));
+    const std::string first = GetNewFileName(file);
+    const std::string prefix = dir.path() + "/";
+    REQUIRE(first.rfind(prefix, 0) == 0);
+    const std::string tempName = first.substr(prefix.size());
+    // short, hidden, and no audio extension that a scan would pick up
+    CHECK(tempName.size() < 40);
+    CHECK_EQ(tempName[0], '.');
+    CHECK(tempName.find('/') == std::string::npos);
+    CHECK_EQ(tempName.substr(tempName.size() - 7), std::string(".tagtmp"));
+    support::WriteFile(first, B("y"));
+    const std::string second = GetNewFileName(file);
+    CHECK(second != first);
+    CHECK_EQ(second.rfind(prefix, 0), 0u);
+    // the same file always gets the same names; another file others
+    CHECK_EQ(GetNewFileName(file), second);
+    CHECK(GetNewFileName(dir / "other.mp3") != first);
+  }
+  // Every slot taken: no name, rather than a search without end.
+  const std::string file = dir / "full.mp3";
+  for (int slot = 0; slot < kTempSlots; ++slot) support::WriteFile(TempNameFor(file, slot), B("z"));
+  CHECK_EQ(GetNewFileName(file), std::string());
+  CHECK_EQ(GetNewFileName("plain.mp3").rfind(".", 0), 0u);
 }
 
 TEST(is_file_read_only) {
