@@ -20,6 +20,7 @@
 #include "platform/DialogService.h"
 #include "platform/Opener.h"
 #include "platform/UiGuards.h"
+#include "player/M3u.h"
 
 namespace {
 
@@ -332,18 +333,16 @@ void GridInteraction::grdMp3_KeyPress(int ascii)
 
 void GridInteraction::PlaySelectedFiles()
 {
-    const QString list = GetTempDir(true) + QStringLiteral("Playlist.m3u");
-    QByteArray text = "#EXTM3U\r\n";
+    const QString list = m3u::temporaryPlaylist(QStringLiteral("Playlist"));
+    std::vector<m3u::Entry> entries;
+    entries.reserve(std::size_t(G().SelectedRows.count()));
     for (int row : G().SelectedRows.rows()) {
         const int modelRow = row - 1;
         const qint32 length =
             modelRow >= 0 && modelRow < m_h.grid->fileModel()->rowCount() ? m_h.grid->fileModel()->row(modelRow).length : 0;
-        text += "#EXTINF:" + QByteArray::number(length) + ',' + G().GridNames.item(row).toUtf8() + "\r\n";
-        text += G().GridPaths.item(row).toUtf8() + "\r\n";
+        entries.push_back({G().GridPaths.item(row), G().GridNames.item(row), length});
     }
-    QFile file(list);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-    file.close();
+    const bool written = !list.isEmpty() && m3u::write(list, entries).ok;
     if (!written || !platform::opener().open(list))
         platform::msgBox(GetResString(330), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(329), m_h.window);

@@ -245,8 +245,9 @@ private Q_SLOTS:
         QVERIFY(list.endsWith("Playlist.m3u"));
         QFile f(list);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("#EXTM3U\r\n#EXTINF:245,Artist 6 - Title 1.mp3\r\n") + existing.toUtf8() +
-                                  "\r\n#EXTINF:245,Artist 5 - Title 2.mp3\r\n/music/5.mp3\r\n");
+        // The title of an entry is the file name less its extension.
+        QCOMPARE(f.readAll(), QByteArray("#EXTM3U\r\n#EXTINF:245,Artist 6 - Title 1\r\n") + existing.toUtf8() +
+                                  "\r\n#EXTINF:245,Artist 5 - Title 2\r\n/music/5.mp3\r\n");
         QCOMPARE(dialogs->asked.size(), 0);
     }
 

@@ -1,0 +1,102 @@
+#include "scanner/FileQueries.h"
+
+#include "platform/Database.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace FileQueries {
+
+namespace {
+QString jsonArray(const QStringList& texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
+QString jsonArray(const std::vector<qint64>& numbers)
+{
+    QString out = QStringLiteral("[");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QString::number(numbers[i]);
+    }
+    return out + QLatin1Char(']');
+}
+
+std::optional<QString> text(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<qint64> number(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+} // namespace
+
+QHash<QString, ArtistTitle> artistTitleByPath(platform::DbConnection& db, const QStringList& paths)
+{
+    QHash<QString, ArtistTitle> out;
+    if (paths.isEmpty())
+        return out;
+    out.reserve(paths.size());
+    db.forEach(QStringLiteral("Select Files.Path, Interpret.Interpret, Titel.Name from Files "
+                              "inner join Interpret on Files.Inter_id = Interpret.Inter_id "
+                              "inner join Titel on Files.Title_id = Titel.Title_id "
+                              "where Files.Path in (select value from json_each(?))"),
+               {jsonArray(paths)}, [&](const QSqlQuery& q) {
+                   const QString path = q.value(0).toString();
+                   if (!out.contains(path))
+                       out.insert(path, ArtistTitle{text(q.value(1)), text(q.value(2))});
+               });
+    return out;
+}
+
+QHash<qint64, StoredEntry> entriesByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds)
+{
+    QHash<qint64, StoredEntry> out;
+    if (fileIds.empty())
+        return out;
+    db.forEach(QStringLiteral("Select Files.File_id, Interpret.Interpret, Titel.Name, Files.Path from Files "
+                              "inner join Interpret on Files.Inter_id = Interpret.Inter_id "
+                              "inner join Titel on Files.Title_id = Titel.Title_id "
+                              "where Files.File_id in (select value from json_each(?))"),
+               {jsonArray(fileIds)}, [&](const QSqlQuery& q) {
+                   out.insert(q.value(0).toLongLong(),
+                              StoredEntry{text(q.value(1)), text(q.value(2)), q.value(3).toString()});
+               });
+    return out;
+}
+
+QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QStringList& paths)
+{
+    QHash<QString, NameLength> out;
+    if (paths.isEmpty())
+        return out;
+    out.reserve(paths.size());
+    db.forEach(QStringLiteral("Select Path, Name, Length from Files where Path in (select value from json_each(?))"),
+               {jsonArray(paths)}, [&](const QSqlQuery& q) {
+                   const QString path = q.value(0).toString();
+                   if (!out.contains(path))
+                       out.insert(path, NameLength{q.value(1).toString(), number(q.value(2))});
+               });
+    return out;
+}
+
+std::optional<QualityLength> qualityLengthOfPath(platform::DbConnection& db, const QString& path)
+{
+    const platform::RecordSet rs =
+        db.query(QStringLiteral("Select Quality.Quality, Files.Length from Quality inner join Files "
+                                "on Quality.Quality_id = Files.Quality_id where Files.Path = ?"),
+                 {path});
+    if (rs.empty())
+        return std::nullopt;
+    return QualityLength{text(rs.value(0, 0)), number(rs.value(0, 1))};
+}
+
+} // namespace FileQueries

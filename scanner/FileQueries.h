@@ -1,0 +1,47 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace platform {
+class DbConnection;
+}
+
+// Reads of stored files for the player and the playlists: one statement for a whole set of
+// paths or ids, however long (the set goes in as one bound JSON array).
+namespace FileQueries {
+
+// Artist and title of a file; either may be NULL in the store.
+struct ArtistTitle {
+    std::optional<QString> artist;
+    std::optional<QString> title;
+};
+// By path, for the paths that have a row (with its artist and title rows).
+QHash<QString, ArtistTitle> artistTitleByPath(platform::DbConnection& db, const QStringList& paths);
+
+// A stored file by its File_id: artist, title and path.
+struct StoredEntry {
+    std::optional<QString> artist;
+    std::optional<QString> title;
+    QString path;
+};
+QHash<qint64, StoredEntry> entriesByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds);
+
+// Name and length of each path's row (length NULL = none).
+struct NameLength {
+    QString name;
+    std::optional<qint64> length;
+};
+QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QStringList& paths);
+
+// Quality (kbit/s) and length of the file with this path, through its quality row;
+// none when there is no such row. Either value may be NULL.
+struct QualityLength {
+    std::optional<QString> quality;
+    std::optional<qint64> length;
+};
+std::optional<QualityLength> qualityLengthOfPath(platform::DbConnection& db, const QString& path);
+
+} // namespace FileQueries
