@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPair>
 #include <QSet>
 #include <QWheelEvent>
 #include <QWidget>
@@ -33,6 +34,8 @@ struct Table {
     QHash<QWidget*, int> windows; // slots above the fixed ones, found by window
     std::unique_ptr<Dispatcher> dispatcher;
     int dispatching = 0;
+    // (slot, message) pairs whose message is being handled by the hooked window right now.
+    QSet<QPair<int, int>> handling;
 };
 
 Table& table();
@@ -77,6 +80,12 @@ public:
         int uMsg = messageNumber(event);
         if (!sees(t.slots[std::size_t(slot - 1)], uMsg))
             return false;
+        // The window's own handling of a message this hook has raised already: Qt hands it
+        // to the widget's own filters and, while nobody takes it, on to the parents inside
+        // the window. It is one message, raised once.
+        const QPair<int, int> key(slot, uMsg);
+        if (t.handling.contains(key))
+            return false;
         MsgHook* owner = t.slots[std::size_t(slot - 1)].owner;
         qintptr wParam = 0, lParam = 0, retVal = 0;
         messageParameters(event, wParam, lParam);
@@ -90,9 +99,22 @@ public:
             event->setAccepted(retVal != 0);
             return true;
         }
-        // The window's own handling, then After.
-        static_cast<QObject*>(receiver)->event(event);
+        // The window's own handling, through the receiver's own filters as for any message,
+        // then After. Qt passes an unhandled message to the parents within that delivery;
+        // accepted here, it is not handed on a second time.
+        {
+            t.handling.insert(key);
+            struct Done {
+                Table& t;
+                QPair<int, int> key;
+                ~Done() { t.handling.remove(key); }
+            } done{t, key};
+            // notify, not sendEvent: a message from the window system stays one, so Qt
+            // still hands it to the parents when the receiver leaves it.
+            QCoreApplication::instance()->notify(receiver, event);
+        }
         owner->RaiseAfter(uMsg, wParam, lParam);
+        event->accept();
         return true;
     }
 };

@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
 #include "platform/Database.h"
@@ -135,11 +136,17 @@ void GridInteraction::EnableContextMenu(int mode)
 {
     if (mode != 1 && mode != 2)
         return;
-    if (m_h.mnuKontextDetails)
-        m_h.mnuKontextDetails->setEnabled(mode == 1);
+    const auto enable = [this](QAction* item, bool on) {
+        if (!item)
+            return;
+        if (m_h.enableCommand)
+            m_h.enableCommand(item, on);
+        else
+            item->setEnabled(on);
+    };
+    enable(m_h.mnuKontextDetails, mode == 1);
     for (QAction* item : m_h.singleRowItems)
-        if (item)
-            item->setEnabled(true);
+        enable(item, true);
 }
 
 void GridInteraction::grdMp3_MouseDown(int button, int shift, QPoint pos)
@@ -305,7 +312,7 @@ void GridInteraction::openWithDesktop(const QString& path)
     if (!file.exists())
         text = file.dir().exists() ? 330 : 392; // a missing folder: the drive is not mounted
     else if (!platform::opener().open(path))
-        text = 330;
+        text = TextId::NoProgramToOpen; // the file is there; the desktop has nothing that opens it
     if (text)
         platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(329), m_h.window);
@@ -343,9 +350,12 @@ void GridInteraction::PlaySelectedFiles()
         entries.push_back({G().GridPaths.item(row), G().GridNames.item(row), length});
     }
     const bool written = !list.isEmpty() && m3u::write(list, entries).ok;
-    if (!written || !platform::opener().open(list))
+    if (!written)
         platform::msgBox(GetResString(330), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(329), m_h.window);
+    else if (!platform::opener().open(list))
+        platform::msgBox(GetResString(TextId::NoProgramToOpen), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, GetResString(329), m_h.window);
 }
 
 void GridInteraction::Msg_Before(int& uMsg, qintptr& wParam, qintptr&, qintptr&)

@@ -25,6 +25,9 @@ public:
         QAction* mnuKontextDetails = nullptr;
         // mnuKontextAnsicht (its menu action), mnuKontextFilename, mnuKontextRandom, mnuKontextPlay.
         QList<QAction*> singleRowItems;
+        // Enables or disables a command through the window's guard, which keeps a command
+        // that does not exist yet disabled. Empty: the item itself is switched.
+        std::function<void(QAction* item, bool on)> enableCommand;
         // A press in the list: the tree-drag texts emptied, SetControlsState(3),
         // DragFromTree false and DragFromGrid true.
         std::function<void()> pressed;

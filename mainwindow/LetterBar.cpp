@@ -90,6 +90,10 @@ bool LetterBar::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove) {
         resetColors();
         setColor(l, kHover);
+        // The move is the letter's: passed on to the bar beneath, it would reset the colours
+        // there as a move over the bar's background does.
+        event->accept();
+        return true;
     } else if (event->type() == QEvent::MouseButtonRelease
                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && l->rect().contains(
                    static_cast<QMouseEvent*>(event)->position().toPoint())) {

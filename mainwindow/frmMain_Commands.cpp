@@ -48,8 +48,11 @@ void frmMain::SetControlsState(int mode)
             for (QAction* a : {button("plist"), mnuKontextPlaylist, mnuPlaylist, mnuDetails, mnuEditFilename,
                                mnuEditDelete, mnuKontextExchange, mnuEditExchange, mnuPlay})
                 enableCommand(a, true);
-            // The format column becomes the current column for good.
+            // The format column becomes the current column for good. Setting the column
+            // collapses the grid's selection, so the far end a Shift-press gave it is kept.
+            const int rowSel = grdMp3->RowSel();
             grdMp3->setCol(5);
+            grdMp3->setRowSel(rowSel);
             const bool wav = grdMp3->Text() == QLatin1String("wav");
             for (QAction* a : {button("konvert"), mnuKontextKonvert, mnuKonvert})
                 enableCommand(a, wav);

@@ -33,6 +33,7 @@ void frmMain::attachFileList()
     h.mnuKontextDetails = mnuKontextDetails;
     h.singleRowItems = {mnuKontextAnsicht ? mnuKontextAnsicht->menuAction() : nullptr, mnuKontextFilename,
                         mnuKontextRandom, mnuKontextPlay};
+    h.enableCommand = [this](QAction* item, bool on) { enableCommand(item, on); };
     h.pressed = [this] {
         DragEntryName.clear();
         DragEntryPos.clear();

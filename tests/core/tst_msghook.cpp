@@ -33,6 +33,34 @@ void sendWheel(QWidget* target, int delta)
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &ev);
 }
+
+// A wheel turn as the window system delivers it: spontaneous, handed on to the parents of
+// a widget that does not take it.
+void deliverWheel(QWidget* target, int delta)
+{
+    QWheelEvent ev(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&ev);
+    QApplication::instance()->notify(target, &ev);
+}
+
+// Counts the wheel messages that reach a widget's own filters.
+class FilterCounter : public QObject {
+public:
+    int wheels = 0;
+    bool take = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Wheel)
+            return false;
+        ++wheels;
+        if (take)
+            e->accept();
+        return take;
+    }
+};
 } // namespace
 
 class MsgHookTest : public QObject {
@@ -76,6 +104,33 @@ private Q_SLOTS:
         sendWheel(child, 120);
         QCOMPARE(raised, 1);
         QCOMPARE(child->wheels, 1);
+    }
+
+    void oneMessageIsRaisedOnceAndReachesTheWidgetsFilters()
+    {
+        WheelCounter window;
+        auto* child = new QWidget; // takes no wheel: Qt hands the turn on to the window
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(child);
+        window.show();
+        FilterCounter filter;
+        child->installEventFilter(&filter);
+        MsgHook hook;
+        int before = 0, after = 0;
+        hook.Before = [&](int&, qintptr&, qintptr&, qintptr&) { ++before; };
+        hook.After = [&](int&, qintptr&, qintptr&) { ++after; };
+        hook.Hook(&window, {MsgHookProc::WM_MOUSEWHEEL});
+        deliverWheel(child, -120);
+        QCOMPARE(before, 1);
+        QCOMPARE(after, 1);
+        QCOMPARE(filter.wheels, 1);
+        QCOMPARE(window.wheels, 1);
+        // A filter of the widget that takes the turn ends it there.
+        filter.take = true;
+        deliverWheel(child, -120);
+        QCOMPARE(before, 2);
+        QCOMPARE(filter.wheels, 2);
+        QCOMPARE(window.wheels, 1);
     }
 
     void beforeCanSwallow()

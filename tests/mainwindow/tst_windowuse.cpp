@@ -1,0 +1,199 @@
+// The main window driven as a user drives it: presses, wheel turns and moves delivered
+// through the application to the widget under the pointer, the whole filter chain running.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QtTest>
+
+#include "FileListFixture.h"
+#include "WindowFixture.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Resources.h"
+#include "core/Startup.h"
+#include "mainwindow/FlexGrid.h"
+#include "mainwindow/LetterBar.h"
+#include "mainwindow/frmMain.h"
+#include "platform/Opener.h"
+#include "support/TestSupport.h"
+
+using namespace windowtest;
+
+namespace {
+
+// An event as the window system delivers it to the widget under the pointer: spontaneous,
+// through the application, so Qt hands it on to the parents of a widget that does not take
+// it (sendEvent would make it a synthesized one, which Qt gives to the receiver alone).
+void deliver(QWidget* target, QEvent* e)
+{
+    QSpontaneKeyEvent::setSpontaneous(e);
+    QApplication::instance()->notify(target, e);
+}
+
+void wheelTurn(QWidget* target, int distance)
+{
+    QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, distance),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    deliver(target, &e);
+}
+
+// The pointer moving over a widget with no button held.
+void pointerOver(QWidget* target)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QMouseEvent e(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    deliver(target, &e);
+}
+
+QColor textColour(const QLabel* label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class WindowUseTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmMain> w;
+
+    QPoint cell(int row, int col = 0) const
+    {
+        return w->grdMp3->visualRect(w->grdMp3->fileModel()->index(row - 1, col)).center();
+    }
+
+    // Ten files, listed by the window's own fill.
+    void loadTenFiles(const QString& folder = QStringLiteral("/music"))
+    {
+        for (int i = 1; i <= 10; ++i)
+            fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i, 2, 10, QLatin1Char('0')),
+                              .title = QStringLiteral("Title %1").arg(i),
+                              .path = QStringLiteral("%1/%2.mp3").arg(folder).arg(i)});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        QCOMPARE(w->grdMp3->Rows(), 11);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { setProcessTerminator([] { throw ShutdownRequested{}; }); }
+
+    void init()
+    {
+        clearSettings();
+        freshState();
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        G().DbConnection.reset();
+    }
+
+    void shiftClickSelectsTheRange()
+    {
+        loadTenFiles();
+        QWidget* view = w->grdMp3->viewport();
+        QTest::mouseClick(view, Qt::LeftButton, {}, cell(2));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cell(8));
+        QCOMPARE(G().SelectedRows.rows(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+        for (int r = 1; r <= 10; ++r)
+            QCOMPARE(w->grdMp3->IsRowPainted(r), r >= 2 && r <= 8);
+        // The press still leaves the format column current (the convert command reads it).
+        QCOMPARE(w->grdMp3->Col(), 5);
+        // Upwards from the anchor too.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cell(1));
+        QCOMPARE(G().SelectedRows.rows(), (std::vector<int>{1, 2}));
+    }
+
+    void oneWheelNotchMovesOneRow()
+    {
+        w = loadedWindow();
+        for (int i = 0; i < 200; ++i)
+            w->grdMp3->AddItem(QStringLiteral("Artist %1\tTitle\t04:05 min\t1,00 MB\t128\tmp3").arg(i));
+        QCoreApplication::processEvents();
+        QWidget* view = w->grdMp3->viewport();
+        QCOMPARE(w->grdMp3->TopRow(), 1);
+        wheelTurn(view, -120);
+        QCOMPARE(w->grdMp3->TopRow(), 2);
+        wheelTurn(view, -240);
+        QCOMPARE(w->grdMp3->TopRow(), 3);
+        wheelTurn(view, 120);
+        QCOMPARE(w->grdMp3->TopRow(), 2);
+        // Over the header too: one row.
+        wheelTurn(w->grdMp3->horizontalHeader()->viewport(), -120);
+        QCOMPARE(w->grdMp3->TopRow(), 3);
+    }
+
+    void contextMenuOffersOnlyCommandsThatWork()
+    {
+        loadTenFiles();
+        QTest::mouseClick(w->grdMp3->viewport(), Qt::RightButton, {}, cell(3));
+        QCOMPARE(G().ContextRow, 3);
+        QTRY_VERIFY(w->mnuKontext->isVisible());
+        for (QAction* item : {w->mnuKontextDetails, w->mnuKontextPlay, w->mnuKontextFilename, w->mnuKontextRandom}) {
+            if (w->isBuilt(item))
+                continue; // its window is part of the program: it follows the list
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        }
+        QVERIFY(w->mnuKontextAnsicht->menuAction()->isEnabled());
+        QVERIFY(w->mnuKontextDelete->isEnabled());
+        w->mnuKontext->hide();
+
+        // With several rows selected, the same.
+        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(5));
+        QTest::mouseClick(w->grdMp3->viewport(), Qt::RightButton, {}, cell(4));
+        QCOMPARE(G().SelectedRows.count(), 3);
+        for (QAction* item : {w->mnuKontextDetails, w->mnuKontextPlay, w->mnuKontextFilename, w->mnuKontextRandom})
+            if (!w->isBuilt(item))
+                QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        w->mnuKontext->hide();
+    }
+
+    void letterUnderThePointerTurnsWhite()
+    {
+        w = loadedWindow();
+        const QColor resting(0, 0, 192);
+        const QColor hover(255, 255, 255);
+        QLabel* b = w->lblLetters[1];
+        pointerOver(b);
+        QCOMPARE(textColour(b), hover);
+        QCOMPARE(textColour(w->lblLetters[0]), resting);
+        pointerOver(w->lblOther);
+        QCOMPARE(textColour(w->lblOther), hover);
+        QCOMPARE(textColour(b), resting);
+        // Leaving the bar for the file pane takes the highlight away.
+        pointerOver(w->Frame1);
+        QCOMPARE(textColour(w->lblOther), resting);
+    }
+
+    void doubleClickWithNoProgramForTheFile()
+    {
+        QTemporaryDir music;
+        QFile(music.filePath("3.mp3")).open(QIODevice::WriteOnly);
+        auto recorder = std::make_unique<testsupport::RecordingOpener>();
+        recorder->answer = false; // the desktop has no program for it
+        testsupport::RecordingOpener* opener = recorder.get();
+        auto previous = platform::setOpener(std::move(recorder));
+        testsupport::DialogScript dialogs;
+        loadTenFiles(music.path());
+        w->mnuExternalPlayer->trigger();
+        QVERIFY(G().ExternalPlayer);
+        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(3));
+        QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(3));
+        QCOMPARE(opener->opened, QStringList{music.filePath("3.mp3")});
+        QCOMPARE(dialogs->countOf("message"), 1);
+        const auto* asked = dialogs->last("message");
+        QCOMPARE(asked->message.text, QStringLiteral("Für diese Datei ist kein Programm zum Öffnen eingerichtet!"));
+        QCOMPARE(asked->message.title, GetResString(329));
+        QVERIFY(asked->message.text != GetResString(330));
+        // A file that is gone still says so.
+        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(4));
+        QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(4));
+        QCOMPARE(dialogs->last("message")->message.text, GetResString(330));
+        platform::setOpener(std::move(previous));
+    }
+};
+
+VELLOMAR_TEST_MAIN(WindowUseTest)
+#include "tst_windowuse.moc"
