@@ -1,9 +1,15 @@
 #include "categories/CategoryTree.h"
 #include "categories/CategoryStore.h"
+#include "categories/TreeDragData.h"
+#include "categories/TreeKeys.h"
 #include "core/Resources.h"
 #include "mainwindow/ImageLists.h"
 
 #include <QCoreApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -27,6 +33,11 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
+    // A drag starts only from a category or an entry (set at each press); it offers copying.
+    setDragEnabled(false);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    setHelpTopic(this, HelpTopic::Tree);
     connect(this, &QTreeWidget::itemExpanded, this, &CategoryTree::TreeView_Expand);
     connect(this, &QTreeWidget::itemCollapsed, this, &CategoryTree::TreeView_Collapse);
 }
@@ -215,4 +226,104 @@ std::optional<TreeNodeInfo> CategoryTree::nodeByKey(const QString& key) const
     if (!item)
         return std::nullopt;
     return TreeNodeInfo{key, item->text(0), keyOf(item->parent())};
+}
+
+QString CategoryTree::selectedKey() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    return item && item->isSelected() ? keyOf(item) : QString();
+}
+
+void CategoryTree::scrollOneLine(bool up)
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->triggerAction(up ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+}
+
+void CategoryTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    TreePressInfo info;
+    info.leftButton = event->button() != Qt::RightButton;
+    if (info.leftButton && item) {
+        info.entryName = item->text(0);
+        info.entryPos = TreeKeys::positionText(keyOf(item));
+        info.entryCategory = TreeKeys::categoryName(keyOf(item->parent()));
+    }
+    Q_EMIT pressed(info);
+
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (!item)
+            return;
+        setCurrentItem(item);
+        Q_EMIT menuRequested(keyOf(item), event->globalPosition().toPoint());
+        return;
+    }
+    // Only a category or an entry can be dragged; the root and empty space cannot.
+    const TreeKeys::Kind kind = TreeKeys::kindOf(keyOf(item));
+    setDragEnabled(kind == TreeKeys::Kind::Category || kind == TreeKeys::Kind::Entry);
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CategoryTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseReleaseEvent(event);
+    Q_EMIT released();
+}
+
+void CategoryTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && TreeKeys::kindOf(selectedKey()) == TreeKeys::Kind::Entry)
+        Q_EMIT entryActivated();
+}
+
+void CategoryTree::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && TreeKeys::kindOf(selectedKey()) == TreeKeys::Kind::Entry) {
+        event->accept();
+        Q_EMIT entryActivated();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CategoryTree::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && !event->isAutoRepeat()) {
+        const TreeKeys::Kind kind = TreeKeys::kindOf(selectedKey());
+        event->accept();
+        if (kind == TreeKeys::Kind::Category || kind == TreeKeys::Kind::Entry)
+            Q_EMIT deleteRequested();
+        return;
+    }
+    QTreeWidget::keyReleaseEvent(event);
+}
+
+void CategoryTree::startDrag(Qt::DropActions)
+{
+    const QString key = selectedKey();
+    const TreeKeys::Kind kind = TreeKeys::kindOf(key);
+    if (kind != TreeKeys::Kind::Category && kind != TreeKeys::Kind::Entry)
+        return;
+    QMimeData* data = nullptr;
+    try {
+        data = TreeDragData::create(key);
+    } catch (const std::exception&) {
+        // The rows behind the node cannot be read: no drag.
+        data = nullptr;
+    }
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (m_images && m_images->contains(QStringLiteral("drag"))) {
+        const QPixmap pointer = m_images->picture(QStringLiteral("drag"));
+        drag->setPixmap(pointer);
+        drag->setDragCursor(pointer, Qt::CopyAction);
+    }
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    Q_EMIT released();
 }

@@ -6,6 +6,15 @@
 
 class ImageList;
 
+// What a press on the tree remembers for a drop on it: the node under the pointer, the
+// text after "pos" in its key and the category name in its parent's key.
+struct TreePressInfo {
+    bool leftButton = false;
+    QString entryName;
+    QString entryPos;
+    QString entryCategory;
+};
+
 // The category tree of the main window: nodes addressed by key ("Parent", "CAT_<name>",
 // "file<FileCategory_id>pos<Position>"), kept in a key index.
 class CategoryTree : public QTreeWidget, public TreeNodeSource {
@@ -40,6 +49,31 @@ public:
     // TreeNodeSource
     std::optional<TreeNodeInfo> selectedNode() const override;
     std::optional<TreeNodeInfo> nodeByKey(const QString& key) const override;
+
+    // The key of the selected node; empty when nothing is selected.
+    QString selectedKey() const;
+    // Scrolls the view by one line (the drag's auto-scroll near the edges).
+    void scrollOneLine(bool up);
+
+Q_SIGNALS:
+    // A mouse button went down on the tree (every button, before anything else).
+    void pressed(const TreePressInfo& info);
+    // The button went up or a drag out of the tree ended.
+    void released();
+    // Double-click or Enter on an entry.
+    void entryActivated();
+    // Delete released while a category or entry is selected.
+    void deleteRequested();
+    // Right button on a node (now selected): its pop-up menu is wanted at `globalPos`.
+    void menuRequested(const QString& key, const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void TreeView_Expand(QTreeWidgetItem* item);

@@ -75,6 +75,7 @@ frmMain::frmMain()
     markUnbuiltCommands();
     attachFileList();
     attachListCommands();
+    attachTreeCommands();
     acceptFileDrops(*this);
     connectFileCommands(*this);
 
@@ -193,23 +194,25 @@ void frmMain::createMenus()
     // The two pop-up menus are shown by the tree and the file list, never from the bar.
     mnuTree = new QMenu(this);
     mnuTree->setObjectName(QStringLiteral("mnuTree"));
+    // The separators carry names: the menu shows or hides them by the kind of node.
+    auto separator = [this](const QString& name) { mnuTree->addSeparator()->setObjectName(name); };
     mnuPlay = addItem(mnuTree, QStringLiteral("mnuPlay"));
     mnuTreeRandom = addItem(mnuTree, QStringLiteral("mnuTreeRandom"));
-    mnuTree->addSeparator();
+    separator(QStringLiteral("mnuSep12"));
     mnuCreatePlaylist = addItem(mnuTree, QStringLiteral("mnuCreatePlaylist"));
-    mnuTree->addSeparator();
+    separator(QStringLiteral("mnuSep3"));
     mnuNewCategory = addItem(mnuTree, QStringLiteral("mnuNewCategory"));
     mnuEditCategory = addItem(mnuTree, QStringLiteral("mnuEditCategory"));
     mnuDelete = addItem(mnuTree, QStringLiteral("mnuDelete"));
     mnuDelete->setText(QStringLiteral("Löschen"));
-    mnuTree->addSeparator();
+    separator(QStringLiteral("mnuSep11"));
     mnuDeleteContent = addItem(mnuTree, QStringLiteral("mnuDeleteContent"));
-    mnuTree->addSeparator();
+    separator(QStringLiteral("mnuSep2"));
     mnuShowInGrid = addItem(mnuTree, QStringLiteral("mnuShowInGrid"));
-    mnuTree->addSeparator();
+    separator(QStringLiteral("mnuSep15"));
     mnuExport = addItem(mnuTree, QStringLiteral("mnuExport"));
     mnuImport = addItem(mnuTree, QStringLiteral("mnuImport"));
-    mnuTree->addSeparator();
+    separator(QStringLiteral("mnuTreeSep1"));
     mnuEditTree = addItem(mnuTree, QStringLiteral("mnuEditTree"));
 
     mnuKontext = new QMenu(this);

@@ -29,6 +29,7 @@ class LetterBar;
 class FilterControls;
 class GridInteraction;
 class FileListCommands;
+class TreeCommands;
 
 // The main window: file list on the right, category tree on the left, the filter row in
 // the toolbar, menus, status bar and progress bar.
@@ -200,6 +201,9 @@ public:
     // Delete, swap, clean-up and printing (frmMain_ListCommands.cpp).
     FileListCommands* ListCommands = nullptr;
     void attachListCommands();
+    // The category tree's commands, events and drag (frmMain_TreeCommands.cpp).
+    std::shared_ptr<TreeCommands> TreeEvents;
+    void attachTreeCommands();
     // LoadDatabase for callers without their own error handling: a failure is reported.
     void reloadFileList();
 
