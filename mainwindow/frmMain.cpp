@@ -428,11 +428,11 @@ void frmMain::markUnbuiltCommands()
 {
     const QList<QAction*> unbuilt = {
         mnuPlayer, mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
-        mnuEditFilename, mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
+        mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
         mnuRandomPlay, mnuToplists, mnuCoverOnlineSearch,
         mnuRandom, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
         mnuDeleteContent, mnuShowInGrid, mnuExport, mnuImport, mnuEditTree, mnuKontextDetails, mnuKontextPlay,
-        mnuKontextExchange, mnuKontextFilename, mnuKontextDelete, mnuKontextPlaylist,
+        mnuKontextExchange, mnuKontextDelete, mnuKontextPlaylist,
         mnuKontextRandom, mnuKontextPrint, Toolbar1->button(QStringLiteral("print")),
         Toolbar1->button(QStringLiteral("plist")), Toolbar1->button(QStringLiteral("top")),
         Toolbar1->button(QStringLiteral("date"))};

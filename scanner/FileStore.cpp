@@ -210,6 +210,22 @@ bool FileStore::isStored(const QString& path)
     return storedFileId(path) != 0;
 }
 
+bool FileStore::renameFile(qint64 fileId, const QString& newPath, const QString& newName)
+{
+    const int changed = m_db.execute(QStringLiteral("UPDATE Files SET Path = ?, Name = ? WHERE File_id = ?"),
+                                     {newPath, newName, fileId});
+    if (m_paths.complete && changed > 0) {
+        for (auto it = m_paths.ids.begin(); it != m_paths.ids.end(); ++it) {
+            if (it.value() == fileId) {
+                m_paths.ids.erase(it);
+                break;
+            }
+        }
+        m_paths.ids.insert(newPath, fileId);
+    }
+    return changed > 0;
+}
+
 qint64 FileStore::interpretId(const QString& name)
 {
     std::vector<Pending> added; // not kept: the caller's transaction may still fail

@@ -52,6 +52,11 @@ public:
     static bool ensureUniquePaths(platform::DbConnection& db);
     // True when a row with exactly this path exists.
     bool isStored(const QString& path);
+    // The id of the file stored with exactly this path; 0 when there is none.
+    qint64 fileIdOfPath(const QString& path) { return storedFileId(path); }
+    // Gives the file `fileId` a new path and name (after its file was renamed on disk);
+    // false when no such row exists. A failing statement throws platform::DbError.
+    bool renameFile(qint64 fileId, const QString& newPath, const QString& newName);
     // The artist or title row of `name` (letter case ignored), added when there is none.
     qint64 interpretId(const QString& name);
     qint64 titleId(const QString& name);

@@ -4,11 +4,23 @@
 #include <QTimer>
 
 #include "FileCommandsFixture.h"
+#include "audioinfo/modMp3Info.h"
 #include "core/Resources.h"
 #include "details/KonvertTexts.h"
 #include "details/Konverter.h"
 #include "details/MainWindowFiles.h"
+#include "categories/CategoryStore.h"
+#include "categories/CategoryTree.h"
+#include "details/RenameTexts.h"
+#include "details/frmFileName.h"
+#include "details/frmFilesName.h"
 #include "details/frmKonvertOptions.h"
+#include "mainwindow/MainBars.h"
+#include "scanner/ScanRun.h"
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
 #include "mainwindow/MainBars.h"
 
 using namespace filecommands;
@@ -32,6 +44,39 @@ class FileCommandsTest : public QObject {
         timer.start(30);
         open();
         return shown;
+    }
+
+    // Runs `act` on the modal window of this type once it shows, then closes it.
+    template <typename W>
+    static bool withModal(const std::function<void()>& open, const std::function<void(W&)>& act)
+    {
+        bool ran = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+            if (!w || ran)
+                return;
+            ran = true;
+            act(*w);
+            w->close();
+        });
+        timer.start(20);
+        open();
+        return ran;
+    }
+
+    static QStringList treeTexts(frmMain& w)
+    {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(w.TreeView); *it; ++it)
+            texts << (*it)->text(0);
+        return texts;
+    }
+
+    static QString diskRead(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().left(3).toHex()) : QString();
     }
 
 private Q_SLOTS:
@@ -107,6 +152,222 @@ private Q_SLOTS:
         writeSetting(Setting::KonvertMonoStereo, QStringLiteral("mono"));
         QCOMPARE(closeModal<frmKonvertOptions>([&] { w.mnuKonvertoptions->trigger(); }), 1);
         QCOMPARE(readSetting(Setting::KonvertMonoStereo), QStringLiteral("mono"));
+    }
+
+    // ---- Renaming ----------------------------------------------------------------------
+
+    void renameOneFileFromTheEditMenu()
+    {
+        testsupport::DialogScript dialogs;
+        QVERIFY(makeMp3(s->path(QStringLiteral("Track_01_(Live).mp3"))));
+        QVERIFY(makeMp3(s->path(QStringLiteral("Other.mp3"))));
+        s->open({QStringLiteral("Track_01_(Live).mp3"), QStringLiteral("Other.mp3")});
+        frmMain& w = *s->window;
+        const qint64 id = scalar(QStringLiteral("Select File_id from Files where Name = 'Track_01_(Live).mp3'"));
+        CategoryStore categories(Db());
+        categories.appendEntries(*categories.addCategory(QStringLiteral("Rock")), {id});
+        w.LoadTree();
+        const int row = s->rowOf(QStringLiteral("Track_01_(Live).mp3"));
+        s->click(row);
+        QVERIFY(w.mnuEditFilename->isEnabled());
+
+        QVERIFY(withModal<frmFileName>([&] { w.mnuEditFilename->trigger(); }, [&](frmFileName& f) {
+            QCOMPARE(f.windowTitle(), QStringLiteral("Dateiname ändern"));
+            QCOMPARE(f.txtFileName->text(), QStringLiteral("Track_01_(Live).mp3"));
+            QCOMPARE(f.oldExtension(), QStringLiteral(".mp3"));
+            QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
+            QTest::mouseClick(f.cmdRemoveBrakets, Qt::LeftButton);
+            QTest::mouseClick(f.cmdRemoveNumbers, Qt::LeftButton);
+            QCOMPARE(f.txtFileName->text(), QStringLiteral("Track  .mp3"));
+            // Typed without extension: the old one is put back.
+            f.txtFileName->clear();
+            QTest::keyClicks(f.txtFileName, QStringLiteral("T"));
+            f.txtFileName->insert(QStringLiteral("änzer")); // the test keyboard knows no umlauts
+            QTest::mouseClick(f.cmsSave, Qt::LeftButton);
+            QVERIFY(f.isVisible()); // the window stays open
+            QCOMPARE(f.txtFileName->text(), QStringLiteral("Tänzer.mp3"));
+            QCOMPARE(f.oldName(), QStringLiteral("Tänzer.mp3"));
+            const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+            QDir().mkpath(dir);
+            f.grab().save(dir + QStringLiteral("/frmFileName.png"));
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        const QString now = s->path(QStringLiteral("Tänzer.mp3"));
+        QVERIFY(QFile::exists(now));
+        QVERIFY(!QFile::exists(s->path(QStringLiteral("Track_01_(Live).mp3"))));
+        QCOMPARE(Db().query(QStringLiteral("Select Path, Name from Files where File_id = ?"), {id}).row(0),
+                 (platform::RecordSet::Row{now, QStringLiteral("Tänzer.mp3")}));
+        QCOMPARE(G().GridPaths.item(row), now);
+        QCOMPARE(G().GridNames.item(row), QStringLiteral("Tänzer.mp3"));
+        QCOMPARE(w.StatusBar->panelText(QStringLiteral("Scanning")), now);
+        QVERIFY(treeTexts(w).contains(QStringLiteral("Tänzer.mp3")));
+
+        // The file still reads as audio, and a quick rescan finds it stored already.
+        GetMpegInfo(now);
+        QCOMPARE(audioInfo().Bitrate, 128);
+        ScanRun::setMessageInterval(0);
+        writeSetting(Setting::ScanpathValue, QStringLiteral("0"));
+        dialogs->textAnswers.push_back(s->music.path());
+        w.mnuQuickscan->setChecked(true);
+        w.mnuScan->trigger();
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 2);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {now}), 1);
+    }
+
+    void refusedNamesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("text");
+        QTest::newRow("empty") << "" << 341;
+        QTest::newRow("extension alone") << ".mp3" << 341;
+        QTest::newRow("hidden") << ".hidden" << 341;
+        QTest::newRow("dot dot") << ".." << 341;
+        QTest::newRow("slash") << "AC/DC" << int(RenameText::BadCharacters);
+        QTest::newRow("control character") << "a\u0007b" << int(RenameText::BadCharacters);
+        QTest::newRow("too long") << QString(300, QLatin1Char('x')) << int(RenameText::NameTooLong);
+        QTest::newRow("another file's name") << "Other" << int(RenameText::NameTaken);
+        QTest::newRow("a stored path") << "Stored" << int(RenameText::NameTaken);
+        QTest::newRow("gone from disk") << "Neu" << 339;
+    }
+    void refusedNamesChangeNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, text);
+        typed.replace(QStringLiteral("\\u0007"), QString(QChar(7)));
+        testsupport::DialogScript dialogs;
+        QVERIFY(makeMp3(s->path(QStringLiteral("Song.mp3"))));
+        QVERIFY(makeMp3(s->path(QStringLiteral("Other.mp3"))));
+        QVERIFY(makeMp3(s->path(QStringLiteral("Stored.mp3"))));
+        s->open({QStringLiteral("Song.mp3"), QStringLiteral("Other.mp3"), QStringLiteral("Stored.mp3")});
+        QVERIFY(QFile::remove(s->path(QStringLiteral("Stored.mp3"))));
+        const QString song = s->path(QStringLiteral("Song.mp3"));
+        const QString before = diskRead(song);
+        s->click(s->rowOf(QStringLiteral("Song.mp3")));
+        QVERIFY(withModal<frmFileName>([&] { s->window->mnuKontextFilename->trigger(); }, [&](frmFileName& f) {
+            if (text == 339)
+                QVERIFY(QFile::rename(song, s->path(QStringLiteral("moved.bin"))));
+            f.txtFileName->setText(typed);
+            QTest::mouseClick(f.cmsSave, Qt::LeftButton);
+            if (text == 339)
+                QVERIFY(QFile::rename(s->path(QStringLiteral("moved.bin")), song));
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const platform::MessageRequest& m = dialogs->last(QStringLiteral("message"))->message;
+        QVERIFY2(m.text.startsWith(GetResString(text)), qPrintable(m.text));
+        QCOMPARE(m.title, GetResString(340));
+        QCOMPARE(m.icon, platform::MsgIcon::Critical);
+        QCOMPARE(QDir(s->music.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("Other.mp3"), QStringLiteral("Song.mp3")}));
+        QCOMPARE(diskRead(song), before);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {song}), 1);
+        QCOMPARE(G().GridPaths.item(s->rowOf(QStringLiteral("Song.mp3"))), song);
+    }
+
+    void renameSeveralFilesWithARule()
+    {
+        testsupport::DialogScript dialogs;
+        const QStringList names = {QStringLiteral("01 Intro.mp3"), QStringLiteral("02 Song.mp3"),
+                                   QStringLiteral("03 Outro.mp3")};
+        for (const QString& n : names)
+            QVERIFY(makeMp3(s->path(n)));
+        s->open(names);
+        frmMain& w = *s->window;
+        const QStringList order = {names[2], names[0], names[1]};
+        s->select(order);
+        QCOMPARE(int(G().SelectedRows.count()), 3);
+        QVERIFY(withModal<frmFilesName>([&] { w.mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
+            QCOMPARE(f.windowTitle(), GetResString(533));
+            QStringList listed;
+            for (int i = 0; i < f.lstFileNames->count(); ++i)
+                listed << f.lstFileNames->item(i)->text();
+            QCOMPARE(listed, order);
+            QTest::mouseClick(f.cmdRemoveNumbers, Qt::LeftButton);
+            QCOMPARE(f.lstFileNames->item(0)->text(), QStringLiteral(" Outro.mp3"));
+            // One entry changed by hand: the remembered extension is put back.
+            QTest::mouseClick(f.lstFileNames->viewport(), Qt::LeftButton, {},
+                              f.lstFileNames->visualItemRect(f.lstFileNames->item(1)).center());
+            QCOMPARE(f.txtChangeName->text(), QStringLiteral(" Intro.mp3"));
+            f.txtChangeName->setText(QStringLiteral("Anfang"));
+            QTest::mouseClick(f.cmdChangeName, Qt::LeftButton);
+            QCOMPARE(f.lstFileNames->item(1)->text(), QStringLiteral("Anfang.mp3"));
+            QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+            QCOMPARE(f.lstFileNames->currentRow(), 2);
+            QCOMPARE(f.txtChangeName->text(), QStringLiteral(" Song.mp3"));
+            const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
+            f.grab().save(dir + QStringLiteral("/frmFilesName.png"));
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QCOMPARE(QDir(s->music.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral(" Outro.mp3"), QStringLiteral(" Song.mp3"), QStringLiteral("Anfang.mp3")}));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path in (?, ?, ?)"),
+                        {s->path(QStringLiteral(" Outro.mp3")), s->path(QStringLiteral(" Song.mp3")),
+                         s->path(QStringLiteral("Anfang.mp3"))}),
+                 3);
+        QStringList gridNames;
+        for (int r = 1; r <= 3; ++r)
+            gridNames << G().GridNames.item(r);
+        gridNames.sort();
+        QCOMPARE(gridNames, (QStringList{QStringLiteral(" Outro.mp3"), QStringLiteral(" Song.mp3"), QStringLiteral("Anfang.mp3")}));
+    }
+
+    void batchCollisionsRenameNothing_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("text");
+        QTest::newRow("two entries, one name") << "numbers" << 338;
+        QTest::newRow("a file that exists") << "brackets" << int(RenameText::NamesTaken);
+    }
+    void batchCollisionsRenameNothing()
+    {
+        QFETCH(QString, rule);
+        QFETCH(int, text);
+        testsupport::DialogScript dialogs;
+        // Numbers removed, both become "Song.mp3"; brackets removed, "b (x).mp3" becomes the existing "b .mp3".
+        const QStringList names = {QStringLiteral("Song1.mp3"), QStringLiteral("Song2.mp3"),
+                                   QStringLiteral("b (x).mp3")};
+        for (const QString& n : names)
+            QVERIFY(makeMp3(s->path(n)));
+        QVERIFY(makeMp3(s->path(QStringLiteral("b .mp3"))));
+        s->open(names);
+        s->select(names);
+        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuKontextFilename->trigger(); }, [&](frmFilesName& f) {
+            QTest::mouseClick(rule == QLatin1String("numbers") ? f.cmdRemoveNumbers : f.cmdRemoveBrakets,
+                              Qt::LeftButton);
+            QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QString m = dialogs->last(QStringLiteral("message"))->message.text;
+        QVERIFY2(m.startsWith(GetResString(text)), qPrintable(m));
+        for (const QString& n : names)
+            QVERIFY(QFile::exists(s->path(n)));
+        QCOMPARE(QDir(s->music.path()).entryList(QDir::Files).size(), 4);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Name in (?, ?, ?)"),
+                        {names[0], names[1], names[2]}),
+                 3);
+    }
+
+    void databaseFailureInTheWindowRenamesBack()
+    {
+        testsupport::DialogScript dialogs;
+        QVERIFY(makeMp3(s->path(QStringLiteral("a_b.mp3"))));
+        QVERIFY(makeMp3(s->path(QStringLiteral("c_d.mp3"))));
+        s->open({QStringLiteral("a_b.mp3"), QStringLiteral("c_d.mp3")});
+        Db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Path ON Files WHEN NEW.Name = 'c d.mp3' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        s->select({QStringLiteral("a_b.mp3"), QStringLiteral("c_d.mp3")});
+        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuKontextFilename->trigger(); }, [&](frmFilesName& f) {
+            QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
+            QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QString m = dialogs->last(QStringLiteral("message"))->message.text;
+        QVERIFY2(m.startsWith(GetResString(RenameText::NotRenamed)) && m.contains(QStringLiteral("c_d.mp3: ")),
+                 qPrintable(m));
+        // The first one is renamed, the second is back under its old name on disk and in the store.
+        QCOMPARE(QDir(s->music.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("a b.mp3"), QStringLiteral("c_d.mp3")}));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("c_d.mp3"))}), 1);
+        QCOMPARE(G().GridPaths.item(s->rowOf(QStringLiteral("c_d.mp3"))), s->path(QStringLiteral("c_d.mp3")));
     }
 };
 

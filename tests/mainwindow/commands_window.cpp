@@ -57,8 +57,8 @@ private Q_SLOTS:
         QVERIFY(w.mnuEditDelete->isEnabled());
         QVERIFY(w.mnuEditExchange->isEnabled());
         QVERIFY(w.mnuKontextExchange->isEnabled());
-        // Their windows do not exist yet: rename and details stay off.
-        QVERIFY(!w.mnuEditFilename->isEnabled());
+        QVERIFY(w.mnuEditFilename->isEnabled());
+        // Its window does not exist yet: details stays off.
         QVERIFY(!w.mnuDetails->isEnabled());
         QVERIFY(!w.mnuKontextDetails->isEnabled());
     }

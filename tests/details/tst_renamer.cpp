@@ -1,0 +1,199 @@
+// Renaming files on disk and in the store together, and the checks before a batch.
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "categories/CategoryStore.h"
+#include "core/Globals.h"
+#include "details/FileRenamer.h"
+#include "platform/Database.h"
+#include "platform/FileRename.h"
+#include "support/TestSupport.h"
+
+class RenamerTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+
+    static bool touch(const QString& path, const QByteArray& bytes = "x")
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    static QString readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+    }
+    // A stored file row (path and name only: the renamer needs no more) with entries in two categories.
+    static qint64 store(const QString& path)
+    {
+        Db().execute(QStringLiteral("INSERT INTO Files (Name, Path) VALUES (?, ?)"), {nameOf(path), path});
+        return Db().lastInsertId();
+    }
+    static QVariant one(const QString& sql, const QVariantList& params = {})
+    {
+        return Db().query(sql, params).value(0, 0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/renamer.mdb"));
+    }
+    void cleanup() { G().DbConnection.reset(); }
+
+    void namesChecked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("plain") << "Song.mp3" << int(NameProblem::None);
+        QTest::newRow("umlauts, 255 bytes") << QString(127, QChar(u'ü')) + QStringLiteral("x") << int(NameProblem::None);
+        QTest::newRow("256 bytes") << QString(128, QChar(u'ü')) << int(NameProblem::TooLong);
+        QTest::newRow("empty") << "" << int(NameProblem::Incomplete);
+        QTest::newRow("dot") << "." << int(NameProblem::Incomplete);
+        QTest::newRow("dot dot") << ".." << int(NameProblem::Incomplete);
+        QTest::newRow("hidden") << ".mp3" << int(NameProblem::Incomplete);
+        QTest::newRow("slash") << "AC/DC.mp3" << int(NameProblem::BadCharacters);
+        QTest::newRow("line break") << "a\nb.mp3" << int(NameProblem::BadCharacters);
+        QTest::newRow("tab") << "a\tb.mp3" << int(NameProblem::BadCharacters);
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b.mp3") << int(NameProblem::BadCharacters);
+        QTest::newRow("backslash is a plain character here") << "a\\b.mp3" << int(NameProblem::None);
+    }
+    void namesChecked()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, problem);
+        QCOMPARE(int(checkNewName(name, m_dir->path())), problem);
+    }
+
+    void noReplaceRename()
+    {
+        QVERIFY(touch(file("a"), "A") && touch(file("b"), "B"));
+        QCOMPARE(platform::renameNoReplace(file("a"), file("b")).status, platform::RenameStatus::TargetExists);
+        QCOMPARE(readAll(file("b")), QStringLiteral("B"));
+        QCOMPARE(platform::renameNoReplace(file("nope"), file("c")).status, platform::RenameStatus::SourceMissing);
+        QVERIFY(platform::renameNoReplace(file("a"), file("c")).ok());
+        QCOMPARE(readAll(file("c")), QStringLiteral("A"));
+        // A dangling link still takes the name.
+        QVERIFY(QFile::link(file("gone"), file("d")));
+        QVERIFY(platform::pathTaken(file("d")));
+        QCOMPARE(platform::renameNoReplace(file("c"), file("d")).status, platform::RenameStatus::TargetExists);
+    }
+
+    void renamesFileRowAndEntriesTogether()
+    {
+        const QString old = file(QStringLiteral("Track_01.mp3"));
+        QVERIFY(touch(old, "music"));
+        const qint64 id = store(old);
+        const qint64 other = store(file(QStringLiteral("other.mp3")));
+        CategoryStore categories(Db());
+        for (const char* name : {"Rock", "Party"}) {
+            const qint64 c = *categories.addCategory(QString::fromLatin1(name));
+            categories.appendEntries(c, {id, other});
+        }
+        FileRenamer renamer(Db());
+        const QString now = file(QStringLiteral("Tänzer 01.mp3"));
+        const FileRenamer::Outcome o = renamer.rename(id, old, now);
+        QCOMPARE(int(o.result), int(FileRenamer::Result::Renamed));
+        QVERIFY(!QFile::exists(old));
+        QCOMPARE(readAll(now), QStringLiteral("music"));
+        QCOMPARE(one("SELECT Path FROM Files WHERE File_id = ?", {id}).toString(), now);
+        QCOMPARE(one("SELECT Name FROM Files WHERE File_id = ?", {id}).toString(), QStringLiteral("Tänzer 01.mp3"));
+        QCOMPARE(one("SELECT count(*) FROM FileCategories WHERE File_id = ? AND Filename = ?",
+                     {id, QStringLiteral("Tänzer 01.mp3")}).toInt(), 2);
+        QCOMPARE(one("SELECT count(*) FROM FileCategories WHERE FilenameKey = ?",
+                     {platform::foldKey(QStringLiteral("TÄNZER 01.MP3"))}).toInt(), 2);
+        QCOMPARE(one("SELECT count(*) FROM FileCategories WHERE File_id = ? AND Filename = 'other.mp3'", {other}).toInt(), 2);
+        QCOMPARE(int(renamer.rename(id, now, now).result), int(FileRenamer::Result::Unchanged));
+    }
+
+    void takenTargetsChangeNothing()
+    {
+        const QString a = file(QStringLiteral("a.mp3"));
+        const QString b = file(QStringLiteral("b.mp3"));
+        const QString ghost = file(QStringLiteral("ghost.mp3")); // stored, but not on disk
+        QVERIFY(touch(a, "A") && touch(b, "B"));
+        const qint64 idA = store(a);
+        store(b);
+        store(ghost);
+        FileRenamer renamer(Db());
+        for (const QString& target : {b, ghost}) {
+            const FileRenamer::Outcome o = renamer.rename(idA, a, target);
+            QCOMPARE(int(o.result), int(FileRenamer::Result::TargetTaken));
+            QCOMPARE(readAll(a), QStringLiteral("A"));
+            QCOMPARE(readAll(b), QStringLiteral("B"));
+            QVERIFY(!QFile::exists(ghost));
+            QCOMPARE(one("SELECT Path FROM Files WHERE File_id = ?", {idA}).toString(), a);
+        }
+    }
+
+    void databaseFailureRenamesTheFileBack_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("file row") << "Files";
+        QTest::newRow("category entries") << "FileCategories";
+    }
+    void databaseFailureRenamesTheFileBack()
+    {
+        QFETCH(QString, table);
+        const QString old = file(QStringLiteral("old.mp3"));
+        QVERIFY(touch(old, "keep"));
+        const qint64 id = store(old);
+        CategoryStore categories(Db());
+        categories.appendEntries(*categories.addCategory(QStringLiteral("Rock")), {id});
+        // The store refuses the update after the file was renamed on disk.
+        Db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                         .arg(table));
+        FileRenamer renamer(Db());
+        const FileRenamer::Outcome o = renamer.rename(id, old, file(QStringLiteral("new.mp3")));
+        QCOMPARE(int(o.result), int(FileRenamer::Result::DatabaseFailed));
+        QVERIFY2(o.detail.contains(QStringLiteral("disk full")), qPrintable(o.detail));
+        QCOMPARE(readAll(old), QStringLiteral("keep"));
+        QVERIFY(!QFile::exists(file(QStringLiteral("new.mp3"))));
+        QCOMPARE(one("SELECT Path || '|' || Name FROM Files WHERE File_id = ?", {id}).toString(),
+                 old + QStringLiteral("|old.mp3"));
+        QCOMPARE(one("SELECT Filename FROM FileCategories WHERE File_id = ?", {id}).toString(), QStringLiteral("old.mp3"));
+        QVERIFY(!Db().inTransaction());
+    }
+
+    void missingSourceIsADiskFailure()
+    {
+        const QString old = file(QStringLiteral("gone.mp3"));
+        const qint64 id = store(old);
+        FileRenamer renamer(Db());
+        const FileRenamer::Outcome o = renamer.rename(id, old, file(QStringLiteral("new.mp3")));
+        QCOMPARE(int(o.result), int(FileRenamer::Result::DiskFailed));
+        QVERIFY(!o.detail.isEmpty());
+        QCOMPARE(one("SELECT Path FROM Files WHERE File_id = ?", {id}).toString(), old);
+    }
+
+    void batchCheckedBeforeAnything()
+    {
+        QVERIFY(touch(file("a.mp3")) && touch(file("b.mp3")) && touch(file("c.mp3")) && touch(file("taken.mp3")));
+        const qint64 a = store(file("a.mp3")), b = store(file("b.mp3")), c = store(file("c.mp3"));
+        store(file("stored.mp3"));
+        FileRenamer renamer(Db());
+        using E = FileRenamer::Entry;
+        auto check = [&](std::vector<E> entries) { return renamer.checkBatch(entries); };
+
+        FileRenamer::BatchCheck r = check({E{1, a, file("a.mp3"), "x.mp3"}, E{2, b, file("b.mp3"), "x.mp3"},
+                                           E{3, c, file("c.mp3"), "x.mp3"}});
+        QCOMPARE(r.duplicates, QStringList{"x.mp3"});
+        QVERIFY(!r.ok());
+        r = check({E{1, a, file("a.mp3"), "taken.mp3"}, E{2, b, file("b.mp3"), "stored.mp3"},
+                   E{3, c, file("c.mp3"), "c.mp3"}});
+        QCOMPARE(r.taken, (QStringList{"taken.mp3", "stored.mp3"}));
+        r = check({E{1, a, file("a.mp3"), ".mp3"}, E{2, b, file("b.mp3"), "a/b.mp3"}});
+        QCOMPARE(r.invalid, (QStringList{".mp3", "a/b.mp3"}));
+        // Unchanged entries are left out; a name another entry gives up is still taken on disk.
+        r = check({E{1, a, file("a.mp3"), "a.mp3"}, E{2, b, file("b.mp3"), "B.mp3"}});
+        QVERIFY(r.ok());
+        QVERIFY(QFile::exists(file("a.mp3")) && QFile::exists(file("b.mp3")));
+    }
+};
+
+VELLOMAR_TEST_MAIN(RenamerTest)
+#include "tst_renamer.moc"
