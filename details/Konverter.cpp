@@ -434,8 +434,9 @@ void KonvertRun::encodeGapless(const QStringList& wavs)
 
 // ---- The conversions of the main window ---------------------------------------------------
 
-Konverter::Konverter(KonvertHost host, QObject* parent)
-    : QObject(parent), m_host(std::move(host)), m_pool(platform::ProcessPool::coreCount())
+Konverter::Konverter(KonvertHost host, QObject* parent, int maxRunning)
+    : QObject(parent), m_host(std::move(host)),
+      m_pool(maxRunning > 0 ? maxRunning : platform::ProcessPool::coreCount())
 {
 }
 

@@ -48,7 +48,8 @@ class KonvertRun;
 class Konverter : public QObject {
     Q_OBJECT
 public:
-    explicit Konverter(KonvertHost host, QObject* parent = nullptr);
+    // At most `maxRunning` encoders at once; 0: one per processor core.
+    explicit Konverter(KonvertHost host, QObject* parent = nullptr, int maxRunning = 0);
     ~Konverter() override;
 
     // The encoder program, or empty when it is not installed.
