@@ -3,12 +3,14 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform {
 
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;
+    bool stopped = false; // ended because the caller asked to stop
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
@@ -24,6 +26,11 @@ struct ProcessRequest {
 
 // Runs a program with an argument list and waits for it.
 ProcessResult runProcess(const ProcessRequest& request);
+
+// Runs a program as runProcess() does, but keeps the window working meanwhile: events are
+// processed while the program runs, and `stop` is asked every few milliseconds; when it
+// says so (or the application quits) the program is ended at once.
+ProcessResult runProcessResponsive(const ProcessRequest& request, const std::function<bool()>& stop);
 
 // Starts a program and does not wait for it. False when it could not be started.
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory = {});

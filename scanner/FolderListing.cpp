@@ -142,5 +142,9 @@ QString creationDateText(const FileFacts& facts)
             offsetOfHour.clear();
         it = offsetOfHour.insert(hour, QDateTime::fromMSecsSinceEpoch(hour * 3600000).offsetFromUtc());
     }
-    return QDateTime::fromMSecsSinceEpoch(ms + qint64(it.value()) * 1000, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms + qint64(it.value()) * 1000, Qt::UTC);
+    // A clock set to the year 10000 (or before year 1) gives a date the store cannot keep.
+    if (local.date().year() < 1 || local.date().year() > 9999)
+        return QStringLiteral("1900-01-01 00:00:00");
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

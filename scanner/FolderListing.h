@@ -4,7 +4,14 @@
 #include <vector>
 
 // Why an entry of a folder is left out of a scan; the values are the texts that say so.
-enum class SkipReason { Unreadable = 612, NotRegular = 613, LinkLoop = 614, BadName = 615, Vanished = 616 };
+enum class SkipReason {
+    Unreadable = 612,
+    NotRegular = 613,
+    LinkLoop = 614,
+    BadName = 615,
+    Vanished = 616,
+    TimedOut = 919, // the ogg tools
+};
 
 struct FolderEntry {
     QString name;
@@ -48,5 +55,6 @@ struct FileFacts {
 bool fileFacts(const QByteArray& nativePath, FileFacts& facts, SkipReason& why);
 
 // The file's creation date as the database keeps dates ("yyyy-MM-dd HH:mm:ss", local time): the
-// modification date where the file system keeps no birth time, 1 January 1900 when it has neither.
+// modification date where the file system keeps no birth time, 1 January 1900 when it has neither
+// or its date lies outside the years 1 to 9999.
 QString creationDateText(const FileFacts& facts);

@@ -60,10 +60,6 @@ QString lengthFromListing(const QString& text)
 void applyListingLine(const QString& line, OggFileFacts& facts)
 {
     static const QLatin1String kBitrate("Nominal bitrate:");
-    static const QLatin1String kTitle("TITLE");
-    static const QLatin1String kArtist("ARTIST");
-    static const QLatin1String kAlbum("ALBUM");
-    static const QLatin1String kGenre("GENRE");
     static const QLatin1String kSize("Total data length:");
     static const QLatin1String kLength("Playback length:");
 
@@ -77,22 +73,85 @@ void applyListingLine(const QString& line, OggFileFacts& facts)
         else
             end = std::max(point, comma);
         facts.bitrate = end >= 0 ? rest.left(end).trimmed() : QString();
+        bool ok = true;
+        if (!facts.bitrate.isEmpty())
+            facts.bitrate.toLongLong(&ok);
+        if (!ok) {
+            facts.unreadable << line.trimmed();
+            facts.bitrate.clear();
+        }
     }
-    if (const qsizetype i = find(line, kTitle); i >= 0)
-        facts.title = restAfter(line, i, kTitle.size());
-    if (const qsizetype i = find(line, kArtist); i >= 0)
-        facts.artist = restAfter(line, i, kArtist.size());
-    if (const qsizetype i = find(line, kAlbum); i >= 0)
-        facts.album = restAfter(line, i, kAlbum.size());
-    if (const qsizetype i = find(line, kGenre); i >= 0)
-        facts.genre = restAfter(line, i, kGenre.size());
     if (const qsizetype i = find(line, kSize); i >= 0) {
+        facts.sawSize = true;
         const QString rest = restAfter(line, i, kSize.size());
         const qsizetype bytes = rest.indexOf(QLatin1String("bytes"), 0, Qt::CaseInsensitive);
         facts.size = bytes > 0 ? rest.left(bytes - 1).trimmed() : QString();
+        bool ok = false;
+        facts.size.toLongLong(&ok);
+        if (!ok) {
+            facts.unreadable << line.trimmed();
+            facts.size.clear();
+        }
     }
-    if (const qsizetype i = find(line, kLength); i >= 0)
+    if (const qsizetype i = find(line, kLength); i >= 0) {
+        facts.sawLength = true;
         facts.length = lengthFromListing(restAfter(line, i, kLength.size()));
+        if (facts.length.isEmpty())
+            facts.unreadable << line.trimmed();
+    }
+}
+
+QString unescapeComment(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\\')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        else if (next != QLatin1Char('0')) // a NUL has no place in a stored text
+            out += c, out += next;
+    }
+    return out;
+}
+
+void applyCommentLine(const QString& line, OggFileFacts& facts)
+{
+    static const QLatin1String kTitle("TITLE");
+    static const QLatin1String kArtist("ARTIST");
+    static const QLatin1String kAlbum("ALBUM");
+    static const QLatin1String kGenre("GENRE");
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return;
+    // Only the comment's name is searched, so nothing in a value can set another field.
+    const QString name = line.left(equals);
+    auto value = [&](qsizetype i, qsizetype length) { return unescapeComment(restAfter(line, i, length)); };
+    if (const qsizetype i = find(name, kTitle); i >= 0)
+        facts.title = value(i, kTitle.size());
+    if (const qsizetype i = find(name, kArtist); i >= 0)
+        facts.artist = value(i, kArtist.size());
+    if (const qsizetype i = find(name, kAlbum); i >= 0)
+        facts.album = value(i, kAlbum.size());
+    if (const qsizetype i = find(name, kGenre); i >= 0)
+        facts.genre = value(i, kGenre.size());
+}
+
+void applyComments(const QString& listing, OggFileFacts& facts)
+{
+    for (const QStringView line : QStringView(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        applyCommentLine(line.toString(), facts);
 }
 
 std::vector<OggListedFile> parseOggListing(const QString& listing, const QStringList& paths)
@@ -123,8 +182,35 @@ std::vector<OggListedFile> parseOggListing(const QString& listing, const QString
         OggListedFile file;
         file.facts.path = paths.at(blocks[b].pathIndex);
         file.facts.name = file.facts.path.mid(file.facts.path.lastIndexOf(QLatin1Char('/')) + 1);
-        for (const QStringView line : QStringView(body).split(QLatin1Char('\n')))
-            applyListingLine(line.toString(), file.facts);
+        // Before the comments: the header (bitrate). After them: the stream's summary, which
+        // comes last, so its genuine lines replace anything a comment faked.
+        bool inComments = false;
+        bool afterComments = false;
+        for (const QStringView line : QStringView(body).split(QLatin1Char('\n'))) {
+            if (!afterComments && line.startsWith(QLatin1String("User comments section follows"))) {
+                inComments = true;
+                continue;
+            }
+            if (inComments && line.startsWith(QLatin1String("Vorbis stream "))) {
+                inComments = false;
+                afterComments = true;
+            }
+            if (inComments)
+                continue;
+            OggFileFacts lineFacts;
+            applyListingLine(line.toString(), lineFacts);
+            if (!afterComments && (!lineFacts.bitrate.isEmpty() || !lineFacts.unreadable.isEmpty()))
+                file.facts.bitrate = lineFacts.bitrate;
+            if (lineFacts.sawSize) {
+                file.facts.sawSize = true;
+                file.facts.size = lineFacts.size;
+            }
+            if (lineFacts.sawLength) {
+                file.facts.sawLength = true;
+                file.facts.length = lineFacts.length;
+            }
+            file.facts.unreadable << lineFacts.unreadable;
+        }
         files.push_back(std::move(file));
     }
     return files;

@@ -1,4 +1,5 @@
 #include "scanner/OggPass.h"
+#include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
 #include "core/Resources.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <optional>
 
 namespace {
 constexpr int kGroupSize = 10;
@@ -25,6 +27,18 @@ QString& programSetting()
 {
     static QString program;
     return program;
+}
+
+QString& commentProgramSetting()
+{
+    static QString program;
+    return program;
+}
+
+int& toolTimeout()
+{
+    static int ms = kOggInfoTimeoutMs;
+    return ms;
 }
 
 // Runs the pass when no scan put its own host in place: nothing to cancel, every file read.
@@ -42,26 +56,114 @@ public:
     void showProgress(int, int) override { }
     void endProgress() override { }
     void logStoredFile(const QString&, qint64, qint64) override { }
-    void logSkippedFile(const QString&) override { }
+    void logSkippedFile(const QString&, SkipReason) override { }
+    void logUnreadableValue(const QString&, const QString&) override { }
     FileStore& fileStore() override { return m_store; }
 
 private:
     FileStore m_store;
 };
 
-// One run of the tool over a group; the listing it printed, empty when it could not run.
-QString describeGroup(const QStringList& group)
+QString toolOnPath(const QString& setting, const QString& name)
+{
+    if (!setting.isEmpty())
+        return setting;
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? name : found;
+}
+
+struct ToolRun {
+    enum Outcome { Done, TimedOut, Stopped } outcome = Done;
+    QString output; // empty when the tool could not run
+};
+
+// One run of a tool while the window keeps working; the scan's cancel ends it at once.
+ToolRun runTool(const QString& program, const QStringList& arguments, OggPassHost& host)
 {
     platform::ProcessRequest request;
-    request.program = oggInfoProgram();
-    // "--" ends the options, so a name that starts with "-" stays a name.
-    request.arguments = QStringList{QStringLiteral("--")} + group;
+    request.program = program;
+    request.arguments = arguments;
     request.extraEnvironment = {QStringLiteral("LC_ALL=C.UTF-8")};
-    request.timeoutMs = kOggInfoTimeoutMs;
-    const platform::ProcessResult result = platform::runProcess(request);
-    if (!result.started || result.timedOut)
-        return {};
-    return QString::fromUtf8(result.standardOutput);
+    request.timeoutMs = toolTimeout();
+    const platform::ProcessResult result =
+        platform::runProcessResponsive(request, [&host] { return host.scanCancelled(); });
+    if (result.stopped)
+        return {ToolRun::Stopped, {}};
+    if (result.timedOut)
+        return {ToolRun::TimedOut, {}};
+    return {ToolRun::Done, result.started ? QString::fromUtf8(result.standardOutput) : QString()};
+}
+
+// A file of a group as the tools described it, or why it is left out.
+struct GroupFile {
+    OggListedFile listed;
+    std::optional<SkipReason> skip;
+};
+
+// Describes `group` into `out`: stream facts from the information tool, tags from the
+// comment tool. False when the scan was cancelled while a tool ran (nothing is kept then).
+bool describe(const QStringList& group, OggPassHost& host, std::vector<GroupFile>& out)
+{
+    // "--" ends the options, so a name that starts with "-" stays a name.
+    const ToolRun info = runTool(oggInfoProgram(), QStringList{QStringLiteral("--")} + group, host);
+    if (info.outcome == ToolRun::Stopped)
+        return false;
+    if (info.outcome == ToolRun::TimedOut) {
+        if (group.size() == 1) {
+            out.push_back({{}, SkipReason::TimedOut});
+            out.back().listed.facts.path = group.first();
+            return true;
+        }
+        // One slow file must not cost the others: each is tried alone.
+        for (const QString& path : group)
+            if (!describe({path}, host, out))
+                return false;
+        return true;
+    }
+    const std::vector<OggListedFile> listed = parseOggListing(info.output, group);
+    for (const QString& path : group) {
+        GroupFile file;
+        const auto it = std::find_if(listed.begin(), listed.end(),
+                                     [&](const OggListedFile& l) { return l.facts.path == path; });
+        if (it == listed.end() || !it->described()) {
+            // Names the tool could not open at all get no entry in its listing.
+            file.listed.facts.path = path;
+            file.skip = SkipReason::Unreadable;
+            out.push_back(std::move(file));
+            continue;
+        }
+        file.listed = *it;
+        // Escaped, so that a line break inside a comment cannot start another field.
+        const ToolRun comments = runTool(
+            vorbisCommentProgram(), {QStringLiteral("-l"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("--"), path},
+            host);
+        if (comments.outcome == ToolRun::Stopped)
+            return false;
+        if (comments.outcome == ToolRun::TimedOut)
+            file.skip = SkipReason::TimedOut;
+        else
+            applyComments(comments.output, file.listed.facts);
+        out.push_back(std::move(file));
+    }
+    return true;
+}
+
+// Stores one described file; false when it is left out. A value that does not parse never
+// ends the pass; a failing store (the database itself) does.
+bool store(OggFileFacts& facts, FileStore& fileStore, OggPassHost& host)
+{
+    try {
+        if (!SaveOggFileToDatabase(facts, fileStore))
+            return false;
+    } catch (const AppError& e) {
+        if (e.number() == ErrNo::Database)
+            throw;
+        host.logUnreadableValue(facts.path, e.description());
+        return false;
+    }
+    for (const QString& what : facts.unreadable)
+        host.logUnreadableValue(facts.path, what);
+    return true;
 }
 } // namespace
 
@@ -77,16 +179,32 @@ ScopedOggPassHost::~ScopedOggPassHost()
 
 QString oggInfoProgram()
 {
-    if (!programSetting().isEmpty())
-        return programSetting();
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("ogginfo"));
-    return found.isEmpty() ? QStringLiteral("ogginfo") : found;
+    return toolOnPath(programSetting(), QStringLiteral("ogginfo"));
 }
 
 QString setOggInfoProgram(const QString& program)
 {
     QString previous = programSetting();
     programSetting() = program;
+    return previous;
+}
+
+QString vorbisCommentProgram()
+{
+    return toolOnPath(commentProgramSetting(), QStringLiteral("vorbiscomment"));
+}
+
+QString setVorbisCommentProgram(const QString& program)
+{
+    QString previous = commentProgramSetting();
+    commentProgramSetting() = program;
+    return previous;
+}
+
+int setOggToolTimeout(int ms)
+{
+    const int previous = toolTimeout();
+    toolTimeout() = ms;
     return previous;
 }
 
@@ -97,7 +215,7 @@ void runOggPass(const QStringList& files, OggPassHost& host)
         return;
     host.setScanningText(GetResString(352));
     host.startProgress(total);
-    FileStore& store = host.fileStore();
+    FileStore& fileStore = host.fileStore();
     int done = 0;
 
     for (int first = 0; first < total; first += kGroupSize) {
@@ -107,27 +225,23 @@ void runOggPass(const QStringList& files, OggPassHost& host)
 
         QStringList group;
         for (int i = first; i < std::min(first + kGroupSize, total); ++i) {
-            if (!host.quickScan() || !store.isStored(files.at(i)))
+            if (!host.quickScan() || !fileStore.isStored(files.at(i)))
                 group << files.at(i);
         }
         if (group.isEmpty())
             continue;
 
         host.setScanningText(GetResString(353));
-        std::vector<OggListedFile> listed = parseOggListing(describeGroup(group), group);
+        std::vector<GroupFile> described;
+        if (!describe(group, host, described))
+            return; // cancelled while a tool ran: the group is left as if not begun
 
-        QStringList notListed = group;
-        for (OggListedFile& file : listed) {
-            notListed.removeOne(file.facts.path);
-            if (file.described() && SaveOggFileToDatabase(file.facts, store))
-                host.logStoredFile(file.facts.path, file.facts.size.toLongLong(), file.facts.length.toLongLong());
+        for (GroupFile& file : described) {
+            OggFileFacts& facts = file.listed.facts;
+            if (!file.skip && store(facts, fileStore, host))
+                host.logStoredFile(facts.path, facts.size.toLongLong(), facts.length.toLongLong());
             else
-                host.logSkippedFile(file.facts.path);
-            host.showProgress(++done, total);
-        }
-        // Names the tool could not open at all get no entry in its listing.
-        for (const QString& path : notListed) {
-            host.logSkippedFile(path);
+                host.logSkippedFile(facts.path, file.skip.value_or(SkipReason::Unreadable));
             host.showProgress(++done, total);
         }
     }

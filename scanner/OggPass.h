@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "scanner/FolderListing.h"
+
 class FileStore;
 
 // What the pass needs of the scan that runs it: its options, its cancel flag, its progress
@@ -22,8 +24,10 @@ public:
     virtual void endProgress() = 0;
     // A line of the scan log for a stored file (only when the log option is on).
     virtual void logStoredFile(const QString& path, qint64 sizeBytes, qint64 lengthSeconds) = 0;
-    // A file the tool could not describe or that is gone: left out, the pass goes on.
-    virtual void logSkippedFile(const QString& path) = 0;
+    // A file the tool could not describe, that timed out or that is gone: left out, the pass goes on.
+    virtual void logSkippedFile(const QString& path, SkipReason reason) = 0;
+    // A value of a stored file that did not parse and was left out (`what`: the listing's line).
+    virtual void logUnreadableValue(const QString& path, const QString& what) = 0;
     // The store the scan writes through (its lookups loaded once).
     virtual FileStore& fileStore() = 0;
 };
@@ -41,7 +45,10 @@ private:
 };
 
 // Describes the ogg files queued during a scan (G().OggFiles) with the ogg
-// information tool, ten at a time, and stores each one. Empties the queue.
+// information tool, ten at a time, reads their comments with the comment tool, and stores
+// each one. Empties the queue. The tools run while the window keeps working; the scan's
+// cancel flag ends a running tool at once. A group whose tool times out is described again
+// file by file, so only the file that hangs is left out.
 // Without a host in place it runs quietly: no cancel, no quick scan, no display.
 void RunOggPass();
 
@@ -52,5 +59,10 @@ void runOggPass(const QStringList& files, OggPassHost& host);
 QString oggInfoProgram();
 // Uses `program` instead (tests count its runs); empty restores the default. Returns the previous setting.
 QString setOggInfoProgram(const QString& program);
-// How long one group may take before the tool is ended.
+// The comment tool: Debian's vorbiscomment on the search path unless set otherwise.
+QString vorbisCommentProgram();
+QString setVorbisCommentProgram(const QString& program);
+// How long one run of a tool may take before it is ended.
 inline constexpr int kOggInfoTimeoutMs = 120000;
+// Sets that time (tests); returns the previous one.
+int setOggToolTimeout(int ms);

@@ -7,6 +7,7 @@
 #include "scanner/FileStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 
 int oggGenreNumber(const QString& genreName)
@@ -32,7 +33,17 @@ bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store)
     if (!info.exists())
         return false;
     facts.drive = UNCPath(DriveRoot(facts.path), true);
-    facts.date = info.lastModified().toString(kDbDateFormat);
+    const QDateTime modified = info.lastModified();
+    if (modified.isValid() && modified.date().year() >= 1 && modified.date().year() <= 9999) {
+        facts.date = modified.toString(kDbDateFormat);
+    } else {
+        // A date the store cannot keep (a clock set to the year 10000) is left out for this file.
+        facts.unreadable << QStringLiteral("DateLastModified: ") + modified.toString(kDbDateFormat);
+        facts.date = QStringLiteral("1900-01-01 00:00:00");
+    }
+    // A size the tool printed in a form that is no number: the file's own size stands in.
+    if (facts.size.isEmpty())
+        facts.size = QString::number(info.size());
 
     FileRecord record;
     record.title = facts.title;

@@ -533,9 +533,15 @@ void ScanRun::logStoredFile(const QString& path, qint64 sizeBytes, qint64 length
         AddToScanLog(path, QString::number(sizeBytes), QString::number(lengthSeconds));
 }
 
-void ScanRun::logSkippedFile(const QString& path)
+void ScanRun::logSkippedFile(const QString& path, SkipReason reason)
 {
-    skipped(path, SkipReason::Unreadable);
+    skipped(path, reason);
+}
+
+void ScanRun::logUnreadableValue(const QString& path, const QString& what)
+{
+    if (G().ScanLog)
+        AddUnreadableValueToScanLog(path, what);
 }
 
 FileStore& ScanRun::fileStore()

@@ -66,7 +66,8 @@ public:
     void showProgress(int done, int total) override;
     void endProgress() override;
     void logStoredFile(const QString& path, qint64 sizeBytes, qint64 lengthSeconds) override;
-    void logSkippedFile(const QString& path) override;
+    void logSkippedFile(const QString& path, SkipReason reason) override;
+    void logUnreadableValue(const QString& path, const QString& what) override;
     FileStore& fileStore() override;
 
     // Pending window messages are let through at the walk's points, but at most once per

@@ -1,4 +1,5 @@
 #include "scanner/frmScanLog.h"
+#include "core/TextIdsReliability.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "scanner/ScanState.h"
@@ -191,6 +192,12 @@ void AddSkippedToScanLog(const QString& path, int reasonText)
 {
     AddScanLogLine(timeStamp() + GetResString(611) + path + QStringLiteral(" (") + GetResString(reasonText) +
                    QLatin1Char(')'));
+}
+
+void AddUnreadableValueToScanLog(const QString& path, const QString& what)
+{
+    AddScanLogLine(timeStamp() + GetResString(TextId::ValueLeftOut) + path + QStringLiteral(" (") + what
+                   + QLatin1Char(')'));
 }
 
 void AddScanLogLine(const QString& line)

@@ -70,6 +70,8 @@ void EnableScanLogClose();
 void AddToScanLog(const QString& path, const QString& size, const QString& length);
 // A file or folder the scan could not take, with the reason (a text number).
 void AddSkippedToScanLog(const QString& path, int reasonText);
+// A line for a value of a stored file that did not parse and was left out.
+void AddUnreadableValueToScanLog(const QString& path, const QString& what);
 // Adds a plain line when the window is open.
 void AddScanLogLine(const QString& line);
 // "12,5" in a German setting: the user's format, no thousands separator, no trailing zeros.

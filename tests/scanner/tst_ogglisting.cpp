@@ -38,15 +38,23 @@ private Q_SLOTS:
         QTest::newRow("length over an hour") << "Playback length: 61m:40.000s" << "length" << "3700";
         QTest::newRow("length of 600 minutes") << "Playback length: 600m:00.000s" << "length" << "36000";
         QTest::newRow("length without minutes") << "Playback length: 09.5s" << "length" << "";
-        QTest::newRow("title lower case") << "\ttitle=My Title" << "title" << "My Title";
-        QTest::newRow("title keeps blanks") << "\tTITLE= spaced " << "title" << " spaced ";
-        QTest::newRow("artist") << "\tARTIST=The Artist" << "artist" << "The Artist";
-        QTest::newRow("album") << "\tAlbum=Alb" << "album" << "Alb";
-        QTest::newRow("genre") << "\tgenre=Acid Jazz" << "genre" << "Acid Jazz";
-        QTest::newRow("umlauts") << "\tTITLE=Ünïcödé ☃" << "title" << "Ünïcödé ☃";
-        QTest::newRow("albumartist sets artist") << "\tALBUMARTIST=X" << "artist" << "X";
+        QTest::newRow("bitrate that is no number") << "Nominal bitrate: abc.0 kb/s" << "bitrate" << "";
+        QTest::newRow("size that is no number") << "Total data length: many bytes" << "size" << "";
+        QTest::newRow("title lower case") << "title=My Title" << "title" << "My Title";
+        QTest::newRow("title keeps blanks") << "TITLE= spaced " << "title" << " spaced ";
+        QTest::newRow("artist") << "ARTIST=The Artist" << "artist" << "The Artist";
+        QTest::newRow("album") << "Album=Alb" << "album" << "Alb";
+        QTest::newRow("genre") << "genre=Acid Jazz" << "genre" << "Acid Jazz";
+        QTest::newRow("umlauts") << "TITLE=Ünïcödé ☃" << "title" << "Ünïcödé ☃";
+        QTest::newRow("albumartist sets artist") << "ALBUMARTIST=X" << "artist" << "X";
         // The album rule skips one character after the keyword, as it does before "=".
-        QTest::newRow("albumartist sets album") << "\tALBUMARTIST=X" << "album" << "RTIST=X";
+        QTest::newRow("albumartist sets album") << "ALBUMARTIST=X" << "album" << "RTIST=X";
+        // The comment tool escapes line breaks; the value keeps them, and nothing after one is a field.
+        QTest::newRow("line break stays in the title") << "TITLE=Real Title\\nARTIST=Injected" << "title"
+                                                       << "Real Title\nARTIST=Injected";
+        QTest::newRow("no artist from a title's text") << "TITLE=Real Title\\nARTIST=Injected" << "artist" << "";
+        QTest::newRow("keywords in a value are no names") << "COMMENT=my TITLE=x" << "title" << "";
+        QTest::newRow("escaped backslash and return") << "ALBUM=a\\\\b\\r" << "album" << "a\\b\r";
     }
     void keywordLines()
     {
@@ -54,7 +62,10 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, value);
         OggFileFacts f;
-        applyListingLine(line, f);
+        if (QStringList{"title", "artist", "album", "genre"}.contains(field))
+            applyCommentLine(line, f);
+        else
+            applyListingLine(line, f);
         const QHash<QString, QString> got{{"bitrate", f.bitrate}, {"size", f.size},   {"length", f.length},
                                           {"title", f.title},     {"artist", f.artist}, {"album", f.album},
                                           {"genre", f.genre}};
@@ -78,9 +89,10 @@ private Q_SLOTS:
 
         QCOMPARE(files[0].facts.path, QStringLiteral("/m/a.ogg"));
         QCOMPARE(files[0].facts.name, QStringLiteral("a.ogg"));
-        QCOMPARE(files[0].facts.title, QStringLiteral("A"));
-        QCOMPARE(files[0].facts.artist, QStringLiteral("X")); // a later line replaces the value
-        QCOMPARE(files[0].facts.album, QStringLiteral("Alb"));
+        // Tags come from the comment tool, never from the information tool's raw comment lines.
+        QCOMPARE(files[0].facts.title, QString());
+        QCOMPARE(files[0].facts.artist, QString());
+        QCOMPARE(files[0].facts.album, QString());
         QCOMPARE(files[0].facts.bitrate, QStringLiteral("160"));
         QCOMPARE(files[0].facts.size, QStringLiteral("8178"));
         QCOMPARE(files[0].facts.length, QStringLiteral("3"));
@@ -91,7 +103,6 @@ private Q_SLOTS:
 
         QCOMPARE(files[2].facts.path, odd);
         QCOMPARE(files[2].facts.name, QStringLiteral("we\"ird $(touch x) `id`\nline.ogg"));
-        QCOMPARE(files[2].facts.title, QStringLiteral("Odd"));
         QCOMPARE(files[2].facts.bitrate, QString());
         QCOMPARE(files[2].facts.size, QStringLiteral("99"));
         QCOMPARE(files[2].facts.length, QStringLiteral("60"));
@@ -106,6 +117,36 @@ private Q_SLOTS:
         QCOMPARE(files[0].facts.artist, QString());
         QCOMPARE(files[0].facts.title, QString());
         QCOMPARE(files[0].facts.genre, QString());
+    }
+
+    // A comment of several lines, printed raw by the information tool, fakes facts lines.
+    void commentsCannotFakeTheFacts()
+    {
+        const QString path = QStringLiteral("/m/a.ogg");
+        const QString fake = QStringLiteral("\tCOMMENT=x\nNominal bitrate: abc.0 kb/s\nVorbis stream 1:\n"
+                                            "\tTotal data length: 5 bytes\n\tPlayback length: 99m:00.0s\n");
+        const auto files = parseOggListing(entry(path, fake, QStringLiteral("Nominal bitrate: 160.000000 kb/s")), {path});
+        QCOMPARE(files.size(), std::size_t(1));
+        QCOMPARE(files[0].facts.bitrate, QStringLiteral("160"));
+        QCOMPARE(files[0].facts.size, QStringLiteral("8178"));
+        QCOMPARE(files[0].facts.length, QStringLiteral("3"));
+        QVERIFY(files[0].facts.unreadable.isEmpty());
+    }
+
+    void unreadableValuesAreNamed()
+    {
+        const QString path = QStringLiteral("/m/a.ogg");
+        const auto files = parseOggListing(entry(path, QString(), QStringLiteral("Nominal bitrate: abc.0 kb/s"),
+                                                 QStringLiteral("many"), QStringLiteral("xm:00.0s")),
+                                           {path});
+        QCOMPARE(files.size(), std::size_t(1));
+        QVERIFY(files[0].described()); // the tool did describe it: the file is stored without these values
+        QCOMPARE(files[0].facts.bitrate, QString());
+        QCOMPARE(files[0].facts.size, QString());
+        QCOMPARE(files[0].facts.length, QString());
+        QCOMPARE(files[0].facts.unreadable, (QStringList{QStringLiteral("Nominal bitrate: abc.0 kb/s"),
+                                                         QStringLiteral("Total data length: many bytes"),
+                                                         QStringLiteral("Playback length: xm:00.0s")}));
     }
 
     void emptyListingNamesNothing()

@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "ScanFixture.h"
 #include "core/Globals.h"
@@ -26,9 +30,15 @@ public:
     bool ended = false;
     QStringList stored;
     QStringList skipped;
+    QList<SkipReason> reasons;
+    QStringList unreadable; // "path: what"
     FileStore store;
+    std::function<bool()> cancelWhen; // asked as the scan's cancel flag
 
-    bool scanCancelled() const override { return cancelAfter >= 0 && progress.size() >= cancelAfter; }
+    bool scanCancelled() const override
+    {
+        return (cancelAfter >= 0 && progress.size() >= cancelAfter) || (cancelWhen && cancelWhen());
+    }
     bool quickScan() const override { return quick; }
     void setScanningText(const QString& text) override { scanningTexts << text; }
     void startProgress(int t) override { total = t; }
@@ -39,7 +49,15 @@ public:
     }
     void endProgress() override { ended = true; }
     void logStoredFile(const QString& path, qint64, qint64) override { stored << path; }
-    void logSkippedFile(const QString& path) override { skipped << path; }
+    void logSkippedFile(const QString& path, SkipReason reason) override
+    {
+        skipped << path;
+        reasons << reason;
+    }
+    void logUnreadableValue(const QString& path, const QString& what) override
+    {
+        unreadable << path + QStringLiteral(": ") + what;
+    }
     FileStore& fileStore() override { return store; }
 };
 
@@ -98,6 +116,31 @@ class OggPassTest : public QObject {
         testsupport::run(QStringLiteral("ogginfo"), {path}, &out);
         const qsizetype at = out.indexOf(QStringLiteral("Total data length: "));
         return out.mid(at + 19).section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
+    // A stand-in for the information tool: a shell script around the real one.
+    QString wrapper(const QString& name, const QString& body)
+    {
+        const QString path = QDir::home().filePath(name);
+        QFile w(path);
+        if (!w.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        w.write((QStringLiteral("#!/bin/sh\necho \"$#\" >> '%1'\n").arg(m_runLog) + body).toUtf8());
+        w.close();
+        w.setPermissions(w.permissions() | QFile::ExeOwner);
+        return path;
+    }
+    // Comments written as the comment tool reads them with escapes ("\\n" a line break).
+    void writeComments(const QString& path, const QString& escaped)
+    {
+        const QString list = QDir::home().filePath(QStringLiteral("comments.txt"));
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(escaped.toUtf8());
+        f.close();
+        QCOMPARE(testsupport::run(QStringLiteral("vorbiscomment"),
+                                  {QStringLiteral("-w"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("-c"), list, path}),
+                 0);
     }
 
 private Q_SLOTS:
@@ -382,6 +425,123 @@ private Q_SLOTS:
         QVERIFY(walkEnd >= 0);
         QVERIFY(window.captions.indexOf(QStringLiteral("Vellomar - 100 %"), walkEnd + 1) > walkEnd);
         log->close();
+    }
+
+    // A value the tool prints in a form that is no number is left out; the file and the pass go on.
+    void valuesThatDoNotParseAreLeftOut()
+    {
+        const QString previous = setOggInfoProgram(wrapper(
+            QStringLiteral("ogginfo-bad-values"),
+            QStringLiteral("ogginfo \"$@\" | awk '/^Processing file/ { bad = index($0, \"bad-\") > 0 }\n"
+                           "bad && /Nominal bitrate:/ { print \"Nominal bitrate: abc.0 kb/s\"; next }\n"
+                           "bad && /Total data length:/ { print \"\\tTotal data length: many bytes\"; next }\n"
+                           "bad && /Playback length:/ { print \"\\tPlayback length: xm:01.0s\"; next }\n"
+                           "{ print }'\n")));
+        QStringList files;
+        for (int i = 0; i < 25; ++i)
+            files << makeOgg(QStringLiteral("%1%2.ogg").arg(i % 5 == 2 ? QStringLiteral("bad-") : QStringLiteral("good-")).arg(i),
+                             {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
+        PassRecorder host;
+        runOggPass(files, host);
+        setOggInfoProgram(previous);
+        QCOMPARE(host.stored, files);
+        QCOMPARE(fileRows(), 25);
+        const platform::RecordSet bad = rowOf(files.at(2));
+        QCOMPARE(bad.value(0, 0).toString(), QStringLiteral("T2"));
+        QCOMPARE(bad.value(0, 4).toInt(), 0);                         // no bitrate
+        QCOMPARE(bad.value(0, 5).toInt(), 0);                         // no length
+        QCOMPARE(bad.value(0, 6).toLongLong(), QFileInfo(files.at(2)).size()); // the file's own size
+        QCOMPARE(rowOf(files.at(3)).value(0, 4).toInt(), 160);
+        QCOMPARE(host.unreadable.size(), 15);
+        QVERIFY(host.unreadable.contains(files.at(2) + QStringLiteral(": Nominal bitrate: abc.0 kb/s")));
+    }
+
+    // A modification time in the year 10000 cannot be stored; the file is stored without it.
+    void aDateTheStoreCannotKeepIsLeftOut()
+    {
+        QTemporaryDir shm(QStringLiteral("/dev/shm/vellomar-XXXXXX"));
+        if (!shm.isValid())
+            QSKIP("no tmpfs for times beyond the year 2446");
+        const QString good = makeOgg(QStringLiteral("before.ogg"), {QStringLiteral("Before"), QStringLiteral("A")});
+        const QString future = shm.filePath(QStringLiteral("future.ogg"));
+        QVERIFY(QFile::copy(good, future));
+        QCOMPARE(testsupport::run(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("@253402300800"), future}), 0);
+        if (QFileInfo(future).lastModified().date().year() < 10000)
+            QSKIP("the file system keeps no times beyond the year 9999");
+        PassRecorder host;
+        runOggPass({future, good}, host);
+        QCOMPARE(host.stored, (QStringList{future, good}));
+        QCOMPARE(Db().query(QStringLiteral("Select DateLastModified from Files where Path = ?"), {future}).value(0, 0).toString(),
+                 QStringLiteral("1900-01-01 00:00:00"));
+        QCOMPARE(host.unreadable.size(), 1);
+        QVERIFY2(host.unreadable.first().startsWith(future + QStringLiteral(": DateLastModified: 10000-01-01")),
+                 qPrintable(host.unreadable.first()));
+    }
+
+    // A line break inside a comment stays in its value and starts no other field.
+    void lineBreaksInCommentsStayInTheirValue()
+    {
+        const QString path = makeOgg(QStringLiteral("inject.ogg"));
+        writeComments(path, QStringLiteral("TITLE=Real Title\\nARTIST=Injected\nARTIST=Real Artist\n"
+                                           "COMMENT=x\\nNominal bitrate: abc.0 kb/s\\nALBUM=Fake\n"));
+        PassRecorder host;
+        runOggPass({path}, host);
+        QCOMPARE(host.stored, QStringList{path});
+        QVERIFY(host.unreadable.isEmpty());
+        const platform::RecordSet rs = rowOf(path);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Real Title\nARTIST=Injected"));
+        QCOMPARE(rs.value(0, 1).toString(), QStringLiteral("Real Artist"));
+        QCOMPARE(rs.value(0, 2).toString(), QStringLiteral("Kein Album..."));
+        QCOMPARE(rs.value(0, 4).toInt(), 160);
+    }
+
+    // One file that hangs the tool costs only itself: its group is tried again file by file.
+    void aHangingFileIsLeftOutAlone()
+    {
+        const QString previous = setOggInfoProgram(wrapper(
+            QStringLiteral("ogginfo-hangs"),
+            QStringLiteral("for a; do case \"$a\" in *slow*) exec sleep 60;; esac; done\nexec ogginfo \"$@\"\n")));
+        const int previousTimeout = setOggToolTimeout(1000);
+        QStringList files;
+        for (int i = 0; i < 10; ++i)
+            files << makeOgg(i == 4 ? QStringLiteral("slow.ogg") : QStringLiteral("fine%1.ogg").arg(i));
+        PassRecorder host;
+        runOggPass(files, host);
+        setOggToolTimeout(previousTimeout);
+        setOggInfoProgram(previous);
+        QCOMPARE(host.skipped, QStringList{files.at(4)});
+        QCOMPARE(host.reasons, QList<SkipReason>{SkipReason::TimedOut});
+        QStringList good = files;
+        good.removeAt(4);
+        QCOMPARE(host.stored, good);
+        QCOMPARE(toolRuns(), (QList<int>{10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(host.progress.size(), 10);
+    }
+
+    // While the tool runs the window keeps working, and the cancel button ends the tool at once.
+    void theWindowWorksWhileTheToolRunsAndCancelIsPrompt()
+    {
+        const QString previous = setOggInfoProgram(
+            wrapper(QStringLiteral("ogginfo-slow"), QStringLiteral("exec sleep 60\n")));
+        const QString path = makeOgg(QStringLiteral("waits.ogg"));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(50);
+        bool cancelPressed = false;
+        QTimer::singleShot(600, [&] { cancelPressed = true; });
+        PassRecorder host;
+        host.cancelWhen = [&] { return cancelPressed; };
+        QElapsedTimer clock;
+        clock.start();
+        runOggPass({path}, host);
+        const qint64 took = clock.elapsed();
+        setOggInfoProgram(previous);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QCOMPARE(fileRows(), 0);
+        QVERIFY(host.stored.isEmpty());
+        QVERIFY(!host.ended);
     }
 
     void queueIsTakenFromTheScan()
