@@ -16,6 +16,7 @@
 #include "details/frmFilesName.h"
 #include "details/frmKonvertOptions.h"
 #include "mainwindow/MainBars.h"
+#include "platform/Opener.h"
 #include "scanner/ScanRun.h"
 #include <QLineEdit>
 #include <QListWidget>
@@ -368,6 +369,58 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("a b.mp3"), QStringLiteral("c_d.mp3")}));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("c_d.mp3"))}), 1);
         QCOMPARE(G().GridPaths.item(s->rowOf(QStringLiteral("c_d.mp3"))), s->path(QStringLiteral("c_d.mp3")));
+    }
+
+    void helpKeyInTheRenamingWindows()
+    {
+        auto recorder = std::make_unique<testsupport::RecordingOpener>();
+        testsupport::RecordingOpener* opener = recorder.get();
+        auto previous = platform::setOpener(std::move(recorder));
+        QVERIFY(makeMp3(s->path(QStringLiteral("a.mp3"))));
+        QVERIFY(makeMp3(s->path(QStringLiteral("b.mp3"))));
+        s->open({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+        auto f1 = [](QWidget* w) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_F1);
+        };
+        s->select({QStringLiteral("a.mp3")});
+        QVERIFY(withModal<frmFileName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFileName& f) {
+            f1(f.txtFileName);
+            f1(f.cmsSave);
+            f1(f.cmdReplaceUnderscore); // the one control without help
+        }));
+        QCOMPARE(opener->opened.size(), 2);
+        s->select({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
+        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
+            f1(f.lstFileNames);
+            f1(f.cmdReplaceUnderscore);
+            f1(f.txtChangeName); // these two have none
+            f1(f.cmdChangeName);
+        }));
+        QCOMPARE(opener->opened.size(), 4);
+        for (const QString& page : opener->opened)
+            QVERIFY(page.endsWith(QStringLiteral("help/HTML/editfilenames.html")));
+        platform::setOpener(std::move(previous));
+    }
+
+    void aFileGoneFromDiskIsReportedAfterTheOthers()
+    {
+        testsupport::DialogScript dialogs;
+        QVERIFY(makeMp3(s->path(QStringLiteral("a_1.mp3"))));
+        QVERIFY(makeMp3(s->path(QStringLiteral("b_2.mp3"))));
+        s->open({QStringLiteral("a_1.mp3"), QStringLiteral("b_2.mp3")});
+        QVERIFY(QFile::remove(s->path(QStringLiteral("a_1.mp3"))));
+        s->select({QStringLiteral("a_1.mp3"), QStringLiteral("b_2.mp3")});
+        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
+            QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
+            QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QString m = dialogs->last(QStringLiteral("message"))->message.text;
+        QVERIFY2(m.startsWith(GetResString(RenameText::NotRenamed) + QStringLiteral("\na_1.mp3: ")), qPrintable(m));
+        QVERIFY(QFile::exists(s->path(QStringLiteral("b 2.mp3"))));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("a_1.mp3"))}), 1);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("b 2.mp3"))}), 1);
     }
 };
 

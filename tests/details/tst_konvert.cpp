@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "audioinfo/modMp3Info.h"
 #include "core/Registry.h"
@@ -204,9 +205,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
+        // A pipe named like a wav is never opened (it would block).
+        const QString fifo = file(QStringLiteral("pipe.wav"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         setOptions(QStringLiteral("128"), QStringLiteral("stereo"), out + QLatin1Char('/'));
-        const KonvertReport r = convert({a, mp3, b, fake});
-        QCOMPARE(r.notWav, (QStringList{mp3, fake}));
+        const KonvertReport r = convert({a, mp3, b, fake, fifo});
+        QCOMPARE(r.notWav, (QStringList{mp3, fake, fifo}));
         QCOMPARE(r.converted.size(), 2);
         QVERIFY(QFile::exists(out + QStringLiteral("/a.mp3")));
         QVERIFY(QFile::exists(out + QStringLiteral("/b.mp3")));
