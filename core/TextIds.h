@@ -8,4 +8,56 @@ namespace TextId {
 inline constexpr int NoProgramToOpen = 720;  // a file exists but the desktop has no program for it
 inline constexpr int TitleCountOne = 721;    // " Titel" / " title" after a count of one
 
+// Renaming one and several files (frmFileName, frmFilesName); own texts 800 to 809.
+inline constexpr int RuleUnderscores = 112;
+inline constexpr int RuleUmlauts = 113;
+inline constexpr int RuleBrackets = 114;
+inline constexpr int RuleNumbers = 115;
+inline constexpr int ChangeName = 116;
+inline constexpr int EnterAName = 336;
+inline constexpr int DuplicateEntries = 338;
+inline constexpr int FileToRenameGone = 339;
+inline constexpr int CannotRenameTitle = 340;
+inline constexpr int EnterCompleteName = 341;
+inline constexpr int FileNameFrame = 530;
+inline constexpr int FileNameTitle = 531;
+inline constexpr int FileNamesFrame = 532;
+inline constexpr int FileNamesTitle = 533;
+inline constexpr int RenameNameTaken = 800;     // a file of this name exists (on disk or stored)
+inline constexpr int RenameBadCharacters = 801; // "/" or a control character
+inline constexpr int RenameNameTooLong = 802;
+inline constexpr int RenameFailed = 803;        // followed by the system's reason
+inline constexpr int RenameDatabaseFailed = 804; // the file keeps its old name
+inline constexpr int RenameNamesTaken = 805;
+inline constexpr int RenameNamesInvalid = 806;
+inline constexpr int RenameNotRenamed = 807;    // the batch's files that failed
+
+// Conversion to mp3 and its options window; own texts 810 to 829.
+inline constexpr int ConvertingFiles = 375;
+inline constexpr int TargetFolderMissing = 376;
+inline constexpr int SavedInSourceFolder = 377;
+inline constexpr int FolderMissingTitle = 378;
+inline constexpr int TargetFolderLabel = 534;
+inline constexpr int BitrateLabel = 535;
+inline constexpr int ModeStereo = 536;
+inline constexpr int ModeMono = 537;
+inline constexpr int JoinWavFiles = 538;
+inline constexpr int NoGapFiles = 539;
+inline constexpr int DeleteWavFiles = 540;
+inline constexpr int ShowConvertOptions = 541;
+inline constexpr int ConvertOptionsTitle = 542;
+inline constexpr int EncoderMissing = 810;
+inline constexpr int CannotConvertTitle = 811;
+inline constexpr int WavFormatsDiffer = 812;
+inline constexpr int ReportConverted = 813;
+inline constexpr int ReportFailed = 814;
+inline constexpr int ReportNotWav = 815;
+inline constexpr int ReportOutputExists = 816;
+inline constexpr int ConvertFinishedTitle = 817;
+inline constexpr int WavNotPcm = 818;
+inline constexpr int ReportDeleted = 819;
+inline constexpr int JoinedWavTooLarge = 820;
+inline constexpr int EncoderNotStarted = 821;
+inline constexpr int WavNotDeleted = 822;
+
 } // namespace TextId

@@ -2,7 +2,7 @@
 #include "core/MainModule.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
-#include "details/KonvertTexts.h"
+#include "core/TextIds.h"
 #include "details/WavJoin.h"
 #include "details/frmKonvertOptions.h"
 #include "platform/DialogService.h"
@@ -105,21 +105,21 @@ QStringList encoderOptions(const KonvertOptions& options)
 QString KonvertReport::message() const
 {
     QStringList lines;
-    lines << GetResString(KonvertText::Converted) + QString::number(converted.size());
+    lines << GetResString(TextId::ReportConverted) + QString::number(converted.size());
     if (!failed.isEmpty()) {
-        lines << GetResString(KonvertText::Failed) + QString::number(failed.size());
+        lines << GetResString(TextId::ReportFailed) + QString::number(failed.size());
         for (const QString& f : failed)
             lines << QStringLiteral("    ") + f;
     }
     if (!notWav.isEmpty())
-        lines << GetResString(KonvertText::SkippedNotWav) + QString::number(notWav.size());
+        lines << GetResString(TextId::ReportNotWav) + QString::number(notWav.size());
     if (!outputExists.isEmpty()) {
-        lines << GetResString(KonvertText::SkippedExists) + QString::number(outputExists.size());
+        lines << GetResString(TextId::ReportOutputExists) + QString::number(outputExists.size());
         for (const QString& f : outputExists)
             lines << QStringLiteral("    ") + shortName(f);
     }
     if (!deleted.isEmpty())
-        lines << GetResString(KonvertText::Deleted) + QString::number(deleted.size());
+        lines << GetResString(TextId::ReportDeleted) + QString::number(deleted.size());
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -184,7 +184,7 @@ QString KonvertRun::outputFor(const QString& input) const
 QString KonvertRun::failureReason(const platform::ProcessResult& r) const
 {
     if (!r.started)
-        return GetResString(KonvertText::EncoderNotStarted);
+        return GetResString(TextId::EncoderNotStarted);
     if (r.timedOut)
         return QStringLiteral("lame: timeout");
     const QString line = lastLine(r.standardError);
@@ -249,7 +249,7 @@ void KonvertRun::placeOutput(const QString& temp, const QString& output, const Q
         if (QFile::remove(in))
             report.deleted << in;
         else
-            fail(in, GetResString(KonvertText::NotDeleted));
+            fail(in, GetResString(TextId::WavNotDeleted));
     }
 }
 
@@ -293,15 +293,15 @@ void KonvertRun::encodeJoined(const QStringList& wavs)
 {
     const WavJoin::CheckResult check = WavJoin::checkJoinable(wavs);
     if (check.result != WavJoin::Check::Joinable) {
-        const int text = check.result == WavJoin::Check::FormatsDiffer ? KonvertText::FormatsDiffer
-            : check.result == WavJoin::Check::NotPcm                   ? KonvertText::NotPcm
-                                                                       : KonvertText::TooLarge;
+        const int text = check.result == WavJoin::Check::FormatsDiffer ? TextId::WavFormatsDiffer
+            : check.result == WavJoin::Check::NotPcm                   ? TextId::WavNotPcm
+                                                                       : TextId::JoinedWavTooLarge;
         QStringList names;
         for (const QString& f : check.offending)
             names << shortName(f);
         platform::msgBox(GetResString(text) + QLatin1Char('\n') + names.join(QLatin1Char('\n')),
                          platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(KonvertText::CannotConvertTitle), m_owner.host().window);
+                         GetResString(TextId::CannotConvertTitle), m_owner.host().window);
         for (const QString& w : wavs)
             fail(w, GetResString(text));
         silentEnd = true;
@@ -471,7 +471,7 @@ void Konverter::showProgress()
 {
     if (!m_host.setPanelText)
         return;
-    m_host.setPanelText(kScanningPanel, QStringLiteral("%1 %2/%3").arg(GetResString(375)).arg(m_stepsDone).arg(m_steps));
+    m_host.setPanelText(kScanningPanel, QStringLiteral("%1 %2/%3").arg(GetResString(TextId::ConvertingFiles)).arg(m_stepsDone).arg(m_steps));
 }
 
 void Konverter::runDone(KonvertRun* run)
@@ -495,7 +495,7 @@ void Konverter::runDone(KonvertRun* run)
         if (m_showReport && !silent)
             platform::msgBox(report.message(),
                              report.hasFailures() ? platform::MsgIcon::Exclamation : platform::MsgIcon::Information,
-                             platform::MsgButtons::OK, GetResString(KonvertText::FinishedTitle), m_host.window);
+                             platform::MsgButtons::OK, GetResString(TextId::ConvertFinishedTitle), m_host.window);
         Q_EMIT finished(report);
     });
 }
@@ -510,7 +510,7 @@ void ConvertSelectedFiles(Konverter& konverter, const QStringList& selectedPaths
         if (konverter.host().setPanelText)
             konverter.host().setPanelText(kScanningPanel, text);
     };
-    panel(GetResString(375));
+    panel(GetResString(TextId::ConvertingFiles));
 
     KonvertOptions options;
     options.targetFolder = readSetting(Setting::KonvertTarget);
@@ -520,15 +520,15 @@ void ConvertSelectedFiles(Konverter& konverter, const QStringList& selectedPaths
     options.noGap = readSetting(Setting::KonvertNoGap) == QLatin1String("1");
     options.deleteInputs = readSetting(Setting::KonvertDelete) == QLatin1String("1");
     if (!options.targetFolder.isEmpty() && !QFileInfo(options.targetFolder).isDir()) {
-        platform::msgBox(GetResString(376) + QLatin1Char('\n') + GetResString(377), platform::MsgIcon::Exclamation,
-                         platform::MsgButtons::OK, GetResString(378), window);
+        platform::msgBox(GetResString(TextId::TargetFolderMissing) + QLatin1Char('\n') + GetResString(TextId::SavedInSourceFolder), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, GetResString(TextId::FolderMissingTitle), window);
         options.targetFolder.clear();
     }
 
     if (selectedPaths.isEmpty() || Konverter::encoderPath().isEmpty()) {
         if (!selectedPaths.isEmpty())
-            platform::msgBox(GetResString(KonvertText::EncoderMissing), platform::MsgIcon::Critical,
-                             platform::MsgButtons::OK, GetResString(KonvertText::CannotConvertTitle), window);
+            platform::msgBox(GetResString(TextId::EncoderMissing), platform::MsgIcon::Critical,
+                             platform::MsgButtons::OK, GetResString(TextId::CannotConvertTitle), window);
         if (!konverter.busy())
             panel(QString());
         return;

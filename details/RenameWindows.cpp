@@ -1,5 +1,6 @@
 #include "details/RenameWindows.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "platform/DialogService.h"
 
 #include <QEvent>
@@ -36,7 +37,7 @@ void reportProblem(int textId, const QString& detail, QWidget* parent)
     QString text = GetResString(textId);
     if (!detail.isEmpty())
         text += QLatin1Char('\n') + detail;
-    platform::msgBox(text, platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(340), parent);
+    platform::msgBox(text, platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle), parent);
 }
 
 } // namespace renamewindows

@@ -4,7 +4,7 @@
 #include "details/FileRenamer.h"
 #include "details/FileRowsHost.h"
 #include "details/NameTransforms.h"
-#include "details/RenameTexts.h"
+#include "core/TextIds.h"
 #include "details/RenameWindows.h"
 #include "platform/DialogService.h"
 
@@ -78,13 +78,13 @@ frmFileName::frmFileName(FileRowsHost& host, QWidget* owner) : QDialog(owner), m
 void frmFileName::Form_Load()
 {
     cmdCancel->setText(GetResString(102));
-    cmdChangeUmlaute->setText(GetResString(113));
-    cmdRemoveBrakets->setText(GetResString(114));
-    cmdRemoveNumbers->setText(GetResString(115));
-    cmdReplaceUnderscore->setText(GetResString(112));
+    cmdChangeUmlaute->setText(GetResString(TextId::RuleUmlauts));
+    cmdRemoveBrakets->setText(GetResString(TextId::RuleBrackets));
+    cmdRemoveNumbers->setText(GetResString(TextId::RuleNumbers));
+    cmdReplaceUnderscore->setText(GetResString(TextId::RuleUnderscores));
     cmsSave->setText(GetResString(110));
-    Frame1->setTitle(GetResString(530));
-    setWindowTitle(GetResString(531));
+    Frame1->setTitle(GetResString(TextId::FileNameFrame));
+    setWindowTitle(GetResString(TextId::FileNameTitle));
     InitFromSelection();
 }
 
@@ -131,13 +131,13 @@ void frmFileName::cmsSave_Click()
         return;
     const QString path = m_host.rowPath(m_row);
     if (!QFileInfo(path).isFile()) {
-        platform::msgBox(GetResString(339), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(340),
+        platform::msgBox(GetResString(TextId::FileToRenameGone), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle),
                          this);
         return;
     }
     const QString typed = txtFileName->text();
     if (typed.isEmpty() || typed == m_oldExtension) {
-        platform::msgBox(GetResString(341), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(340),
+        platform::msgBox(GetResString(TextId::EnterCompleteName), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle),
                          this);
         return;
     }
@@ -149,14 +149,14 @@ void frmFileName::cmsSave_Click()
     case NameProblem::None:
         break;
     case NameProblem::Incomplete:
-        platform::msgBox(GetResString(341), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(340),
+        platform::msgBox(GetResString(TextId::EnterCompleteName), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle),
                          this);
         return;
     case NameProblem::BadCharacters:
-        reportProblem(RenameText::BadCharacters, {}, this);
+        reportProblem(TextId::RenameBadCharacters, {}, this);
         return;
     case NameProblem::TooLong:
-        reportProblem(RenameText::NameTooLong, {}, this);
+        reportProblem(TextId::RenameNameTooLong, {}, this);
         return;
     }
 
@@ -172,13 +172,13 @@ void frmFileName::cmsSave_Click()
     case FileRenamer::Result::Unchanged:
         break;
     case FileRenamer::Result::TargetTaken:
-        reportProblem(RenameText::NameTaken, newName, this);
+        reportProblem(TextId::RenameNameTaken, newName, this);
         return;
     case FileRenamer::Result::DiskFailed:
-        reportProblem(RenameText::RenameFailed, outcome.detail, this);
+        reportProblem(TextId::RenameFailed, outcome.detail, this);
         return;
     case FileRenamer::Result::DatabaseFailed:
-        reportProblem(RenameText::DatabaseFailed, outcome.detail, this);
+        reportProblem(TextId::RenameDatabaseFailed, outcome.detail, this);
         return;
     }
     // A second save renames from the new name.

@@ -4,7 +4,7 @@
 #include "details/FileRenamer.h"
 #include "details/FileRowsHost.h"
 #include "details/NameTransforms.h"
-#include "details/RenameTexts.h"
+#include "core/TextIds.h"
 #include "details/RenameWindows.h"
 #include "platform/DialogService.h"
 
@@ -86,14 +86,14 @@ frmFilesName::frmFilesName(FileRowsHost& host, QWidget* owner) : QDialog(owner),
 void frmFilesName::Form_Load()
 {
     cmdCancel->setText(GetResString(102));
-    cmdChangeUmlauts->setText(GetResString(113));
-    cmdRemoveBrakets->setText(GetResString(114));
-    cmdRemoveNumbers->setText(GetResString(115));
-    cmdReplaceUnderscore->setText(GetResString(112));
+    cmdChangeUmlauts->setText(GetResString(TextId::RuleUmlauts));
+    cmdRemoveBrakets->setText(GetResString(TextId::RuleBrackets));
+    cmdRemoveNumbers->setText(GetResString(TextId::RuleNumbers));
+    cmdReplaceUnderscore->setText(GetResString(TextId::RuleUnderscores));
     cmdSave->setText(GetResString(110));
-    cmdChangeName->setText(GetResString(116));
-    Frame1->setTitle(GetResString(532));
-    setWindowTitle(GetResString(533));
+    cmdChangeName->setText(GetResString(TextId::ChangeName));
+    Frame1->setTitle(GetResString(TextId::FileNamesFrame));
+    setWindowTitle(GetResString(TextId::FileNamesTitle));
     FillFileList();
 }
 
@@ -131,7 +131,7 @@ void frmFilesName::cmdChangeName_Click()
     if (!item || !item->isSelected())
         return;
     if (txtChangeName->text().isEmpty()) {
-        platform::msgBox(GetResString(336), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(340),
+        platform::msgBox(GetResString(TextId::EnterAName), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle),
                          this);
         return;
     }
@@ -187,13 +187,13 @@ void frmFilesName::cmdSave_Click()
     if (!check.ok()) {
         QStringList text;
         if (!check.invalid.isEmpty())
-            text << GetResString(RenameText::NamesInvalid) << check.invalid;
+            text << GetResString(TextId::RenameNamesInvalid) << check.invalid;
         if (!check.duplicates.isEmpty())
-            text << GetResString(338) << check.duplicates;
+            text << GetResString(TextId::DuplicateEntries) << check.duplicates;
         if (!check.taken.isEmpty())
-            text << GetResString(RenameText::NamesTaken) << check.taken;
+            text << GetResString(TextId::RenameNamesTaken) << check.taken;
         platform::msgBox(text.join(QLatin1Char('\n')), platform::MsgIcon::Critical, platform::MsgButtons::OK,
-                         GetResString(340), this);
+                         GetResString(TextId::CannotRenameTitle), this);
         return;
     }
 
@@ -213,7 +213,7 @@ void frmFilesName::cmdSave_Click()
         case FileRenamer::Result::Unchanged:
             break;
         case FileRenamer::Result::TargetTaken:
-            failed << nameOf(e.oldPath) + QStringLiteral(": ") + GetResString(RenameText::NameTaken) + QLatin1Char(' ')
+            failed << nameOf(e.oldPath) + QStringLiteral(": ") + GetResString(TextId::RenameNameTaken) + QLatin1Char(' ')
                     + e.newName;
             break;
         case FileRenamer::Result::DiskFailed:
@@ -226,8 +226,8 @@ void frmFilesName::cmdSave_Click()
     if (renamedAny)
         m_host.reloadTree();
     if (!failed.isEmpty())
-        platform::msgBox(GetResString(RenameText::NotRenamed) + QLatin1Char('\n') + failed.join(QLatin1Char('\n')),
-                         platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(340), this);
+        platform::msgBox(GetResString(TextId::RenameNotRenamed) + QLatin1Char('\n') + failed.join(QLatin1Char('\n')),
+                         platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle), this);
 }
 
 void frmFilesName::cmdCancel_Click()

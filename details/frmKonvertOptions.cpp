@@ -1,6 +1,7 @@
 #include "details/frmKonvertOptions.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "platform/DialogService.h"
 
 #include <QButtonGroup>
@@ -104,17 +105,17 @@ frmKonvertOptions::frmKonvertOptions(QWidget* owner) : QDialog(owner)
 
 void frmKonvertOptions::Form_Load()
 {
-    setWindowTitle(GetResString(542));
+    setWindowTitle(GetResString(TextId::ConvertOptionsTitle));
     cmdOK->setText(GetResString(101));
     cmdBrowse->setText(GetResString(117));
-    Label2->setText(GetResString(534));
-    Label1->setText(GetResString(535));
-    optStereo->setText(GetResString(536));
-    optMono->setText(GetResString(537));
-    chkCombine->setText(GetResString(538));
-    chkNoGap->setText(GetResString(539));
-    chkDelete->setText(GetResString(540));
-    chkShowKonvert->setText(GetResString(541));
+    Label2->setText(GetResString(TextId::TargetFolderLabel));
+    Label1->setText(GetResString(TextId::BitrateLabel));
+    optStereo->setText(GetResString(TextId::ModeStereo));
+    optMono->setText(GetResString(TextId::ModeMono));
+    chkCombine->setText(GetResString(TextId::JoinWavFiles));
+    chkNoGap->setText(GetResString(TextId::NoGapFiles));
+    chkDelete->setText(GetResString(TextId::DeleteWavFiles));
+    chkShowKonvert->setText(GetResString(TextId::ShowConvertOptions));
 
     cboBitrates->addItems(bitrates());
     // A stored rate that is not in the list leaves the last entry selected.

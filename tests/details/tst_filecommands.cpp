@@ -6,12 +6,11 @@
 #include "FileCommandsFixture.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Resources.h"
-#include "details/KonvertTexts.h"
+#include "core/TextIds.h"
 #include "details/Konverter.h"
 #include "details/MainWindowFiles.h"
 #include "categories/CategoryStore.h"
 #include "categories/CategoryTree.h"
-#include "details/RenameTexts.h"
 #include "details/frmFileName.h"
 #include "details/frmFilesName.h"
 #include "details/frmKonvertOptions.h"
@@ -126,7 +125,7 @@ private Q_SLOTS:
         const KonvertReport r = done.takeFirst().first().value<KonvertReport>();
         QCOMPARE(r.converted, QStringList{s->path(QStringLiteral("Live.mp3"))});
         QCOMPARE(r.notWav, QStringList{s->path(QStringLiteral("Studio.mp3"))});
-        QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(KonvertText::FinishedTitle));
+        QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(TextId::ConvertFinishedTitle));
         QCOMPARE(w.StatusBar->panelText(QStringLiteral("Scanning")), QString());
         // Nothing is stored: the new file joins the collection with a scan or a drop.
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 2);
@@ -223,11 +222,11 @@ private Q_SLOTS:
         QTest::newRow("extension alone") << ".mp3" << 341;
         QTest::newRow("hidden") << ".hidden" << 341;
         QTest::newRow("dot dot") << ".." << 341;
-        QTest::newRow("slash") << "AC/DC" << int(RenameText::BadCharacters);
-        QTest::newRow("control character") << "a\u0007b" << int(RenameText::BadCharacters);
-        QTest::newRow("too long") << QString(300, QLatin1Char('x')) << int(RenameText::NameTooLong);
-        QTest::newRow("another file's name") << "Other" << int(RenameText::NameTaken);
-        QTest::newRow("a stored path") << "Stored" << int(RenameText::NameTaken);
+        QTest::newRow("slash") << "AC/DC" << int(TextId::RenameBadCharacters);
+        QTest::newRow("control character") << "a\u0007b" << int(TextId::RenameBadCharacters);
+        QTest::newRow("too long") << QString(300, QLatin1Char('x')) << int(TextId::RenameNameTooLong);
+        QTest::newRow("another file's name") << "Other" << int(TextId::RenameNameTaken);
+        QTest::newRow("a stored path") << "Stored" << int(TextId::RenameNameTaken);
         QTest::newRow("gone from disk") << "Neu" << 339;
     }
     void refusedNamesChangeNothing()
@@ -255,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const platform::MessageRequest& m = dialogs->last(QStringLiteral("message"))->message;
         QVERIFY2(m.text.startsWith(GetResString(text)), qPrintable(m.text));
-        QCOMPARE(m.title, GetResString(340));
+        QCOMPARE(m.title, GetResString(TextId::CannotRenameTitle));
         QCOMPARE(m.icon, platform::MsgIcon::Critical);
         QCOMPARE(QDir(s->music.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{QStringLiteral("Other.mp3"), QStringLiteral("Song.mp3")}));
@@ -277,7 +276,7 @@ private Q_SLOTS:
         s->select(order);
         QCOMPARE(int(G().SelectedRows.count()), 3);
         QVERIFY(withModal<frmFilesName>([&] { w.mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
-            QCOMPARE(f.windowTitle(), GetResString(533));
+            QCOMPARE(f.windowTitle(), GetResString(TextId::FileNamesTitle));
             QStringList listed;
             for (int i = 0; i < f.lstFileNames->count(); ++i)
                 listed << f.lstFileNames->item(i)->text();
@@ -316,7 +315,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<int>("text");
         QTest::newRow("two entries, one name") << "numbers" << 338;
-        QTest::newRow("a file that exists") << "brackets" << int(RenameText::NamesTaken);
+        QTest::newRow("a file that exists") << "brackets" << int(TextId::RenameNamesTaken);
     }
     void batchCollisionsRenameNothing()
     {
@@ -362,7 +361,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const QString m = dialogs->last(QStringLiteral("message"))->message.text;
-        QVERIFY2(m.startsWith(GetResString(RenameText::NotRenamed)) && m.contains(QStringLiteral("c_d.mp3: ")),
+        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed)) && m.contains(QStringLiteral("c_d.mp3: ")),
                  qPrintable(m));
         // The first one is renamed, the second is back under its old name on disk and in the store.
         QCOMPARE(QDir(s->music.path()).entryList(QDir::Files),
@@ -417,7 +416,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const QString m = dialogs->last(QStringLiteral("message"))->message.text;
-        QVERIFY2(m.startsWith(GetResString(RenameText::NotRenamed) + QStringLiteral("\na_1.mp3: ")), qPrintable(m));
+        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed) + QStringLiteral("\na_1.mp3: ")), qPrintable(m));
         QVERIFY(QFile::exists(s->path(QStringLiteral("b 2.mp3"))));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("a_1.mp3"))}), 1);
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("b 2.mp3"))}), 1);

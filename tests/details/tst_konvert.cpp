@@ -16,7 +16,7 @@
 #include "audioinfo/modMp3Info.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
-#include "details/KonvertTexts.h"
+#include "core/TextIds.h"
 #include "details/Konverter.h"
 #include "details/frmKonvertOptions.h"
 #include "platform/SettingsStore.h"
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(f.length, 2);
         QVERIFY(QFile::exists(wav));
         QVERIFY(hiddenLeftovers(m_dir->path()).isEmpty());
-        QCOMPARE(m_panel.first(), GetResString(375));
+        QCOMPARE(m_panel.first(), GetResString(TextId::ConvertingFiles));
         QCOMPARE(m_panel.last(), QString());
     }
 
@@ -225,8 +225,8 @@ private Q_SLOTS:
         setOptions(QStringLiteral("128"), QStringLiteral("stereo"), file(QStringLiteral("gone/")));
         const KonvertReport r = convert({a});
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
-        QCOMPARE(dialogs->asked.first().message.text, GetResString(376) + QLatin1Char('\n') + GetResString(377));
-        QCOMPARE(dialogs->asked.first().message.title, GetResString(378));
+        QCOMPARE(dialogs->asked.first().message.text, GetResString(TextId::TargetFolderMissing) + QLatin1Char('\n') + GetResString(TextId::SavedInSourceFolder));
+        QCOMPARE(dialogs->asked.first().message.title, GetResString(TextId::FolderMissingTitle));
         QCOMPARE(r.converted, QStringList{file(QStringLiteral("a.mp3"))});
     }
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
         setOptions(QStringLiteral("128"), QStringLiteral("stereo"), {}, true, false, true);
         const KonvertReport r = convert({a, b});
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
-        QVERIFY(dialogs->asked.first().message.text.startsWith(GetResString(KonvertText::FormatsDiffer)));
+        QVERIFY(dialogs->asked.first().message.text.startsWith(GetResString(TextId::WavFormatsDiffer)));
         QVERIFY(dialogs->asked.first().message.text.contains(QStringLiteral("b.wav")));
         QCOMPARE(r.failed.size(), 2);
         QVERIFY(r.converted.isEmpty());
@@ -329,7 +329,7 @@ private Q_SLOTS:
         convert({a});
         qputenv("PATH", oldPath);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
-        QCOMPARE(dialogs->asked.first().message.text, GetResString(KonvertText::EncoderMissing));
+        QCOMPARE(dialogs->asked.first().message.text, GetResString(TextId::EncoderMissing));
         QCOMPARE(dialogs->asked.first().message.icon, platform::MsgIcon::Critical);
         QVERIFY(!QFile::exists(file(QStringLiteral("a.mp3"))));
         QCOMPARE(m_panel.last(), QString());
@@ -360,12 +360,12 @@ private Q_SLOTS:
         QVERIFY(done.wait(20000));
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const platform::MessageRequest& m = dialogs->last(QStringLiteral("message"))->message;
-        QCOMPARE(m.title, GetResString(KonvertText::FinishedTitle));
+        QCOMPARE(m.title, GetResString(TextId::ConvertFinishedTitle));
         QCOMPARE(m.icon, platform::MsgIcon::Exclamation);
-        QVERIFY2(m.text.contains(GetResString(KonvertText::Converted) + QStringLiteral("0")), qPrintable(m.text));
-        QVERIFY(m.text.contains(GetResString(KonvertText::Failed) + QStringLiteral("1")));
+        QVERIFY2(m.text.contains(GetResString(TextId::ReportConverted) + QStringLiteral("0")), qPrintable(m.text));
+        QVERIFY(m.text.contains(GetResString(TextId::ReportFailed) + QStringLiteral("1")));
         QVERIFY(m.text.contains(QStringLiteral("a.wav: lame 1 (Unsupported data format)")));
-        QVERIFY(m.text.contains(GetResString(KonvertText::SkippedNotWav) + QStringLiteral("1")));
+        QVERIFY(m.text.contains(GetResString(TextId::ReportNotWav) + QStringLiteral("1")));
     }
 
     void windowKeepsWorkingWhileEncoding()
@@ -383,7 +383,7 @@ private Q_SLOTS:
         QTimer::singleShot(100, [&] { ticked = done.isEmpty(); });
         QVERIFY(done.wait(20000));
         QVERIFY(ticked);
-        QVERIFY(m_panel.contains(GetResString(375) + QStringLiteral(" 0/1")));
+        QVERIFY(m_panel.contains(GetResString(TextId::ConvertingFiles) + QStringLiteral(" 0/1")));
     }
 
     // ---- The options window ------------------------------------------------------------
