@@ -7,6 +7,7 @@
 
 #include "core/Codepage.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 
 namespace filelist {
 
@@ -77,7 +78,7 @@ QString interpretsPanel(const QString& count)
 
 QString titlesPanel(const QString& count)
 {
-    return count + GetResString(588);
+    return count + GetResString(countsAsOne(count.toDouble()) ? TextId::TitleCountOne : 588);
 }
 
 QString albumsPanel(const QString& count)

@@ -4,6 +4,7 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "mainwindow/Captions.h"
+#include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
@@ -157,10 +158,11 @@ void frmMain::LoadStrings()
             root->setText(0, GetResString(591));
 
     // 8.
-    StatusBar->setPanelText(QStringLiteral("Filecount"), captions::fileCountPanel(grdMp3->Rows() - 1, FileListSizeMB));
-    StatusBar->setPanelText(QStringLiteral("Interprets"), captions::interpretsPanel(FileListInterprets));
-    StatusBar->setPanelText(QStringLiteral("Titles"), captions::titlesPanel(FileListTitles));
-    StatusBar->setPanelText(QStringLiteral("Albums"), captions::albumsPanel(FileListAlbums));
+    // The same texts the fill writes, from the figures it left.
+    StatusBar->setPanelText(QStringLiteral("Filecount"), filelist::fileCountPanel(grdMp3->Rows() - 1, FileListSizeMB));
+    StatusBar->setPanelText(QStringLiteral("Interprets"), filelist::interpretsPanel(FileListInterprets));
+    StatusBar->setPanelText(QStringLiteral("Titles"), filelist::titlesPanel(FileListTitles));
+    StatusBar->setPanelText(QStringLiteral("Albums"), filelist::albumsPanel(FileListAlbums));
     StatusBar->setPanelText(QStringLiteral("Scanning"), GetResString(432));
 }
 

@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/Schema.h"
+#include "mainwindow/Captions.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
@@ -100,11 +101,6 @@ void countAnimationStep(QString& statusText, QString& panelText)
         statusText = GetResString(348);
         panelText = statusText;
     }
-}
-
-QString lastScanCaption()
-{
-    return QStringLiteral("Vellomar - ") + GetResString(351) + readSetting(Setting::LastScan);
 }
 
 QString shortDateToday()
@@ -235,7 +231,7 @@ void ScanRun::StartScan()
             m_host.SetControlsState(0);
             setPanel(Scanning, QString());
             flushDisplay();
-            m_host.setCaption(lastScanCaption());
+            m_host.setCaption(captions::windowTitle());
             G().SuppressReload = false;
             m_state.host = nullptr;
             return;
@@ -286,7 +282,7 @@ void ScanRun::StartScan()
             m_host.LoadDatabase(QString());
         G().SuppressReload = false;
         m_host.SetControlsState(0);
-        m_host.setCaption(lastScanCaption());
+        m_host.setCaption(captions::windowTitle());
         m_caption.clear();
         setPanel(Scanning, QString());
         flushDisplay();
@@ -309,7 +305,7 @@ void ScanRun::reportError(long number, const QString& description)
     flushDisplay();
     if (G().ScanLog)
         EnableScanLogClose();
-    m_host.setCaption(lastScanCaption());
+    m_host.setCaption(captions::windowTitle());
     G().SuppressReload = false;
     platform::msgBox(description + QLatin1Char('!'), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                      QStringLiteral("Error Nr. %1").arg(number), m_host.ownerWindow());

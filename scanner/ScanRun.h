@@ -39,8 +39,6 @@ QString formatScanTime(qint64 seconds);
 // The counting animation: text 348 with one more dot per counted file, then text 348 again.
 // `statusText` is ScanStatusText, `panelText` what the panel shows; both change.
 void countAnimationStep(QString& statusText, QString& panelText);
-// "Vellomar - letzter scan: 24.12.2004"
-QString lastScanCaption();
 // Today in the user's short date form with a four-digit year.
 QString shortDateToday();
 

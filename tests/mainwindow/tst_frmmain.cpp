@@ -19,7 +19,7 @@
 #include "core/Startup.h"
 #include "core/frmAbout.h"
 #include "core/frmSplash.h"
-#include "mainwindow/Captions.h"
+#include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
@@ -475,10 +475,10 @@ private Q_SLOTS:
         QFETCH(QString, count);
         QFETCH(QString, fileText);
         QFETCH(QString, countText);
-        QCOMPARE(captions::fileCountPanel(files, megabytes), fileText);
-        QCOMPARE(captions::interpretsPanel(count), countText);
-        QCOMPARE(captions::titlesPanel(count), count + QStringLiteral(" Titel"));
-        QCOMPARE(captions::albumsPanel(count), count + (count == QLatin1String("1") ? " Album" : " Alben"));
+        QCOMPARE(filelist::fileCountPanel(files, megabytes), fileText);
+        QCOMPARE(filelist::interpretsPanel(count), countText);
+        QCOMPARE(filelist::titlesPanel(count), count + QStringLiteral(" Titel"));
+        QCOMPARE(filelist::albumsPanel(count), count + (count == QLatin1String("1") ? " Album" : " Alben"));
     }
 
     void statusBarTooltips()

@@ -15,6 +15,7 @@
 #include "core/Startup.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
+#include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Opener.h"
 #include "support/TestSupport.h"
@@ -192,6 +193,63 @@ private Q_SLOTS:
         QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(4));
         QCOMPARE(dialogs->last("message")->message.text, GetResString(330));
         platform::setOpener(std::move(previous));
+    }
+
+    // The panels and the title read the same after a fill and after a language switch, and
+    // a count of one takes the singular in both languages.
+    void statusTextsAfterFillAndSwitch_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("panels");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("German") << "GER"
+                                << QStringList{"1 Datei / (.25 MB)", "1 Interpret", "1 Titel", "1 Album"}
+                                << "Vellomar - letzter scan: 24.12.2026";
+        QTest::newRow("English") << "ENG" << QStringList{"1 file / (.25 MB)", "1 artist", "1 title", "1 album"}
+                                 << "Vellomar - last scan: 24.12.2026";
+    }
+    void statusTextsAfterFillAndSwitch()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, panels);
+        QFETCH(QString, title);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("LastScan"), QStringLiteral("24.12.2026"));
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), language);
+        fixture::addFile({.artist = QStringLiteral("Solo"), .title = QStringLiteral("One"), .size = 262144});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        const QStringList keys = {"Filecount", "Interprets", "Titles", "Albums"};
+        auto shown = [&] {
+            QStringList out;
+            for (const QString& k : keys)
+                out << w->StatusBar->panelText(k);
+            return out;
+        };
+        QCOMPARE(shown(), panels);
+        QCOMPARE(w->windowTitle(), title);
+        // Switching away and back rebuilds them from the fill's figures: the same texts.
+        if (language == QLatin1String("GER")) {
+            w->mnuViewLanguageENG->trigger();
+            w->mnuViewLanguageGER->trigger();
+        } else {
+            w->mnuViewLanguageGER->trigger();
+            w->mnuViewLanguageENG->trigger();
+        }
+        QCOMPARE(shown(), panels);
+        QCOMPARE(w->windowTitle(), title);
+    }
+
+    void countsOfTwoTakeThePlural()
+    {
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), QStringLiteral("ENG"));
+        fixture::addFile({.artist = QStringLiteral("A"), .title = QStringLiteral("One"), .album = QStringLiteral("X")});
+        fixture::addFile({.artist = QStringLiteral("B"), .title = QStringLiteral("Two"), .album = QStringLiteral("Y")});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Filecount")), QStringLiteral("2 files / (2 MB)"));
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Interprets")), QStringLiteral("2 artists"));
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Titles")), QStringLiteral("2 titles"));
+        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Albums")), QStringLiteral("2 albums"));
     }
 };
 
