@@ -1,12 +1,13 @@
 #include "audioinfo/Id3v1Codec.h"
 #include "audioinfo/Id3v1Record.h"
+#include "audioinfo/ReplacementFile.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Resources.h"
 #include "platform/DialogService.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <optional>
 
@@ -22,10 +23,14 @@ struct WriteFailure {
 std::optional<WriteFailure> writeTrailer(const QString& path, const audioinfo::Id3v1Bytes& fields)
 {
     using audioinfo::kId3v1Size;
-    // ExistingOnly: a missing file is an error here, never a new file.
-    QFile original(path);
-    if (!original.exists())
+    // A missing file is an error here, never a new file; a FIFO or device is no audio file
+    // (and opening one could wait for ever).
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
         return WriteFailure {false, QCoreApplication::translate("ID3v1Writer", "File not found: %1").arg(path)};
+    // A link stays a link: the file it points to is the one rewritten.
+    const QString target = info.canonicalFilePath();
+    QFile original(target);
     if (!original.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return WriteFailure {true, original.errorString()};
 
@@ -40,10 +45,10 @@ std::optional<WriteFailure> writeTrailer(const QString& path, const audioinfo::I
     const bool hasTrailer = QByteArray(marker, 3) == "TAG";
 
     // The new file is written beside the old one and replaces it only when complete,
-    // so a failure leaves the original as it was.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return WriteFailure {true, out.errorString()};
+    // so a failure or a kill leaves the original as it was.
+    audioinfo::ReplacementFile out(QFile::encodeName(target).toStdString());
+    if (!out.isOpen())
+        return WriteFailure {true, QString::fromLocal8Bit(out.errorString().c_str())};
     const qint64 keep = hasTrailer ? size - qint64(audioinfo::kId3v1RecordSize) : size;
     if (!original.seek(0))
         return WriteFailure {false, original.errorString()};
@@ -52,18 +57,18 @@ std::optional<WriteFailure> writeTrailer(const QString& path, const audioinfo::I
         const qint64 n = original.read(chunk.data(), std::min<qint64>(chunk.size(), keep - copied));
         if (n <= 0)
             return WriteFailure {false, original.errorString()};
-        if (out.write(chunk.constData(), n) != n)
-            return WriteFailure {false, out.errorString()};
+        if (!out.write(chunk.constData(), std::size_t(n)))
+            return WriteFailure {false, QString::fromLocal8Bit(out.errorString().c_str())};
         copied += n;
     }
-    if (!hasTrailer && out.write("TAG", 3) != 3)
-        return WriteFailure {false, out.errorString()};
+    if (!hasTrailer && !out.write("TAG", 3))
+        return WriteFailure {false, QString::fromLocal8Bit(out.errorString().c_str())};
     const auto record = audioinfo::encodeId3v1Record(fields);
-    if (out.write(reinterpret_cast<const char*>(record.data()), qint64(record.size())) != qint64(record.size()))
-        return WriteFailure {false, out.errorString()};
+    if (!out.write(record.data(), record.size()))
+        return WriteFailure {false, QString::fromLocal8Bit(out.errorString().c_str())};
     original.close();
     if (!out.commit())
-        return WriteFailure {false, out.errorString()};
+        return WriteFailure {false, QString::fromLocal8Bit(out.errorString().c_str())};
     return std::nullopt;
 }
 

@@ -104,6 +104,10 @@ int genreNumberFromText(std::string_view text)
     for (int i = 0; i < kGenreCount; ++i)
         if (equalsIgnoringCase(text, kGenreNames[i]))
             return i;
+    // Several genres joined with "/" ("Rock/Krautrock"): the first decides. Asked after the
+    // whole text, since some names hold a "/" themselves ("Pop/Funk").
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos && slash > 0)
+        return genreNumberFromText(text.substr(0, slash));
     return kNoGenre;
 }
 

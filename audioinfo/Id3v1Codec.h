@@ -27,7 +27,8 @@ std::optional<Id3v1Bytes> parseId3v1Trailer(std::span<const std::uint8_t> last12
 std::array<std::uint8_t, kId3v1RecordSize> encodeId3v1Record(const Id3v1Bytes& fields);
 
 // The ID3v1 genre number of an ID3v2 genre text: "(17)", "(17)Rock", "17" or a genre
-// name (letter case ignored); 255 when it names none of the 148 genres.
+// name (letter case ignored), or several of them joined with "/" (the first decides); 255
+// when it names none of the 148 genres.
 int genreNumberFromText(std::string_view text);
 
 } // namespace audioinfo

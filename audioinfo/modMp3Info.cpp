@@ -22,10 +22,15 @@ Mp3InfoState& state()
     return s;
 }
 
-// What an ID3v2 tag gives beyond title and artist; the record takes it over when present.
+// What the tags give beyond the ID3v1 record: album and genre of an ID3v2 tag, and title
+// and artist whole, since the record's 30-character fields would cut them (from an ID3v2
+// tag or the file name). The current-file record takes them over when present.
 struct TagExtras {
     QString album;
     int genre = kNoGenre;
+    bool wholeNames = false;
+    QString title;
+    QString artist;
 };
 
 TagExtras& tagExtras()
@@ -125,8 +130,14 @@ void ReadID3v2Fields()
     tag.Artist = QString();
     if (!G().ID3v2Object)
         return;
-    skipOnFailure([&] { tag.Title = frameText(brantag::eTitle); });
-    skipOnFailure([&] { tag.Artist = frameText(brantag::eArtist); });
+    TagExtras& extras = tagExtras();
+    extras.wholeNames = true;
+    extras.title.clear();
+    extras.artist.clear();
+    skipOnFailure([&] { extras.title = frameText(brantag::eTitle); });
+    skipOnFailure([&] { extras.artist = frameText(brantag::eArtist); });
+    tag.Title = extras.title;
+    tag.Artist = extras.artist;
 }
 
 void TagsFromFileName(const QString& path)
@@ -140,24 +151,30 @@ void TagsFromFileName(const QString& path)
     for (QString& part : parts)
         part = trimSpaces(part);
     QString& last = parts.last();
+    QString artist;
+    QString title;
     if (last.size() < 4) {
-        const QString unknown = GetResString(347);
-        s.ID3v1Tag.Title = unknown;
-        s.ID3v1Tag.Artist = unknown;
+        artist = title = GetResString(347);
     } else {
         last.chop(4); // the extension with its dot
         if (parts.size() == 1) {
-            s.ID3v1Tag.Title = parts[0];
-            s.ID3v1Tag.Artist = GetResString(347);
+            title = parts[0];
+            artist = GetResString(347);
         } else if (parts.size() == 2) {
-            s.ID3v1Tag.Artist = parts[0];
-            s.ID3v1Tag.Title = parts[1];
+            artist = parts[0];
+            title = parts[1];
         } else {
             // A leading track number sorts before letters and so drops out.
-            s.ID3v1Tag.Artist = parts[0].compare(parts[1]) > 0 ? parts[0] : parts[1];
-            s.ID3v1Tag.Title = parts[2];
+            artist = parts[0].compare(parts[1]) > 0 ? parts[0] : parts[1];
+            title = parts[2];
         }
     }
+    s.ID3v1Tag.Artist = artist;
+    s.ID3v1Tag.Title = title;
+    TagExtras& extras = tagExtras();
+    extras.wholeNames = true;
+    extras.artist = artist;
+    extras.title = title;
     s.ID3v1Tag.Genre = 255;
 }
 
@@ -176,10 +193,10 @@ void readTagsFrom(const QString& path, FileByteSource& source)
 
     bool hasId3v2 = false;
     if (G().ID3v2Object) {
-        skipOnFailure([&] {
-            G().ID3v2Object->ReadTag(QFile::encodeName(path).toStdString());
-            hasId3v2 = G().ID3v2Object->HasTag();
-        });
+        skipOnFailure([&] { G().ID3v2Object->ReadTag(QFile::encodeName(path).toStdString()); });
+        // A failure after part of the tag was read (a frame that does not parse, one that
+        // runs past the tag's end) keeps HasTag and the frames read so far: they count.
+        skipOnFailure([&] { hasId3v2 = G().ID3v2Object->HasTag(); });
     }
     if (hasId3v2) {
         SetTagKind(2);
@@ -232,8 +249,9 @@ void GetFileInfo(const QString& path)
 
     const TagExtras& extras = tagExtras();
     // NULs go before the trailing blanks, so "Name  \0\0" loses its blanks too.
-    info.Interpret = withoutTrailingSpaces(RemoveNuls(s.ID3v1Tag.Artist));
-    info.Title = withoutTrailingSpaces(RemoveNuls(s.ID3v1Tag.Title));
+    // Whole names where the tag or the file name gave them; the ID3v1 trailer holds 30 characters.
+    info.Interpret = withoutTrailingSpaces(RemoveNuls(extras.wholeNames ? extras.artist : s.ID3v1Tag.Artist.text()));
+    info.Title = withoutTrailingSpaces(RemoveNuls(extras.wholeNames ? extras.title : s.ID3v1Tag.Title.text()));
     info.Quality = QString::number(s.AudioInfo.Bitrate);
     info.Genre = QString::number(extras.genre != kNoGenre ? extras.genre : int(s.ID3v1Tag.Genre));
     info.Album = withoutTrailingSpaces(RemoveNuls(extras.album.isEmpty() ? s.ID3v1Tag.Album.text() : extras.album));
@@ -243,8 +261,8 @@ void GetFileInfo(const QString& path)
     info.Title = knownOrUnknown(info.Title, unknown);
     if (info.Interpret == unknown && info.Title == unknown) {
         TagsFromFileName(path);
-        info.Interpret = withoutTrailingSpaces(s.ID3v1Tag.Artist);
-        info.Title = withoutTrailingSpaces(s.ID3v1Tag.Title);
+        info.Interpret = withoutTrailingSpaces(extras.artist);
+        info.Title = withoutTrailingSpaces(extras.title);
     }
 
     // Readers of the flags (the details window) rely on exactly one being set.

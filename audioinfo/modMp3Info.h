@@ -98,9 +98,11 @@ void resetMp3Info();
 void GetFileInfo(const QString& path);
 // Reads the ID3v2 tag through G().ID3v2Object, else the ID3v1 trailer, else the file name.
 void ReadTags(const QString& path);
-// Title and artist of the tag G().ID3v2Object holds, into ID3v1Tag (cut to 30 characters).
+// Title and artist of the tag G().ID3v2Object holds, into ID3v1Tag (cut to 30 characters);
+// GetFileInfo takes them whole.
 void ReadID3v2Fields();
-// Artist and title from the file name ("Artist - Title.mp3", "07 - Artist - Title.mp3").
+// Artist and title from the file name ("Artist - Title.mp3", "07 - Artist - Title.mp3");
+// into ID3v1Tag cut to 30 characters, whole for GetFileInfo.
 void TagsFromFileName(const QString& path);
 // 1 ID3v1, 2 ID3v2, 3 no tag, 4 none of them; any other kind changes nothing.
 void SetTagKind(int kind);

@@ -1,4 +1,5 @@
 #include "scanner/FolderListing.h"
+#include "audioinfo/ReplacementFile.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -60,6 +61,8 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
         const std::size_t length = strlen(raw);
+        if (audioinfo::isReplacementName(std::string_view(raw, length)))
+            continue; // a write in progress, or what a killed one left; its next write removes it
         QString name;
         const bool validName = decodeName(raw, length, name);
         unsigned char type = e->d_type;

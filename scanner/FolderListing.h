@@ -40,7 +40,8 @@ struct FolderListing {
 };
 
 // Lists the folder at `nativePath`; false when it cannot be opened. Names beginning with
-// "." are left out of the files unless `hiddenFiles`.
+// "." are left out of the files unless `hiddenFiles`; temporary files of a tag write
+// (a write running, or what a killed one left) always.
 bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFiles);
 // Device and inode of a folder (links followed); false when it cannot be read.
 bool folderIdentity(const QByteArray& nativePath, quint64& device, quint64& inode);

@@ -35,6 +35,19 @@ class TagsTest : public QObject {
         t.WriteTag(path.toStdString());
     }
 
+    // A frame with a plain 32-bit size, and an ID3v2.3 tag of frames (no padding).
+    static QByteArray tagFrame(const char* id, const QByteArray& body)
+    {
+        const quint32 n = quint32(body.size());
+        return QByteArray(id, 4) + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n) + QByteArray(2, '\0') + body;
+    }
+    static QByteArray id3v2Tag(const QByteArray& frames)
+    {
+        const quint32 n = quint32(frames.size());
+        return QByteArray("ID3\x03\0\0", 6) + char((n >> 21) & 0x7F) + char((n >> 14) & 0x7F) + char((n >> 7) & 0x7F) +
+               char(n & 0x7F) + frames;
+    }
+
     void read(const QString& path)
     {
         currentFileInfo().FileName.clear();
@@ -103,13 +116,47 @@ private Q_SLOTS:
         QVERIFY(qAbs(audioInfo().Length - 3) <= 1);
     }
 
-    void id3v2TitleIsCutTo30()
+    // Titles and artists longer than the 30 characters of an ID3v1 field arrive whole, from
+    // the tag and from the file name; the ID3v1 record itself still holds 30.
+    void longTitlesAndArtistsStayWhole()
     {
-        const QString title = QStringLiteral("0123456789012345678901234567890123456789");
+        const QString title = QStringLiteral("Dream my Sehnsucht Dream für Fernweh und Meer");
+        const QString artist = QStringLiteral("Das ziemlich lange Orchester der Stadt Köln");
         const QString path = mp3("long.mp3");
-        tag(path, {{brantag::eTitle, title}, {brantag::eArtist, QStringLiteral("A")}});
+        tag(path, {{brantag::eTitle, title}, {brantag::eArtist, artist}});
         read(path);
-        QCOMPARE(currentFileInfo().Title, title.left(30));
+        QCOMPARE(currentFileInfo().Title, title);
+        QCOMPARE(currentFileInfo().Interpret, artist);
+        QCOMPARE(id3v1Tag().Title.text(), title.left(30));
+
+        resetMp3Info();
+        const QString named = mp3(artist + QStringLiteral(" - ") + title + QStringLiteral(".mp3"));
+        read(named);
+        QVERIFY(!Mp3Info().HasID3v1 && !Mp3Info().HasID3v2);
+        QCOMPARE(currentFileInfo().Title, title);
+        QCOMPARE(currentFileInfo().Interpret, artist);
+        QCOMPARE(id3v1Tag().Artist.text(), artist.left(30));
+    }
+
+    // A tag that raises an error after part of it was read still describes the file with
+    // the frames read before the failure.
+    void framesReadBeforeAFailureCount_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        const QByteArray title = tagFrame("TIT2", QByteArray(1, '\0') + "Vorher");
+        const QByteArray artist = tagFrame("TPE1", QByteArray(1, '\0') + "Auch vorher");
+        QTest::newRow("comment too short") << title + artist + tagFrame("COMM", QByteArray("\0eng", 4));
+        QTest::newRow("last frame cut off") << title + artist + QByteArray("TALB\0\0\0\x40\0\0\0abc", 14);
+    }
+    void framesReadBeforeAFailureCount()
+    {
+        QFETCH(QByteArray, frames);
+        const QString path = file(QStringLiteral("failing.mp3"));
+        QVERIFY(fixtures::writeAll(path, id3v2Tag(frames) + m_audio + fixtures::id3v1Trailer("v1", "v1", "", 3)));
+        read(path);
+        QVERIFY(Mp3Info().HasID3v2);
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Vorher"));
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Auch vorher"));
     }
 
     // Album and genre of the ID3v2 tag go into the record; the genre as its ID3v1 number.
@@ -126,6 +173,9 @@ private Q_SLOTS:
         QTest::newRow("unknown name") << "Schlager" << "255";
         QTest::newRow("number out of range") << "(200)" << "255";
         QTest::newRow("empty") << "" << "255";
+        QTest::newRow("several: the first decides") << "Rock/Krautrock" << "17";
+        QTest::newRow("a name with a slash") << "Pop/Funk" << "62";
+        QTest::newRow("several numbers") << "(9)(17)" << "9";
     }
     void id3v2AlbumAndGenre()
     {

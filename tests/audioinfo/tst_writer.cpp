@@ -1,9 +1,11 @@
 // WriteID3v1Tag: in place over a trailer, appended otherwise, and its failure messages.
 #include <QApplication>
 #include <QtTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AudioFixtures.h"
+#include "audioinfo/ReplacementFile.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Registry.h"
 
@@ -95,6 +97,44 @@ private Q_SLOTS:
         QVERIFY(WriteID3v1Tag(path, record()));
         QCOMPARE(QFile::permissions(path), before);
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("mode.mp3*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // A 255-byte name is written (the temporary name is short), a leftover of a killed write
+    // of that file is removed, a link stays a link, and a FIFO is refused at once.
+    void hostileNamesAndLeftovers()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString name;
+        while (name.toUtf8().size() + 3 + 4 <= 255)
+            name += QChar(0x6F22); // three bytes in UTF-8
+        name += QString(255 - 4 - name.toUtf8().size(), QLatin1Char('x')) + QStringLiteral(".mp3");
+        QCOMPARE(name.toUtf8().size(), 255);
+        const QString path = dir.filePath(name);
+        QVERIFY(fixtures::writeAll(path, m_audio));
+        const std::string native = QFile::encodeName(path).toStdString();
+        const QString leftover = QFile::decodeName(audioinfo::replacementName(native, 0).c_str());
+        QVERIFY(QFileInfo(leftover).fileName().startsWith(QLatin1Char('.')));
+        QVERIFY(fixtures::writeAll(leftover, m_audio)); // what a write killed before its rename leaves
+        testsupport::DialogScript dialogs;
+        QVERIFY(WriteID3v1Tag(path, record()));
+        QCOMPARE(fixtures::readAll(path).right(125), recordBytes());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {name});
+
+        const QString link = dir.filePath(QStringLiteral("link.mp3"));
+        QVERIFY(QFile::link(path, link));
+        QVERIFY(WriteID3v1Tag(link, record()));
+        QVERIFY(QFileInfo(link).isSymLink());
+
+        const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!WriteID3v1Tag(fifo, record()));
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     }
 
     void readOnlyFile()

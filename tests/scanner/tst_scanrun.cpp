@@ -175,6 +175,66 @@ private Q_SLOTS:
         QVERIFY(!m_host->barValues.contains(101));
     }
 
+    // Tags laid out as other writers lay them out: whole titles and the values the tags
+    // hold are stored; a leftover of a killed tag write is not taken for music.
+    void tagsOfOtherWritersStoredWhole()
+    {
+        const auto frame = [](const char* id, const QByteArray& body, bool sevenBit) {
+            const quint32 n = quint32(body.size());
+            const quint32 shown = sevenBit ? ((n & 0x7F) | ((n << 1) & 0x7F00) | ((n << 2) & 0x7F0000) | ((n << 3) & 0x7F000000)) : n;
+            return QByteArray(id, 4) + char(shown >> 24) + char(shown >> 16) + char(shown >> 8) + char(shown) +
+                   QByteArray(2, '\0') + body;
+        };
+        const auto tag = [](char version, const QByteArray& frames, int padding) {
+            const quint32 n = quint32(frames.size() + padding);
+            return QByteArray("ID3", 3) + version + QByteArray(2, '\0') + char((n >> 21) & 0x7F) +
+                   char((n >> 14) & 0x7F) + char((n >> 7) & 0x7F) + char(n & 0x7F) + frames + QByteArray(padding, '\0');
+        };
+        const auto latin1 = [](const QString& text) { return QByteArray(1, '\0') + text.toLatin1(); };
+
+        const QString longTitle = QStringLiteral("Dream my Sehnsucht Dream für Fernweh, eine sehr lange Ballade über "
+                                                 "das Meer, die Berge, die Täler und den langen Weg nach Hause am Ende");
+        QVERIFY(longTitle.size() > 128);
+        QVERIFY(writeAll(at(QStringLiteral("sieben.mp3")),
+                         tag(3, frame("TIT2", latin1(longTitle), true) + frame("TPE1", latin1(QStringLiteral("Sieben Bit")), true),
+                             300) + m_bodies.mp3));
+        QVERIFY(writeAll(at(QStringLiteral("vier.mp3")),
+                         tag(4,
+                             frame("TIT2", QByteArray("\3Vier", 5), true) +
+                                 frame("TPE1", QByteArray("\3Eins\0Zwei\0", 11), true) +
+                                 frame("TCON", QByteArray("\3Rock\0Krautrock", 15), true) +
+                                 frame("TALB", QByteArray("\3Album Vier", 11), true),
+                             20) + m_bodies.mp3));
+        QVERIFY(writeAll(at(QStringLiteral("leer.mp3")),
+                         tag(3,
+                             frame("TIT2", latin1(QStringLiteral("Titel nach Leer")), false) + frame("TALB", {}, false) +
+                                 frame("TPE1", latin1(QStringLiteral("Künstler nach Leer")), false),
+                             10) + m_bodies.mp3));
+        QVERIFY(writeAll(at(QStringLiteral("kurz.mp3")),
+                         tag(3,
+                             frame("TIT2", latin1(QStringLiteral("Vor dem Ende")), false) +
+                                 frame("TPE1", latin1(QStringLiteral("Abgeschnitten")), false) +
+                                 QByteArray("TALB\0\0\0\x40\0\0\0abc", 14),
+                             0) + m_bodies.mp3 + tagbytes::id3v1(QStringLiteral("Falsch"), QStringLiteral("Falsch"), {}, 3)));
+        // What a write killed before its rename leaves: a complete mp3 under a hidden temporary name.
+        QVERIFY(writeAll(at(QStringLiteral(".5f1c9e0a7d3b2c41-0.tagtmp")), m_bodies.mp3));
+        scan(tree());
+
+        QCOMPARE(storedNames(), (QStringList {"kurz.mp3", "leer.mp3", "sieben.mp3", "vier.mp3"}));
+        QStringList rows;
+        for (const auto& row : Db().query(QStringLiteral(
+                 "SELECT Files.Name, Titel.Name, Interpret.Interpret, Albums.Name, Files.Genre_id FROM Files "
+                 "JOIN Titel USING (Title_id) JOIN Interpret USING (Inter_id) JOIN Albums USING (Album_id) "
+                 "ORDER BY Files.Name")))
+            rows << QStringLiteral("%1|%2|%3|%4|%5").arg(row.at(0).toString(), row.at(1).toString(), row.at(2).toString(),
+                                                         row.at(3).toString(), row.at(4).toString());
+        const QString noAlbum = GetResString(328);
+        QCOMPARE(rows, (QStringList {QStringLiteral("kurz.mp3|Vor dem Ende|Abgeschnitten|%1|255").arg(noAlbum),
+                                     QStringLiteral("leer.mp3|Titel nach Leer|Künstler nach Leer|%1|255").arg(noAlbum),
+                                     QStringLiteral("sieben.mp3|%1|Sieben Bit|%2|255").arg(longTitle, noAlbum),
+                                     QStringLiteral("vier.mp3|Vier|Eins/Zwei|Album Vier|17")}));
+    }
+
     void hiddenFileWalkedButNotCounted()
     {
         for (int i = 1; i <= 3; ++i)
