@@ -150,6 +150,70 @@ TEST(large_frames_read_by_standard_reader) {
   CHECK_EQ(back.GetFrameValue(7), longComment);
 }
 
+// A v2.4 tag that mutagen wrote, with several values, dates and people
+// lists, is read and written back as v2.3 the way mutagen itself converts
+// one: mutagen then finds v2.3 frames only, each value one string.
+TEST(mutagen_v24_tag_converted_to_v23) {
+  // Debian's python3-mutagen belongs to the system's interpreter.
+  const std::string python = "/usr/bin/python3";
+  REQUIRE(Run({python, "-c", "import mutagen"}) == 0);
+  const std::string mp3 = Fix().Encode("mutagen.mp3", {});
+  const std::string writer = Fix().dir / "write.py", reader = Fix().dir / "read.py", out = Fix().dir / "frames.txt";
+  WriteFile(writer, B(R"PY(import sys
+from mutagen.id3 import ID3, TIT2, TPE1, TCON, TDRC, TDOR, TIPL, TMCL, TALB
+t = ID3()
+t.add(TIT2(encoding=3, text=["Straße"]))
+t.add(TPE1(encoding=3, text=["Künstler Eins", "Артист Два"]))
+t.add(TALB(encoding=1, text=["Album"]))
+t.add(TCON(encoding=3, text=["Rock", "Krautrock"]))
+t.add(TDRC(encoding=3, text=["2004-05-06T07:08"]))
+t.add(TDOR(encoding=3, text=["1999"]))
+t.add(TIPL(encoding=3, people=[["producer", "P. Eins"]]))
+t.add(TMCL(encoding=3, people=[["guitar", "G. Drei"]]))
+t.save(sys.argv[1], v2_version=4)
+)PY"));
+  WriteFile(reader, B(R"PY(import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1], translate=False)
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    out.write("version %d.%d\n" % t.version[:2])
+    for f in sorted(t.values(), key=lambda f: f.FrameID):
+        if hasattr(f, "people"):
+            out.write(f.FrameID + "=" + "|".join(a + ":" + b for a, b in sorted(f.people)) + "\n")
+        else:
+            out.write(f.FrameID + "=" + "|".join(str(x) for x in f.text) + "\n")
+)PY"));
+  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", python, writer, mp3}) == 0);
+  const Bytes before = ReadFile(mp3);
+  REQUIRE(before.size() > 10 && before[3] == 4);
+
+  clsID3v2 tag;
+  tag.ReadTag(mp3);
+  CHECK_EQ(tag.GetFrameValue(2), std::string("Straße"));
+  CHECK_EQ(tag.GetFrameValue(3), std::string("Künstler Eins/Артист Два"));
+  CHECK_EQ(tag.GetFrameValue(4), std::string("Album"));
+  CHECK_EQ(tag.GetFrameValue(6), std::string("Rock/Krautrock"));
+  CHECK_EQ(tag.GetFrameValue(5), std::string("2004"));
+  const Bytes pcm = Fix().Decode(mp3);
+  tag.WriteTag(mp3);
+
+  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", python, reader, mp3, out}) == 0);
+  const Bytes listed = ReadFile(out);
+  CHECK_EQ(std::string(listed.begin(), listed.end()),
+           std::string("version 2.3\n"
+                       "IPLS=guitar:G. Drei|producer:P. Eins\n"
+                       "TALB=Album\n"
+                       "TCON=Rock/Krautrock\n"
+                       "TDAT=0605\n"
+                       "TIME=0708\n"
+                       "TIT2=Straße\n"
+                       "TORY=1999\n"
+                       "TPE1=Künstler Eins/Артист Два\n"
+                       "TYER=2004\n"));
+  CHECK(ReadStandard(ReadFile(mp3)).frames.size() == 9);
+  CHECK(Fix().Decode(mp3) == pcm);
+}
+
 TEST(remove_tag_leaves_playable_audio) {
   const std::string mp3 = Fix().Encode("remove.mp3", {"--add-id3v2", "--tt", "weg"});
   const Bytes pcm = Fix().Decode(mp3);
