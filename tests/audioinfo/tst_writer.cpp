@@ -1,10 +1,14 @@
 // WriteID3v1Tag: in place over a trailer, appended otherwise, and its failure messages.
 #include <QApplication>
 #include <QtTest>
+#include <random>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "AudioFixtures.h"
+#include "audioinfo/Id3v1Record.h"
 #include "audioinfo/ReplacementFile.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Registry.h"
@@ -135,6 +139,66 @@ private Q_SLOTS:
         QCOMPARE(dialogs->asked.size(), 1);
         QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    }
+
+    // Writes killed with SIGKILL at random points leave the old or the new file, never more
+    // than one leftover, and the next write of the file leaves no temporary file.
+    void killedWritesLeaveOldOrNew()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("song.mp3"));
+        QByteArray audio;
+        while (audio.size() < 3 * 1024 * 1024)
+            audio += m_audio;
+        QVERIFY(fixtures::writeAll(path, audio));
+        const auto recordOf = [](int round) {
+            ID3v1TagRecord r = record();
+            r.Title = QStringLiteral("Fassung %1").arg(round);
+            return r;
+        };
+        const auto bytesOf = [](const ID3v1TagRecord& r) {
+            const auto b = audioinfo::encodeId3v1Record(audioinfo::bytesFromRecord(r));
+            return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+        };
+        const auto othersIn = [&] {
+            QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            names.removeOne(QStringLiteral("song.mp3"));
+            return names;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(WriteID3v1Tag(path, recordOf(0)));
+        const qint64 tookUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
+        std::mt19937 random(quint32(QDateTime::currentMSecsSinceEpoch()));
+        int leftovers = 0;
+        for (int round = 1; round <= 20; ++round) {
+            const QByteArray before = fixtures::readAll(path);
+            const ID3v1TagRecord next = recordOf(round);
+            const QByteArray after = before.chopped(125) + bytesOf(next);
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                WriteID3v1Tag(path, next);
+                ::_exit(0);
+            }
+            ::usleep(useconds_t(std::uniform_int_distribution<qint64>(0, tookUs * 3)(random)));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const QByteArray now = fixtures::readAll(path);
+            QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("round %1").arg(round)));
+            const QStringList others = othersIn();
+            QVERIFY(others.size() <= 1);
+            for (const QString& name : others)
+                QVERIFY(name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".tagtmp")));
+            leftovers += int(others.size());
+        }
+        qInfo("one write takes %lld us; rounds with a leftover: %d", tookUs, leftovers);
+        QVERIFY(WriteID3v1Tag(path, recordOf(99)));
+        QCOMPARE(othersIn(), QStringList());
+        QCOMPARE(fixtures::readAll(path).right(125), bytesOf(recordOf(99)));
+        QVERIFY(fixtures::readAll(path).startsWith(audio));
     }
 
     void readOnlyFile()
