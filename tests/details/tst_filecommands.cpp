@@ -214,6 +214,35 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {now}), 1);
     }
 
+    void savedNameTakesTheOldExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("extension kept") << "Neu.mp3" << "Neu.mp3";
+        QTest::newRow("compared exactly") << "Song.MP3" << "Song.MP3.mp3";
+        QTest::newRow("cut by an open bracket") << "Song " << "Song .mp3";
+        QTest::newRow("umlauts") << QStringLiteral("Äpfel über Öl") << QStringLiteral("Äpfel über Öl.mp3");
+    }
+    void savedNameTakesTheOldExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        testsupport::DialogScript dialogs;
+        QVERIFY(makeMp3(s->path(QStringLiteral("Song.mp3"))));
+        s->open({QStringLiteral("Song.mp3")});
+        s->select({QStringLiteral("Song.mp3")});
+        QVERIFY(withModal<frmFileName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFileName& f) {
+            f.txtFileName->setText(typed);
+            QTest::mouseClick(f.cmsSave, Qt::LeftButton);
+            QCOMPARE(f.txtFileName->text(), saved);
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QCOMPARE(QDir(s->music.path()).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Name = ? and Path = ?"),
+                        {saved, s->path(saved)}),
+                 1);
+    }
+
     void refusedNamesChangeNothing_data()
     {
         QTest::addColumn<QString>("typed");
