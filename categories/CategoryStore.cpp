@@ -32,16 +32,19 @@ void expectOneRow(int changed, const QString& what)
 
 // ---- Reads ------------------------------------------------------------------------------
 
-QStringList CategoryStore::categoryNamesInTreeOrder()
+std::vector<CategoryStore::CategoryName> CategoryStore::categoriesInTreeOrder()
 {
-    QStringList names = categoryNames();
+    std::vector<CategoryName> categories;
+    m_db.forEachRow(QStringLiteral("Select Category_id, Category from Categories"), {},
+                    [&](const platform::RowReader& row) { categories.push_back({row.integer(0), row.text(1)}); });
     QLocale locale;
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::German, QLocale::Germany);
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(), collator);
-    return names;
+    std::stable_sort(categories.begin(), categories.end(),
+                     [&](const CategoryName& a, const CategoryName& b) { return collator.compare(a.name, b.name) < 0; });
+    return categories;
 }
 
 QStringList CategoryStore::categoryNames()
@@ -56,33 +59,21 @@ QStringList CategoryStore::categoryNames()
 
 void CategoryStore::forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry)
 {
-    m_db.forEachRow(QStringLiteral("Select Files.Name, Categories.Category, Files.Path, Files.File_id, "
-                                   "FileCategories.[Position], FileCategories.FileCategory_id "
-                                   "from Files, Categories, FileCategories "
-                                   "where Files.File_id = FileCategories.File_id "
-                                   "and Categories.Category_id = FileCategories.Category_id "
-                                   "order by FileCategories.[Position], FileCategories.FileCategory_id"),
+    // The index on (Category_id, [Position]) gives the order without a sort.
+    m_db.forEachRow(QStringLiteral("Select FileCategories.Category_id, FileCategories.[Position], "
+                                   "FileCategories.FileCategory_id, Files.Name, Files.Length "
+                                   "from FileCategories inner join Files on Files.File_id = FileCategories.File_id "
+                                   "order by FileCategories.Category_id, FileCategories.[Position], "
+                                   "FileCategories.FileCategory_id"),
                     {}, [&](const platform::RowReader& row) {
                         TreeEntry e;
-                        e.fileName = row.text(0);
-                        e.category = row.text(1);
-                        e.position = row.integer(4);
-                        e.fileCategoryId = row.integer(5);
+                        e.categoryId = row.integer(0);
+                        e.position = row.integer(1);
+                        e.fileCategoryId = row.integer(2);
+                        e.fileName = row.text(3);
+                        e.length = row.integer(4);
                         onEntry(e);
                     });
-}
-
-void CategoryStore::forEachPlayingTime(const std::function<void(const QString&, qint64)>& onTime)
-{
-    // Grouped by the category row itself, so an entry whose Parent copy went stale
-    // still counts for the category it belongs to.
-    const platform::RecordSet rs = m_db.query(
-        QStringLiteral("Select Sum(Files.Length), Categories.Category from Files "
-                       "inner join FileCategories on Files.File_id = FileCategories.File_id "
-                       "inner join Categories on Categories.Category_id = FileCategories.Category_id "
-                       "group by Categories.Category_id"));
-    for (const auto& row : rs)
-        onTime(row.at(1).toString(), row.at(0).toLongLong());
 }
 
 std::optional<qint64> CategoryStore::categoryId(const QString& name)

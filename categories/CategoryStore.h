@@ -19,21 +19,24 @@ public:
     explicit CategoryStore(platform::DbConnection& db) : m_db(db) {}
 
     // ---- The tree's reads -----------------------------------------------------------
-    // Category names as the tree lists them: letter case ignored, "Ä" beside "A".
-    QStringList categoryNamesInTreeOrder();
+    struct CategoryName {
+        qint64 id = 0;
+        QString name;
+    };
+    // Categories as the tree lists them: by name, letter case ignored, "Ä" beside "A".
+    std::vector<CategoryName> categoriesInTreeOrder();
     // Category names in the order the store returns them (the category editor's list).
     QStringList categoryNames();
 
     struct TreeEntry {
-        QString fileName;     // Files.Name
-        QString category;     // Categories.Category
-        qint64 position = 0;  // FileCategories.[Position]
+        qint64 categoryId = 0;
+        qint64 position = 0; // FileCategories.[Position]
         qint64 fileCategoryId = 0;
+        QString fileName;    // Files.Name
+        qint64 length = 0;   // Files.Length, seconds
     };
-    // Every entry whose file and category rows exist, by ascending position.
+    // Every entry whose file row exists, category by category, each by ascending position.
     void forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry);
-    // Total playing time (seconds) of each category that has entries with a stored file.
-    void forEachPlayingTime(const std::function<void(const QString& category, qint64 seconds)>& onTime);
 
     // ---- Lookups --------------------------------------------------------------------
     // The category of this name (letter case ignored); the lowest id when the name is stored twice.

@@ -6,6 +6,7 @@
 #include "mainwindow/ImageLists.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -125,44 +126,64 @@ void CategoryTree::rebuild()
     rootItem->setExpanded(true);
 
     CategoryStore store(Db());
-    const QStringList names = store.categoryNamesInTreeOrder();
-    for (const QString& name : names) {
+    // Window messages go through while the categories are added, at most every 50 ms: a
+    // pass per category would repaint the tree a thousand times.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    QHash<qint64, QTreeWidgetItem*> byId;
+    const std::vector<CategoryStore::CategoryName> categories = store.categoriesInTreeOrder();
+    byId.reserve(qsizetype(categories.size()));
+    for (const CategoryStore::CategoryName& category : categories) {
         if (m_rebuildAgain)
             return;
         // A name that collides with one already listed is shown once.
-        QTreeWidgetItem* c = addNode(root, QStringLiteral("CAT_") + name, name, QStringLiteral("close"),
-                                     QStringLiteral("open"));
+        QTreeWidgetItem* c = addNode(root, QStringLiteral("CAT_") + category.name, category.name,
+                                     QStringLiteral("close"), QStringLiteral("open"));
         if (c) {
             c->setForeground(0, kCategoryColor);
             c->setFont(0, bold);
+            byId.insert(category.id, c);
         }
-        QCoreApplication::processEvents();
+        if (sinceEvents.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
     }
     if (m_rebuildAgain)
         return;
 
-    // Entries come in position order; each category collects its own and takes them at once.
+    // Entries come by category and position; each category takes its own at once, and its
+    // playing time is the sum of their files' lengths.
     QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
+    QHash<QTreeWidgetItem*, qint64> seconds;
     const QIcon fileIcon = iconFor(QStringLiteral("file"), QString());
+    QTreeWidgetItem* parentItem = nullptr;
+    QList<QTreeWidgetItem*>* siblings = nullptr;
+    qint64 currentCategory = -1;
     store.forEachTreeEntry([&](const CategoryStore::TreeEntry& e) {
-        QTreeWidgetItem* parentItem = m_index.value(QStringLiteral("CAT_") + e.category);
-        const QString key = QStringLiteral("file%1pos%2").arg(e.fileCategoryId).arg(e.position);
-        if (!parentItem || m_index.contains(key))
+        if (e.categoryId != currentCategory) {
+            currentCategory = e.categoryId;
+            parentItem = byId.value(e.categoryId);
+            siblings = parentItem ? &children[parentItem] : nullptr;
+        }
+        if (!parentItem)
+            return;
+        QString key = QStringLiteral("file") + QString::number(e.fileCategoryId) + QStringLiteral("pos")
+            + QString::number(e.position);
+        if (m_index.contains(key))
             return;
         auto* item = new QTreeWidgetItem;
         item->setText(0, e.fileName);
         item->setData(0, KeyRole, key);
         item->setIcon(0, fileIcon);
-        m_index.insert(key, item);
-        children[parentItem].append(item);
+        m_index.insert(std::move(key), item);
+        siblings->append(item);
+        seconds[parentItem] += e.length;
     });
-    for (auto it = children.begin(); it != children.end(); ++it)
+    for (auto it = children.begin(); it != children.end(); ++it) {
         it.key()->addChildren(it.value());
-
-    store.forEachPlayingTime([&](const QString& category, qint64 seconds) {
-        if (QTreeWidgetItem* c = m_index.value(QStringLiteral("CAT_") + category))
-            c->setText(0, c->text(0) + playingTimeSuffix(seconds));
-    });
+        it.key()->setText(0, it.key()->text(0) + playingTimeSuffix(seconds.value(it.key())));
+    }
 
     QCoreApplication::processEvents();
     if (m_rebuildAgain)

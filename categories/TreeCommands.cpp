@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/CommandHost.h"
 #include "mainwindow/FileListStore.h"
 #include "platform/Database.h"
@@ -194,6 +195,9 @@ void TreeCommands::TreeView_DblClick()
     const QString key = m_host.tree->selectedKey();
     if (TreeKeys::kindOf(key) != Kind::Entry)
         return;
+    // Without the player window only the desktop's program can play an entry.
+    if (!G().ExternalPlayer && !m_host.playInPlayer)
+        return;
     auto cannotPlay = [&] {
         platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK, GetResString(317),
                          m_host.window);
@@ -206,10 +210,14 @@ void TreeCommands::TreeView_DblClick()
             cannotPlay();
             return;
         }
-        if (G().ExternalPlayer || !m_host.playInPlayer) {
-            const QFileInfo file(path);
-            if (!file.exists() || !platform::opener().open(path))
-                platform::msgBox(GetResString(330), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+        if (G().ExternalPlayer) {
+            int text = 0;
+            if (!QFileInfo::exists(path))
+                text = 330;
+            else if (!platform::opener().open(path))
+                text = TextId::NoProgramToOpen; // the file is there; the desktop has nothing that opens it
+            if (text)
+                platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                                  GetResString(329), m_host.window);
         } else {
             m_host.playInPlayer(key);

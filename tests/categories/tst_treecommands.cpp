@@ -297,6 +297,12 @@ private Q_SLOTS:
 
     void doubleClickAndEnterPlayAnEntry()
     {
+        // Without a player window nothing plays inside the program.
+        const QString first = entryKey(rock, 1);
+        press(first, Qt::LeftButton);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node(first)).center());
+        QCOMPARE(scalar(QStringLiteral("Select sum(Hits) from Files")), 0);
+        QVERIFY(opened->opened.isEmpty());
         G().ExternalPlayer = true;
         const QString path = Db().query(QStringLiteral("Select Path from Files where File_id = ?"), {files[1]})
                                  .value(0, 0)
@@ -329,6 +335,13 @@ private Q_SLOTS:
         QTest::keyClick(tree(), Qt::Key_Return);
         QCOMPARE(opened->opened, QStringList{real});
         QCOMPARE(scalar(QStringLiteral("Select Hits from Files where File_id = ?"), {files[1]}), 2);
+
+        // The desktop has no program for it: said so, and counted.
+        opened->answer = false;
+        QTest::keyClick(tree(), Qt::Key_Enter);
+        QCOMPARE(script->last("message")->message.text,
+                 QStringLiteral("Für diese Datei ist kein Programm zum Öffnen eingerichtet!"));
+        QCOMPARE(scalar(QStringLiteral("Select Hits from Files where File_id = ?"), {files[1]}), 3);
     }
 
     void aPressRemembersTheNodeAndAllowsDragsFromCategoriesAndEntriesOnly()

@@ -1,0 +1,180 @@
+// Category tree benchmark: a store of 100,000 files, 1,000 categories and 100,000 entries
+// (five categories of 10,000 entries, the rest of about 50). Times the changes the tree's
+// commands make (each one transaction, before the rebuild), the rebuild of the tree and the
+// expanding of a 10,000-entry category; prints the median of several runs of each.
+//
+//   tree_bench
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "categories/CategoryStore.h"
+#include "categories/CategoryTree.h"
+#include "core/Globals.h"
+#include "mainwindow/ImageLists.h"
+#include "platform/Database.h"
+
+namespace {
+
+constexpr int kFiles = 100000;
+constexpr int kCategories = 1000;
+constexpr int kBig = 10000;
+
+qint64 scalar(const QString& sql, const QVariantList& params = {})
+{
+    return Db().query(sql, params).value(0, 0).toLongLong();
+}
+
+double median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Milliseconds of each run of `body`; `prepare` runs untimed before each.
+double timeRuns(int runs, const std::function<void(int)>& body, const std::function<void(int)>& prepare = {})
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare(i);
+        QElapsedTimer t;
+        t.start();
+        body(i);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(ms);
+}
+
+// Categories whose positions are not exactly 1..n.
+qint64 gaps()
+{
+    return scalar(QStringLiteral("Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, "
+                                 "max([Position]) as hi, count(distinct [Position]) as d from FileCategories "
+                                 "group by Category_id) where lo <> 1 or hi <> n or d <> n"));
+}
+
+std::vector<qint64> makeStore(const QString& path)
+{
+    const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
+    if (!QFile::copy(templ, path)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(templ));
+        return {};
+    }
+    G().DbConnection = std::make_unique<platform::DbConnection>();
+    QString error;
+    if (!G().DbConnection->open(path, &error)) {
+        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
+        return {};
+    }
+    auto& db = Db();
+    {
+        platform::Transaction tx(db);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("Artist %1 - Title %2.mp3").arg(i / 100).arg(i);
+            db.execute(QStringLiteral("Insert into Files (Name, Path, Length, Extension_id, Genre_id) "
+                                      "values (?, ?, ?, 1, 255)"),
+                       {name, QStringLiteral("/music/%1/").arg(i / 1000) + name, 120 + i % 300});
+        }
+        tx.commit();
+    }
+    // The entries go in through the store's own append, as the program's commands add them.
+    CategoryStore store(db);
+    std::vector<qint64> big;
+    qint64 next = 0;
+    auto take = [&](int count) {
+        std::vector<qint64> ids(static_cast<std::size_t>(count));
+        for (qint64& id : ids)
+            id = (next++ * 7919) % kFiles + 1;
+        return ids;
+    };
+    for (int c = 0; c < kCategories; ++c) {
+        const qint64 id = *store.addCategory(QStringLiteral("Kategorie %1").arg(c, 4, 10, QLatin1Char('0')));
+        if (c < 5) {
+            big.push_back(id);
+            store.appendEntries(id, take(kBig));
+        } else {
+            store.appendEntries(id, take(c < 5 + 250 ? 51 : 50));
+        }
+    }
+    return big;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<qint64> big = makeStore(scratch.filePath(QStringLiteral("Vellomar.mdb")));
+    if (big.size() != 5)
+        return 1;
+    std::printf("store: %lld files, %lld categories, %lld entries, made in %.1f s\n",
+                scalar(QStringLiteral("Select count(*) from Files")),
+                scalar(QStringLiteral("Select count(*) from Categories")),
+                scalar(QStringLiteral("Select count(*) from FileCategories")), timer.elapsed() / 1000.0);
+
+    CategoryStore store(Db());
+    const ImageList images = makeTreeImages(app.style());
+    CategoryTree tree;
+    tree.setImages(&images);
+    tree.resize(300, 700);
+    tree.show();
+    G().TreeView = &tree;
+
+    const double query = timeRuns(5, [&](int) {
+        qint64 n = 0;
+        store.forEachTreeEntry([&](const CategoryStore::TreeEntry&) { ++n; });
+    });
+    std::printf("the entries' query alone: %.0f ms\n", query);
+    const double load = timeRuns(5, [&](int) {
+        tree.LoadTree();
+    });
+    std::printf("LoadTree of 100,000 entries: %.0f ms (goal < 500 ms)\n", load);
+
+    const QString bigKey = QStringLiteral("CAT_") + *store.categoryName(big[0]);
+    const double expand = timeRuns(
+        5,
+        [&](int) {
+            tree.node(bigKey)->setExpanded(true);
+            tree.repaint();
+        },
+        [&](int) {
+            tree.node(bigKey)->setExpanded(false);
+            tree.repaint();
+        });
+    std::printf("expanding a 10,000-entry category (with its paint): %.1f ms (goal < 100 ms)\n", expand);
+
+    // One entry from the middle of a 10,000-entry category, the rows above it moved up.
+    const double deleteEntry = timeRuns(7, [&](int) {
+        const qint64 middle = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                                    "and [Position] = ?"),
+                                     {big[0], store.entryCount(big[0]) / 2});
+        store.deleteEntry(middle);
+    });
+    std::printf("delete one entry from the middle of a 10,000-entry category: %.1f ms (goal < 50 ms)\n", deleteEntry);
+
+    const double rename = timeRuns(5, [&](int i) {
+        store.renameCategory(big[1], i % 2 ? QStringLiteral("Umbenannt") : QStringLiteral("Noch einmal umbenannt"));
+    });
+    std::printf("rename a 10,000-entry category: %.1f ms (goal < 50 ms)\n", rename);
+
+    const double deleteCategory = timeRuns(3, [&](int i) { store.deleteCategory(big[std::size_t(2 + i)]); });
+    std::printf("delete a 10,000-entry category: %.1f ms (goal < 50 ms)\n", deleteCategory);
+
+    const double reload = timeRuns(3, [&](int) { tree.LoadTree(); });
+    const qint64 withGaps = gaps();
+    std::printf("LoadTree after the changes (%lld entries): %.0f ms; categories with gaps: %lld\n",
+                scalar(QStringLiteral("Select count(*) from FileCategories")), reload, withGaps);
+    G().TreeView = nullptr;
+    G().DbConnection.reset();
+    return withGaps == 0 ? 0 : 2;
+}
