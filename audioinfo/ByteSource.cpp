@@ -29,9 +29,11 @@ std::size_t MemoryByteSource::read(std::uint64_t offset, std::span<std::uint8_t>
 
 FileByteSource::FileByteSource(const std::string& path)
 {
+    // Non-blocking: opening a FIFO for reading would wait for a writer. A regular file
+    // reads the same either way.
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return;

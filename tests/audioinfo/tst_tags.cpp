@@ -2,6 +2,7 @@
 // artist and title from the file name.
 #include <QApplication>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "AudioFixtures.h"
 #include "audioinfo/modMp3Info.h"
@@ -136,6 +137,22 @@ private Q_SLOTS:
         QCOMPARE(currentFileInfo().Title, title);
         QCOMPARE(currentFileInfo().Interpret, artist);
         QCOMPARE(id3v1Tag().Artist.text(), artist.left(30));
+    }
+
+    // A FIFO named like an mp3 is no audio file: reading it ends at once with the file name rule.
+    void fifoIsNotWaitedFor()
+    {
+        const QString fifo = file(QStringLiteral("Pipe - Lied.mp3"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        QElapsedTimer clock;
+        clock.start();
+        read(fifo);
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!Mp3Info().HasID3v1 && !Mp3Info().HasID3v2);
+        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Pipe"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Lied"));
+        QCOMPARE(audioInfo().Length, 0);
+        QFile::remove(fifo);
     }
 
     // A tag that raises an error after part of it was read still describes the file with
