@@ -3,6 +3,7 @@
 #include "categories/TreeDragData.h"
 #include "categories/TreeKeys.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/ImageLists.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ void CategoryTree::rebuild()
 {
     clearNodes();
     const QString root = QStringLiteral("Parent");
-    QTreeWidgetItem* rootItem = addNode(QString(), root, GetResString(591), QStringLiteral("parent"));
+    QTreeWidgetItem* rootItem = addNode(QString(), root, GetResString(TextId::LibraryRoot), QStringLiteral("parent"));
     QFont bold = rootItem->font(0);
     bold.setBold(true);
     rootItem->setFont(0, bold);

@@ -107,8 +107,8 @@ void TreeCommands::mnuDeleteContent_Click()
     const Kind kind = TreeKeys::kindOf(key);
     if (kind == Kind::Root) {
         const platform::MsgResult answer =
-            platform::msgBox(GetResString(364) + QLatin1Char('\n') + GetResString(359), platform::MsgIcon::Question,
-                             platform::MsgButtons::YesNo, GetResString(363), m_host.window);
+            platform::msgBox(GetResString(TextId::LibraryContentDeleted) + QLatin1Char('\n') + GetResString(TextId::WantToContinue), platform::MsgIcon::Question,
+                             platform::MsgButtons::YesNo, GetResString(TextId::ConfirmDeleteTitle), m_host.window);
         if (answer != platform::MsgResult::Yes)
             return;
         runReported(m_host.window, [&] {
@@ -120,8 +120,8 @@ void TreeCommands::mnuDeleteContent_Click()
     const QTreeWidgetItem* node = m_host.tree->node(key);
     if (kind == Kind::Category && node && node->childCount() > 0) {
         const platform::MsgResult answer =
-            platform::msgBox(GetResString(362) + QLatin1Char('\n') + GetResString(359), platform::MsgIcon::Question,
-                             platform::MsgButtons::YesNo, GetResString(363), m_host.window);
+            platform::msgBox(GetResString(TextId::CategoryContentDeleted) + QLatin1Char('\n') + GetResString(TextId::WantToContinue), platform::MsgIcon::Question,
+                             platform::MsgButtons::YesNo, GetResString(TextId::ConfirmDeleteTitle), m_host.window);
         runReported(m_host.window, [&] {
             if (answer == platform::MsgResult::Yes) {
                 CategoryStore store(Db());
@@ -199,7 +199,7 @@ void TreeCommands::TreeView_DblClick()
     if (!G().ExternalPlayer && !m_host.playInPlayer)
         return;
     auto cannotPlay = [&] {
-        platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK, GetResString(317),
+        platform::msgBox(GetResString(TextId::CannotOpenFile), platform::MsgIcon::Exclamation, platform::MsgButtons::OK, GetResString(TextId::CannotPlayTitle),
                          m_host.window);
     };
     try {
@@ -213,12 +213,12 @@ void TreeCommands::TreeView_DblClick()
         if (G().ExternalPlayer) {
             int text = 0;
             if (!QFileInfo::exists(path))
-                text = 330;
+                text = TextId::FileNotFound;
             else if (!platform::opener().open(path))
                 text = TextId::NoProgramToOpen; // the file is there; the desktop has nothing that opens it
             if (text)
                 platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                                 GetResString(329), m_host.window);
+                                 GetResString(TextId::CannotOpenTitle), m_host.window);
         } else {
             m_host.playInPlayer(key);
         }

@@ -3,6 +3,7 @@
 #include "categories/TreeKeys.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/CommandHost.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
@@ -84,13 +85,13 @@ frmEditTree::frmEditTree(QWidget* owner, std::function<void()> rebuildTree)
 
 void frmEditTree::Form_Load()
 {
-    setWindowTitle(GetResString(529));
-    Label1->setText(GetResString(528));
-    cmdNew->setText(GetResString(111));
-    cmdEdit->setText(GetResString(109));
-    cmdDelete->setText(GetResString(107));
-    cmdSave->setText(GetResString(110));
-    cmdOK->setText(GetResString(101));
+    setWindowTitle(GetResString(TextId::EditTreeTitle));
+    Label1->setText(GetResString(TextId::CategoriesLabel));
+    cmdNew->setText(GetResString(TextId::ButtonNew));
+    cmdEdit->setText(GetResString(TextId::ButtonEdit));
+    cmdDelete->setText(GetResString(TextId::ButtonDelete));
+    cmdSave->setText(GetResString(TextId::ButtonSave));
+    cmdOK->setText(GetResString(TextId::ButtonOK));
     browseState();
     cmdEdit->setEnabled(false);
     cmdDelete->setEnabled(false);
@@ -206,11 +207,11 @@ void frmEditTree::cmdSave_Click()
 {
     const QString name = txtEdit->text();
     auto refuse = [&](int text) {
-        platform::msgBox(GetResString(text), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(337),
+        platform::msgBox(GetResString(text), platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::SaveCancelledTitle),
                          this);
     };
     if (name.trimmed().isEmpty()) {
-        refuse(336);
+        refuse(TextId::EnterAName);
         return;
     }
     // Names are compared as the store compares them: letter case and umlauts ignored. The
@@ -224,7 +225,7 @@ void frmEditTree::cmdSave_Click()
             continue;
         if (EditMode && listed == m_editName && listed != name)
             continue;
-        refuse(338);
+        refuse(TextId::DuplicateEntries);
         return;
     }
 
@@ -251,7 +252,7 @@ void frmEditTree::cmdSave_Click()
     if (!ran)
         return;
     if (!saved && why != CategoryStore::NameCheck::Ok) {
-        refuse(why == CategoryStore::NameCheck::Empty ? 336 : 338);
+        refuse(why == CategoryStore::NameCheck::Empty ? TextId::EnterAName : TextId::DuplicateEntries);
         return;
     }
     browseState();

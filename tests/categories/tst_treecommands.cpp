@@ -15,6 +15,7 @@
 #include "categories/TreeCommands.h"
 #include "categories/TreeDragData.h"
 #include "categories/frmEditTree.h"
+#include "core/Registry.h"
 #include "mainwindow/FileListFixture.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/frmMain.h"
@@ -426,6 +427,27 @@ private Q_SLOTS:
         inspectAndClose(&seen);
         w->mnuEditTree2->trigger();
         QVERIFY(seen.open && !seen.fresh && !seen.edit && !seen.boxEnabled);
+    }
+
+    void f1OpensTheTreeAndEditorTopics()
+    {
+        select(QStringLiteral("CAT_Rock"));
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_F1);
+        QCOMPARE(opened->opened.size(), 1);
+        QVERIFY(opened->opened.at(0).endsWith(QLatin1String("help/HTML/tree.html")));
+        frmEditTree editor(w.get(), {});
+        editor.show();
+        QTest::keyClick(editor.lstCategories, Qt::Key_F1);
+        QCOMPARE(opened->opened.size(), 2);
+        QVERIFY(opened->opened.at(1).endsWith(QLatin1String("help/HTML/edittree.html")));
+        // English help pages in the English program.
+        writeSetting(Setting::Language, QStringLiteral("ENG"));
+        G().Language = QStringLiteral("ENG");
+        QTest::keyClick(tree(), Qt::Key_F1);
+        QVERIFY(opened->opened.at(2).endsWith(QLatin1String("helpE/HTML/tree.html")));
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        G().Language = QStringLiteral("GER");
     }
 
     void theDragCarriesTheFilesAndTheRows()
