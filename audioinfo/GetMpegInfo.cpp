@@ -3,6 +3,7 @@
 #include "audioinfo/WavReader.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ void letMessagesThrough()
 
 QString channelModeText(int bits)
 {
-    return GetResString(447 + bits); // Stereo, Joint stereo, Zwei-Kanal, Ein-Kanal
+    return GetResString(TextId::ChannelStereo + bits); // Stereo, Joint stereo, Zwei-Kanal, Ein-Kanal
 }
 
 QString emphasisText(int bits)
@@ -32,7 +33,7 @@ QString emphasisText(int bits)
     switch (bits) {
     case 0: return QStringLiteral("no");
     case 1: return QStringLiteral("50/15");
-    case 2: return GetResString(451);
+    case 2: return GetResString(TextId::Reserved);
     default: return QStringLiteral("CCITT J 17");
     }
 }
@@ -58,8 +59,8 @@ void fillFromMpeg(AudioInfoRecord& a, audioinfo::ByteSource& source, bool isMp3)
     if (!stream.found)
         return;
     const audioinfo::MpegFrameHeader& h = stream.header;
-    const QString yes = GetResString(453);
-    const QString no = GetResString(452);
+    const QString yes = GetResString(TextId::Yes);
+    const QString no = GetResString(TextId::No);
     a.IsVBR = stream.xing.vbr;
     a.VbrFrames = stream.xing.vbr ? double(stream.xing.frames) : 0.0;
     a.Version = h.version();

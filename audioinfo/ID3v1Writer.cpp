@@ -3,6 +3,7 @@
 #include "audioinfo/ReplacementFile.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "platform/DialogService.h"
 
 #include <QCoreApplication>
@@ -82,10 +83,10 @@ bool WriteID3v1Tag(const QString& path, const ID3v1TagRecord& tag)
     if (!failure)
         return true;
     if (failure->access)
-        platform::msgBox(GetResString(444), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(446));
+        platform::msgBox(GetResString(TextId::FileReadOnly), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::TagWriterTitle));
     else
-        platform::msgBox(GetResString(445) + failure->description, platform::MsgIcon::Critical,
-                         platform::MsgButtons::OK, GetResString(446));
+        platform::msgBox(GetResString(TextId::ErrorPrefix) + failure->description, platform::MsgIcon::Critical,
+                         platform::MsgButtons::OK, GetResString(TextId::TagWriterTitle));
     return false;
 }

@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 
 #include "brantag/client.h"
 
@@ -79,7 +80,7 @@ void readId3v2Extras()
     });
 }
 
-// Applies step 5 of the cleaning: NUL-free and trimmed, or text 347 when nothing is left.
+// The last cleaning step: NUL-free and trimmed, or "Unknown" when nothing is left.
 QString knownOrUnknown(const QString& text, const QString& unknown)
 {
     QString cleaned = text;
@@ -154,12 +155,12 @@ void TagsFromFileName(const QString& path)
     QString artist;
     QString title;
     if (last.size() < 4) {
-        artist = title = GetResString(347);
+        artist = title = GetResString(TextId::Unknown);
     } else {
         last.chop(4); // the extension with its dot
         if (parts.size() == 1) {
             title = parts[0];
-            artist = GetResString(347);
+            artist = GetResString(TextId::Unknown);
         } else if (parts.size() == 2) {
             artist = parts[0];
             title = parts[1];
@@ -256,7 +257,7 @@ void GetFileInfo(const QString& path)
     info.Genre = QString::number(extras.genre != kNoGenre ? extras.genre : int(s.ID3v1Tag.Genre));
     info.Album = withoutTrailingSpaces(RemoveNuls(extras.album.isEmpty() ? s.ID3v1Tag.Album.text() : extras.album));
 
-    const QString unknown = GetResString(347);
+    const QString unknown = GetResString(TextId::Unknown);
     info.Interpret = knownOrUnknown(info.Interpret, unknown);
     info.Title = knownOrUnknown(info.Title, unknown);
     if (info.Interpret == unknown && info.Title == unknown) {

@@ -115,5 +115,5 @@ QString StripParentheses(const QString& text);
 void GetMpegInfo(const QString& path);
 
 // Writes the tag as the file's ID3v1 trailer, over the one it has or appended. Failures
-// are shown to the user (title text 446) and give false; a missing file is never created.
+// are shown to the user (under the tag writer's title) and give false; a missing file is never created.
 bool WriteID3v1Tag(const QString& path, const ID3v1TagRecord& tag);

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/Startup.h"
 #include "core/TextIdsReliability.h"
 #include "platform/Database.h"
@@ -76,7 +77,7 @@ void lockDatabase(const QString& file)
 QString GetDatabasePath()
 {
     QString documents = GetSpecialFolderPath(CSIDL_PERSONAL);
-    const bool haveDocuments = documents != GetResString(416) && QDir::isAbsolutePath(documents);
+    const bool haveDocuments = documents != GetResString(TextId::NotDefined) && QDir::isAbsolutePath(documents);
     if (!documents.endsWith(QLatin1Char('/')))
         documents += QLatin1Char('/');
     const QString folder = documents + QStringLiteral("Vellomar Database/");
@@ -89,9 +90,9 @@ QString GetDatabasePath()
         if (makeWorkingCopy(file))
             return file;
     }
-    platform::msgBox(GetResString(440) + QStringLiteral("\r\n") + GetResString(441) + QStringLiteral("\r\n")
-                         + GetResString(442),
-                     platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(443));
+    platform::msgBox(GetResString(TextId::DatabaseInitError) + QStringLiteral("\r\n") + GetResString(TextId::ContactAdministrator) + QStringLiteral("\r\n")
+                         + GetResString(TextId::ProgramWillExit),
+                     platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::ProgramWillExitTitle));
     AppShutdown();
 }
 
@@ -112,8 +113,8 @@ void OpenDbConnection(const QString& path)
         G().DbConnection = std::move(connection);
         return;
     }
-    platform::msgBox(GetResString(433) + QStringLiteral("\r\n") + GetResString(434) + QStringLiteral("\r\n")
-                         + GetResString(435) + GetResString(436),
-                     platform::MsgIcon::Critical, platform::MsgButtons::OKCancel, GetResString(437));
+    platform::msgBox(GetResString(TextId::DriverTooOld) + QStringLiteral("\r\n") + GetResString(TextId::DriverStoreVersion) + QStringLiteral("\r\n")
+                         + GetResString(TextId::DriverStorePart) + GetResString(TextId::DriverStoreSeparate),
+                     platform::MsgIcon::Critical, platform::MsgButtons::OKCancel, GetResString(TextId::CannotAccessDatabase));
     AppShutdown();
 }

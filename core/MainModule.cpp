@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/Opener.h"
 #include "platform/SpecialFolders.h"
@@ -16,7 +17,7 @@ QString GetSpecialFolderPath(int folderId)
     if (folderId == CSIDL_PERSONAL)
         path = platform::documentsFolder();
     if (path.isEmpty())
-        return GetResString(416);
+        return GetResString(TextId::NotDefined);
     return path;
 }
 

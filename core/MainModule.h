@@ -7,7 +7,7 @@
 // Special folder identifier of the user's documents folder.
 inline constexpr int CSIDL_PERSONAL = 5;
 
-// The path of a special folder (5: documents), or text 416 when there is none.
+// The path of a special folder (5: documents), or " - not defined - " when there is none.
 QString GetSpecialFolderPath(int folderId);
 // The program's private temporary folder, with or without its trailing "/"; empty on failure.
 QString GetTempDir(bool keepTrailingSlash);

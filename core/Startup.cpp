@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/TagObject.h"
 #include "core/frmSplash.h"
 #include "platform/Database.h"
@@ -67,7 +68,7 @@ void RepairDuplicateCategories()
 {
     MainWindowInterface* w = g_mainWindow;
     if (w)
-        w->setPanelText(QStringLiteral("Scanning"), GetResString(438));
+        w->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::CheckingDatabase));
     QCoreApplication::processEvents();
     // Names that differ only in letter case count as one name; one duplicate goes per start.
     CategoryStore store(Db());
@@ -75,7 +76,7 @@ void RepairDuplicateCategories()
     if (duplicates.empty())
         return;
     if (w)
-        w->setPanelText(QStringLiteral("Scanning"), GetResString(439));
+        w->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::RepairingDatabase));
     QCoreApplication::processEvents();
     store.deleteCategories(duplicates);
 }
@@ -102,15 +103,15 @@ void Main(const MainWindowFactory& makeMainWindow)
     try {
         unsigned major = 0, minor = 0, build = 0;
         if (!GetIEVersion(major, minor, build)) {
-            platform::msgBox(GetResString(417) + QStringLiteral("\r\n") + GetResString(420), platform::MsgIcon::Critical,
-                             platform::MsgButtons::OK, GetResString(421));
+            platform::msgBox(GetResString(TextId::ToolkitTooOld) + QStringLiteral("\r\n") + GetResString(TextId::ToolkitInstallLatest), platform::MsgIcon::Critical,
+                             platform::MsgButtons::OK, GetResString(TextId::ToolkitNotFoundTitle));
             AppShutdown();
         }
         if (major < 5 || (major == 5 && minor < 5)) {
-            platform::msgBox(GetResString(417) + QStringLiteral("\r\n") + GetResString(418) + QString::number(major)
+            platform::msgBox(GetResString(TextId::ToolkitTooOld) + QStringLiteral("\r\n") + GetResString(TextId::ToolkitVersionPrefix) + QString::number(major)
                                  + QLatin1Char('.') + QString::number(minor) + QLatin1Char('.') + QString::number(build)
                                  + QLatin1Char('.'),
-                             platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(419));
+                             platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::ToolkitOutdatedTitle));
             AppShutdown();
         }
 
@@ -138,7 +139,7 @@ void Main(const MainWindowFactory& makeMainWindow)
         g_mainWindow->LoadTree();
         QCoreApplication::processEvents();
         G().SuppressReload = false;
-        g_mainWindow->setPanelText(QStringLiteral("Scanning"), GetResString(432));
+        g_mainWindow->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
     } catch (const ShutdownRequested&) {
         throw;
     } catch (const AppError& e) {

@@ -4,6 +4,209 @@
 // Each window or module keeps its names in a block of its own.
 namespace TextId {
 
+// Buttons shared by the dialogs.
+inline constexpr int OK = 101;
+inline constexpr int Cancel = 102;
+inline constexpr int SystemInfo = 103;
+inline constexpr int Close = 108;
+inline constexpr int Save = 110;
+inline constexpr int Browse = 117;
+inline constexpr int Go = 123;
+
+// Menus and menu items of the main window.
+inline constexpr int MenuFile = 201;
+inline constexpr int MenuView = 202;
+inline constexpr int MenuEdit = 203;
+inline constexpr int MenuExtras = 204;
+inline constexpr int MenuOptions = 205;
+inline constexpr int MenuHelp = 206;
+inline constexpr int MenuScan = 207;
+inline constexpr int MenuPlayer = 208;
+inline constexpr int MenuPrint = 209;
+inline constexpr int MenuExportLibrary = 210;
+inline constexpr int MenuImportLibrary = 211;
+inline constexpr int MenuCleanDatabase = 212;
+inline constexpr int MenuExit = 213;
+inline constexpr int MenuMp3 = 214;
+inline constexpr int MenuOgg = 215;
+inline constexpr int MenuWav = 216;
+inline constexpr int MenuShowGridlines = 217;
+inline constexpr int MenuSwapArtistTitle = 218;
+inline constexpr int MenuChangeFilename = 219;
+inline constexpr int MenuDelete = 220;
+inline constexpr int MenuManageCovers = 221;
+inline constexpr int MenuEditCategories = 222;
+inline constexpr int MenuDetails = 223;
+inline constexpr int MenuPlay = 224;
+inline constexpr int MenuCreatePlaylist = 225;
+inline constexpr int MenuConvert = 226;
+inline constexpr int MenuRandomPlay = 227;
+inline constexpr int MenuScanOptions = 228;
+inline constexpr int MenuConvertOptions = 229;
+inline constexpr int MenuToplists = 230;
+inline constexpr int MenuCoverOnlineSearch = 231;
+inline constexpr int MenuRandomPlayOptions = 232;
+inline constexpr int MenuScanReminder = 233;
+inline constexpr int MenuPlayerOptions = 234;
+inline constexpr int MenuLoadOnlyThroughSearch = 235;
+inline constexpr int MenuViewHelp = 236;
+inline constexpr int MenuAbout = 238;
+inline constexpr int MenuQuickScan = 239;
+inline constexpr int MenuRecursive = 240;
+inline constexpr int MenuShowScanLog = 241;
+inline constexpr int MenuAlwaysAddToPlaylist = 242;
+inline constexpr int MenuExternalPlayer = 243;
+inline constexpr int MenuShowInFileList = 244;
+inline constexpr int MenuNewCategory = 245;
+inline constexpr int MenuEditCategory = 246;
+inline constexpr int MenuDeleteContents = 247;
+inline constexpr int MenuLanguage = 248;
+inline constexpr int MenuLanguageGerman = 249;
+inline constexpr int MenuLanguageEnglish = 250;
+inline constexpr int MenuDefaultScanFolder = 251;
+
+// About box.
+inline constexpr int AboutTitle = 301;
+inline constexpr int AboutVersion = 302;
+
+// Playing a row of the file list.
+inline constexpr int FileCannotBeOpened = 316;
+inline constexpr int CannotPlay = 317;
+inline constexpr int CannotOpen = 329;
+inline constexpr int FileNotFound = 330;
+inline constexpr int NetworkDriveNotAvailable = 392;
+
+// Tag values the store fills in for what a file does not say.
+inline constexpr int NoAlbum = 328;
+inline constexpr int Unknown = 347;
+
+// Scan progress and the status bar.
+inline constexpr int ChooseFolder = 342;
+inline constexpr int ScanningPrefix = 343;
+inline constexpr int PercentDone = 344;
+inline constexpr int RemainingPrefix = 345;
+inline constexpr int ElapsedPrefix = 346;
+inline constexpr int InitializingFolder = 348;
+inline constexpr int InitializationComplete = 349;
+inline constexpr int StartingScan = 350;
+inline constexpr int LastScanPrefix = 351;
+inline constexpr int ReadingOggFiles = 352;
+inline constexpr int AddingOggFiles = 353;
+inline constexpr int ScanNotFinished = 355;
+inline constexpr int ExitProgram = 356;
+inline constexpr int ScanPercentTip = 372;
+inline constexpr int ScanRemainingTip = 373;
+inline constexpr int ScanElapsedTip = 374;
+inline constexpr int Ready = 432;
+
+// Cleaning the database of missing files.
+inline constexpr int CleanupNetworkDrives = 357;
+inline constexpr int CleanupAlsoRemoved = 358;
+inline constexpr int CleanupContinue = 359;
+inline constexpr int CleanupTitle = 360;
+inline constexpr int CleaningDatabase = 383;
+
+// File list: printing, loading, header, filter lists and panels.
+inline constexpr int PrintingList = 369;
+inline constexpr int PrintTitle = 370;
+inline constexpr int StoredInDatabase = 371;
+inline constexpr int LoadingDatabase = 382;
+inline constexpr int FileListHeader = 384;
+inline constexpr int AllDrives = 388;
+inline constexpr int AllGenres = 389;
+inline constexpr int NoGenre = 390;
+inline constexpr int AllAlbums = 391;
+inline constexpr int LetterAll = 543;
+inline constexpr int LetterOther = 544;
+inline constexpr int SearchArtist = 545;
+inline constexpr int SearchTitle = 546;
+inline constexpr int FilesPanelMany = 584;
+inline constexpr int FilesPanelOne = 585;
+inline constexpr int ArtistsPanelMany = 586;
+inline constexpr int ArtistsPanelOne = 587;
+inline constexpr int TitlesPanel = 588;
+inline constexpr int AlbumsPanelMany = 589;
+inline constexpr int AlbumsPanelOne = 590;
+inline constexpr int TreeRoot = 591;
+inline constexpr int DriveTip = 592;
+inline constexpr int GenreTip = 593;
+inline constexpr int AlbumTip = 594;
+inline constexpr int PlayTip = 595;
+inline constexpr int RandomizeTip = 596;
+inline constexpr int ToolScanTip = 597;
+inline constexpr int ToolCancelTip = 598;
+inline constexpr int ToolPrintTip = 599;
+inline constexpr int ToolPlaylistTip = 600;
+inline constexpr int ToolConvertTip = 601;
+inline constexpr int ToolTopTip = 602;
+inline constexpr int ToolDateTip = 603;
+
+// Scan reminder.
+inline constexpr int ReminderAsk = 385;
+inline constexpr int ReminderScanNow = 386;
+inline constexpr int ReminderTitle = 387;
+inline constexpr int ReminderNotActivated = 408;
+inline constexpr int ReminderNotActivatedDate = 409;
+inline constexpr int NextReminderOn = 410;
+inline constexpr int NoReminderDate = 411;
+inline constexpr int ReminderEnable = 571;
+inline constexpr int ReminderWhen = 572;
+inline constexpr int ReminderDaily = 573;
+inline constexpr int ReminderMonthly = 574;
+inline constexpr int ReminderWeekly = 575;
+inline constexpr int ReminderYearly = 576;
+inline constexpr int ReminderWindowTitle = 577;
+
+// Default scan folder.
+inline constexpr int PathDoesNotExist = 412;
+inline constexpr int CannotSave = 413;
+inline constexpr int SavingCancelled = 414;
+inline constexpr int DefaultScanFolderCheck = 581;
+inline constexpr int DefaultScanFolderPrompt = 582;
+inline constexpr int DefaultScanFolderTitle = 583;
+
+// Scan log.
+inline constexpr int FilesFound = 578;
+inline constexpr int MinutesPlayingTime = 579;
+inline constexpr int ScanLogTitle = 580;
+inline constexpr int SkippedLine = 611;
+inline constexpr int SkipUnreadable = 612;
+inline constexpr int SkipNotRegular = 613;
+inline constexpr int SkipLinkLoop = 614;
+inline constexpr int SkipBadName = 615;
+inline constexpr int SkipVanished = 616;
+inline constexpr int SkippedTotal = 617;
+
+// Start-up: folders, toolkit version, database.
+inline constexpr int NotDefined = 416;
+inline constexpr int ToolkitTooOld = 417;
+inline constexpr int ToolkitVersionPrefix = 418;
+inline constexpr int ToolkitOutdatedTitle = 419;
+inline constexpr int ToolkitInstallLatest = 420;
+inline constexpr int ToolkitNotFoundTitle = 421;
+inline constexpr int DriverTooOld = 433;
+inline constexpr int DriverStoreVersion = 434;
+inline constexpr int DriverStorePart = 435;
+inline constexpr int DriverStoreSeparate = 436;
+inline constexpr int CannotAccessDatabase = 437;
+inline constexpr int CheckingDatabase = 438;
+inline constexpr int RepairingDatabase = 439;
+inline constexpr int DatabaseInitError = 440;
+inline constexpr int ContactAdministrator = 441;
+inline constexpr int ProgramWillExit = 442;
+inline constexpr int ProgramWillExitTitle = 443;
+
+// Writing an ID3v1 tag.
+inline constexpr int FileReadOnly = 444;
+inline constexpr int ErrorPrefix = 445;
+inline constexpr int TagWriterTitle = 446;
+
+// MPEG facts: channel modes (in header order from Stereo), reserved, no/yes.
+inline constexpr int ChannelStereo = 447;
+inline constexpr int Reserved = 451;
+inline constexpr int No = 452;
+inline constexpr int Yes = 453;
+
 // Main window and file list (720 to 739).
 inline constexpr int NoProgramToOpen = 720;  // a file exists but the desktop has no program for it
 inline constexpr int TitleCountOne = 721;    // " Titel" / " title" after a count of one

@@ -1,5 +1,6 @@
 #include "core/frmAbout.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/frmSplash.h"
 #include "platform/DialogService.h"
 #include "platform/ProcessRunner.h"
@@ -78,10 +79,10 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner)
     layout->addLayout(bottom);
     setMinimumWidth(420);
 
-    cmdOK->setText(GetResString(101));
-    cmdSysInfo->setText(GetResString(103));
-    setWindowTitle(GetResString(301));
-    lblVersion->setText(GetResString(302) + QLatin1Char(' ') + programVersionText());
+    cmdOK->setText(GetResString(TextId::OK));
+    cmdSysInfo->setText(GetResString(TextId::SystemInfo));
+    setWindowTitle(GetResString(TextId::AboutTitle));
+    lblVersion->setText(GetResString(TextId::AboutVersion) + QLatin1Char(' ') + programVersionText());
     lblTitle->setText(QStringLiteral("ellomar"));
 
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -95,7 +96,7 @@ void frmAbout::StartSysInfo()
 {
     const QString program = findSystemInfoProgram();
     if (program.isEmpty() || !platform::startDetached(program, {}))
-        platform::msgBox(GetResString(301), platform::MsgIcon::None, platform::MsgButtons::OK, QString(), this);
+        platform::msgBox(GetResString(TextId::AboutTitle), platform::MsgIcon::None, platform::MsgButtons::OK, QString(), this);
 }
 
 void frmAbout::closeEvent(QCloseEvent* event)

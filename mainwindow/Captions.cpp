@@ -1,12 +1,13 @@
 #include "mainwindow/Captions.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 
 namespace captions {
 
 QString windowTitle()
 {
-    return QStringLiteral("Vellomar - ") + GetResString(351) + readSetting(Setting::LastScan);
+    return QStringLiteral("Vellomar - ") + GetResString(TextId::LastScanPrefix) + readSetting(Setting::LastScan);
 }
 
 } // namespace captions

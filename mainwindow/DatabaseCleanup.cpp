@@ -8,6 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/SelectionStore.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
@@ -27,9 +28,9 @@ bool storedFileMissing(const QString& path)
 
 void DatabaseCleanup::mnuCleanDatabase_Click()
 {
-    const QString text = GetResString(357) + QStringLiteral("\r\n") + GetResString(358) + QStringLiteral("\r\n\r\n")
-                         + GetResString(359);
-    if (platform::msgBox(text, platform::MsgIcon::Information, platform::MsgButtons::YesNo, GetResString(360),
+    const QString text = GetResString(TextId::CleanupNetworkDrives) + QStringLiteral("\r\n") + GetResString(TextId::CleanupAlsoRemoved) + QStringLiteral("\r\n\r\n")
+                         + GetResString(TextId::CleanupContinue);
+    if (platform::msgBox(text, platform::MsgIcon::Information, platform::MsgButtons::YesNo, GetResString(TextId::CleanupTitle),
                          m_host.window)
         != platform::MsgResult::Yes)
         return;
@@ -40,7 +41,7 @@ int DatabaseCleanup::CleanDatabase()
 {
     const QString scanning = QStringLiteral("Scanning");
     platform::WaitCursor wait;
-    m_host.panel(scanning, GetResString(383));
+    m_host.panel(scanning, GetResString(TextId::CleaningDatabase));
     QCoreApplication::processEvents();
 
     int removed = -1;

@@ -13,6 +13,7 @@
 
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
@@ -117,14 +118,14 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     Globals& g = G();
     FileListFigures figures;
 
-    // 1. Start: new collections, the loading text, header only.
+    // Start: new collections, the loading text, header only.
     QCoreApplication::processEvents();
     g.GridPaths.clear();
     g.GridNames.clear();
     g.SelectedRows.clear();
     QCoreApplication::processEvents();
     if (c.setPanelText)
-        c.setPanelText(QStringLiteral("Scanning"), GetResString(382));
+        c.setPanelText(QStringLiteral("Scanning"), GetResString(TextId::LoadingDatabase));
     QCoreApplication::processEvents();
     if (c.resetSelectionBounds)
         c.resetSelectionBounds();
@@ -134,7 +135,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
 
     FileListStore store(Db());
 
-    // 2. Progress step per record.
+    // Progress step per record.
     const qint64 fileCount = store.fileCount();
     float step = 0;
     if (fileCount > 0) {
@@ -142,7 +143,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         figures.progressStep = step;
     }
 
-    // 3.-5. The main statement with the conditions of the mode.
+    // The main statement with the conditions of the mode.
     FileListCriteria criteria;
     criteria.listMode = g.ShowInGridActive || g.ShowInListActive;
     const bool byInterpret = checked(c.chkInterpret);
@@ -176,7 +177,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     QString lastExtension;
     ProgressFeed progress(c.progressBar, step);
 
-    // 7. Each record: progress, letter test, file-type view, row texts.
+    // Each record: progress, letter test, file-type view, row texts.
     store.forEachRecord(criteria, sort, descending, [&](const platform::RowReader& q) {
         progress.advance();
         const qint64 interId = q.integer(filelistcol::InterId);
@@ -273,12 +274,12 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     pending = {};
     c.grid->setFileRows(std::move(rows));
 
-    // 8. Counts of the search and combo-box set (letter and file-type view do not apply).
+    // Counts of the search and combo-box set (letter and file-type view do not apply).
     figures.interprets = QString::number(distinctCount(interIds));
     figures.titles = QString::number(distinctCount(titleIds));
     figures.albums = QString::number(distinctCount(albumIds));
 
-    // 9. Status panels.
+    // Status panels.
     const qint64 listed = c.grid->Rows() - 1;
     if (c.setPanelText) {
         c.setPanelText(QStringLiteral("Filecount"), filelist::fileCountPanel(listed, figures.sizeMB));
@@ -287,7 +288,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         c.setPanelText(QStringLiteral("Albums"), filelist::albumsPanel(figures.albums));
     }
 
-    // 10. Finish: nothing selected, so the selection's commands wait for a selection.
+    // Finish: nothing selected, so the selection's commands wait for a selection.
     if (c.progressBar)
         c.progressBar->setValue(0);
     if (c.disableSelectionCommands)

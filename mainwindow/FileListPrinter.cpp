@@ -10,6 +10,7 @@
 
 #include "core/Errors.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/FlexGrid.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
@@ -193,9 +194,9 @@ void FileListPrinter::mnuPrint_Click()
     if (!platform::dialogs().setupPrinter(*m_printer, m_host.window))
         return;
     const QString scanning = QStringLiteral("Scanning");
-    m_host.panel(scanning, GetResString(369));
+    m_host.panel(scanning, GetResString(TextId::PrintingList));
     runReported(m_host.window, [&] {
-        PrintGrid(*m_host.grid, *m_printer, 20, 25, 20, 20, GetResString(370), QString(), 0);
+        PrintGrid(*m_host.grid, *m_printer, 20, 25, 20, 20, GetResString(TextId::PrintTitle), QString(), 0);
     });
     m_host.panel(scanning, QString());
 }

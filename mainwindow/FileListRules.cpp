@@ -67,23 +67,23 @@ bool countsAsOne(double value)
 
 QString fileCountPanel(qint64 files, double megabytes)
 {
-    return QString::number(files) + GetResString(countsAsOne(double(files)) ? 585 : 584) +
+    return QString::number(files) + GetResString(countsAsOne(double(files)) ? TextId::FilesPanelOne : TextId::FilesPanelMany) +
            megabyteTotalText(megabytes) + QStringLiteral(" MB)");
 }
 
 QString interpretsPanel(const QString& count)
 {
-    return count + GetResString(countsAsOne(count.toDouble()) ? 587 : 586);
+    return count + GetResString(countsAsOne(count.toDouble()) ? TextId::ArtistsPanelOne : TextId::ArtistsPanelMany);
 }
 
 QString titlesPanel(const QString& count)
 {
-    return count + GetResString(countsAsOne(count.toDouble()) ? TextId::TitleCountOne : 588);
+    return count + GetResString(countsAsOne(count.toDouble()) ? TextId::TitleCountOne : TextId::TitlesPanel);
 }
 
 QString albumsPanel(const QString& count)
 {
-    return count + GetResString(countsAsOne(count.toDouble()) ? 590 : 589);
+    return count + GetResString(countsAsOne(count.toDouble()) ? TextId::AlbumsPanelOne : TextId::AlbumsPanelMany);
 }
 
 QCollator listCollator()

@@ -18,7 +18,7 @@ bool viewPasses(const QString& extension, bool mp3, bool wav, bool ogg);
 // trailing zeros and no zero before the point ("1234.5", ".25", "0").
 QString megabyteTotalText(double megabytes);
 
-// The status panels' texts, made from the counts (texts 584 to 590, and a title's singular);
+// The status panels' texts, made from the counts (a count of one takes the singular);
 // the fill and the caption refresh both write them through these.
 QString fileCountPanel(qint64 files, double megabytes);
 QString interpretsPanel(const QString& count);

@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FileListStore.h"
 #include "mainwindow/LetterBar.h"
@@ -99,7 +100,7 @@ void FilterControls::FillDriveCombo()
     {
         const QSignalBlocker quiet(combo);
         combo->clear();
-        combo->addItem(GetResString(388));
+        combo->addItem(GetResString(TextId::AllDrives));
         // The store's own order: no order is asked for.
         if (G().DbConnection) // a window shown without a store offers entry 0 only
             for (const LookupEntry& e : FileListStore(Db()).usedDrives())
@@ -114,8 +115,8 @@ void FilterControls::FillGenreCombo()
     {
         const QSignalBlocker quiet(combo);
         combo->clear();
-        combo->addItem(GetResString(389));
-        combo->addItem(GetResString(390), 255);
+        combo->addItem(GetResString(TextId::AllGenres));
+        combo->addItem(GetResString(TextId::NoGenre), 255);
         std::vector<LookupEntry> genres;
         if (G().DbConnection)
             genres = FileListStore(Db()).usedGenres();
@@ -132,7 +133,7 @@ void FilterControls::FillAlbumCombo()
     {
         const QSignalBlocker quiet(combo);
         combo->clear();
-        combo->addItem(GetResString(391));
+        combo->addItem(GetResString(TextId::AllAlbums));
         std::vector<LookupEntry> albums;
         if (G().DbConnection)
             albums = FileListStore(Db()).usedAlbums();

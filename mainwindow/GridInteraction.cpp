@@ -283,8 +283,8 @@ void GridInteraction::grdMp3_DblClick()
             playRow();
         }
     } catch (const std::exception& e) {
-        platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(317), m_h.window);
+        platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::CannotPlay), m_h.window);
         grid->setRedraw(true);
         qWarning("file list: %s", qPrintable(describe(e)));
     }
@@ -310,12 +310,12 @@ void GridInteraction::openWithDesktop(const QString& path)
     const QFileInfo file(path);
     int text = 0;
     if (!file.exists())
-        text = file.dir().exists() ? 330 : 392; // a missing folder: the drive is not mounted
+        text = file.dir().exists() ? TextId::FileNotFound : TextId::NetworkDriveNotAvailable; // a missing folder: the drive is not mounted
     else if (!platform::opener().open(path))
         text = TextId::NoProgramToOpen; // the file is there; the desktop has nothing that opens it
     if (text)
         platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(329), m_h.window);
+                         GetResString(TextId::CannotOpen), m_h.window);
 }
 
 void GridInteraction::grdMp3_KeyPress(int ascii)
@@ -330,8 +330,8 @@ void GridInteraction::grdMp3_KeyPress(int ascii)
             if (!m_rightButtonDown)
                 playRow();
         } catch (const std::exception&) {
-            platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                             GetResString(317), m_h.window);
+            platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                             GetResString(TextId::CannotPlay), m_h.window);
         }
     } else if (selected > 1) {
         PlaySelectedFiles();
@@ -351,11 +351,11 @@ void GridInteraction::PlaySelectedFiles()
     }
     const bool written = !list.isEmpty() && m3u::write(list, entries).ok;
     if (!written)
-        platform::msgBox(GetResString(330), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(329), m_h.window);
+        platform::msgBox(GetResString(TextId::FileNotFound), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::CannotOpen), m_h.window);
     else if (!platform::opener().open(list))
         platform::msgBox(GetResString(TextId::NoProgramToOpen), platform::MsgIcon::Exclamation,
-                         platform::MsgButtons::OK, GetResString(329), m_h.window);
+                         platform::MsgButtons::OK, GetResString(TextId::CannotOpen), m_h.window);
 }
 
 void GridInteraction::Msg_Before(int& uMsg, qintptr& wParam, qintptr&, qintptr&)

@@ -42,7 +42,7 @@ struct MainLayout {
     void applyCompactWidths();
     // Load: the tree pane takes the stored splitter position.
     void applySplitterPos(double splitterPos, double innerWidth);
-    // Form_Resize steps 5 to 8 (the size minimum is the window's own).
+    // Form_Resize's frame and list extents (the size minimum is the window's own).
     void resize(double innerWidth, double innerHeight, bool compact);
     // The filter row laid out left to right from the current widths.
     void layoutFilterRow();

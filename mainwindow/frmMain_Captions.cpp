@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/Captions.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"
@@ -43,127 +44,129 @@ void frmMain::LoadStrings()
 {
     platform::WaitCursor wait;
 
-    // 2. Header and the widths saved at the last close.
-    grdMp3->setFormatString(GetResString(384));
+    // Header and the widths saved at the last close.
+    grdMp3->setFormatString(GetResString(TextId::FileListHeader));
     for (int c = 0; c < 6; ++c)
         grdMp3->setColWidth(c, readSettingInt(Setting::ColWidth[c]));
 
-    // 3.
+    // The language menu's checks.
     const bool german = G().Language == QLatin1String("GER");
     mnuViewLanguageGER->setChecked(german);
     mnuViewLanguageENG->setChecked(!german);
 
-    // 4.
+    // Filter lists in the new language, without reloading the file list.
     G().SuppressReload = true;
     FillDriveCombo();
     FillGenreCombo();
     FillAlbumCombo();
     G().SuppressReload = false;
 
-    // 5. The caption table, in its order.
-    cmdSearch->setText(GetResString(123));
-    caption(mnuFile, 201);
-    caption(mnuView, 202);
-    caption(mnuEdit, 203);
-    caption(mnuExtras, 204);
-    caption(mnuOptions, 205);
-    caption(mnuUpperHelp, 206);
-    caption(mnuScan, 207);
-    caption(mnuPlayer, 208);
-    caption(mnuPrint, 209);
-    caption(mnuFileExport, 210);
-    caption(mnuFileImport, 211);
-    caption(mnuCleanDatabase, 212);
-    caption(mnuExit, 213);
-    caption(mnump3, 214);
-    caption(mnuogg, 215);
-    caption(mnuwav, 216);
-    caption(mnuShowGridlines, 217);
-    caption(mnuViewLanguage, 248);
-    caption(mnuViewLanguageGER, 249);
-    caption(mnuViewLanguageENG, 250);
-    caption(mnuEditExchange, 218);
-    caption(mnuEditFilename, 219);
-    caption(mnuEditDelete, 220);
-    caption(mnuManageCovers, 221);
-    caption(mnuEditTree2, 222);
-    caption(mnuDetails, 223);
-    caption(mnuPlaySelectedItems, 224);
-    caption(mnuPlaylist, 225);
-    caption(mnuKonvert, 226);
-    caption(mnuRandomPlay, 227);
-    caption(mnuScanOptions, 228);
-    caption(mnuKonvertoptions, 229);
-    caption(mnuToplists, 230);
-    caption(mnuCoverOnlineSearch, 231);
-    caption(mnuRandom, 232);
-    caption(mnuRemind, 233);
-    caption(mnuPlayerOptions, 234);
-    caption(mnuOptionsLoadOverSearch, 235);
-    caption(mnuQuickscan, 239);
-    caption(mnuRecursive, 240);
-    caption(mnuOptionsScanLog, 241);
-    caption(mnuAddToPlaylist, 242);
-    caption(mnuExternalPlayer, 243);
-    caption(mnuStandardScanningPath, 251);
-    caption(mnuHelp, 236);
-    caption(mnuAbout, 238);
-    caption(mnuPlay, 224);
-    caption(mnuTreeRandom, 227);
-    caption(mnuCreatePlaylist, 225);
-    caption(mnuNewCategory, 245);
-    caption(mnuEditCategory, 246);
-    caption(mnuDeleteContent, 247);
-    caption(mnuShowInGrid, 244);
-    caption(mnuExport, 210);
-    caption(mnuImport, 211);
-    caption(mnuEditTree, 222);
-    caption(mnuKontextAnsicht, 202);
-    caption(mnuKontextDelete, 220);
-    caption(mnuKontextDetails, 223);
-    caption(mnuKontextExchange, 218);
-    caption(mnuKontextFilename, 219);
-    caption(mnuKontextKonvert, 226);
-    caption(mnuKontextMp3, 214);
-    caption(mnuKontextOgg, 215);
-    caption(mnuKontextWav, 216);
-    caption(mnuKontextPlay, 224);
-    caption(mnuKontextPlaylist, 225);
-    caption(mnuKontextPrint, 209);
-    caption(mnuKontextRandom, 227);
-    caption(mnuKontextShowGridlines, 217);
-    lblAll->setText(GetResString(543));
-    lblOther->setText(GetResString(544));
-    chkInterpret->setText(GetResString(545));
-    chkTitle->setText(GetResString(546));
-    cboDrive->setToolTip(GetResString(592));
-    cboGenre->setToolTip(GetResString(593));
-    cboAlbum->setToolTip(GetResString(594));
-    cmdPlay->setToolTip(GetResString(595));
-    cmdRandomize->setToolTip(GetResString(596));
-    const std::pair<const char*, int> tips[] = {{"scan", 597},    {"cancel", 598}, {"print", 599}, {"plist", 600},
-                                                {"konvert", 601}, {"top", 602},    {"date", 603}};
+    // Captions and tool tips.
+    cmdSearch->setText(GetResString(TextId::Go));
+    caption(mnuFile, TextId::MenuFile);
+    caption(mnuView, TextId::MenuView);
+    caption(mnuEdit, TextId::MenuEdit);
+    caption(mnuExtras, TextId::MenuExtras);
+    caption(mnuOptions, TextId::MenuOptions);
+    caption(mnuUpperHelp, TextId::MenuHelp);
+    caption(mnuScan, TextId::MenuScan);
+    caption(mnuPlayer, TextId::MenuPlayer);
+    caption(mnuPrint, TextId::MenuPrint);
+    caption(mnuFileExport, TextId::MenuExportLibrary);
+    caption(mnuFileImport, TextId::MenuImportLibrary);
+    caption(mnuCleanDatabase, TextId::MenuCleanDatabase);
+    caption(mnuExit, TextId::MenuExit);
+    caption(mnump3, TextId::MenuMp3);
+    caption(mnuogg, TextId::MenuOgg);
+    caption(mnuwav, TextId::MenuWav);
+    caption(mnuShowGridlines, TextId::MenuShowGridlines);
+    caption(mnuViewLanguage, TextId::MenuLanguage);
+    caption(mnuViewLanguageGER, TextId::MenuLanguageGerman);
+    caption(mnuViewLanguageENG, TextId::MenuLanguageEnglish);
+    caption(mnuEditExchange, TextId::MenuSwapArtistTitle);
+    caption(mnuEditFilename, TextId::MenuChangeFilename);
+    caption(mnuEditDelete, TextId::MenuDelete);
+    caption(mnuManageCovers, TextId::MenuManageCovers);
+    caption(mnuEditTree2, TextId::MenuEditCategories);
+    caption(mnuDetails, TextId::MenuDetails);
+    caption(mnuPlaySelectedItems, TextId::MenuPlay);
+    caption(mnuPlaylist, TextId::MenuCreatePlaylist);
+    caption(mnuKonvert, TextId::MenuConvert);
+    caption(mnuRandomPlay, TextId::MenuRandomPlay);
+    caption(mnuScanOptions, TextId::MenuScanOptions);
+    caption(mnuKonvertoptions, TextId::MenuConvertOptions);
+    caption(mnuToplists, TextId::MenuToplists);
+    caption(mnuCoverOnlineSearch, TextId::MenuCoverOnlineSearch);
+    caption(mnuRandom, TextId::MenuRandomPlayOptions);
+    caption(mnuRemind, TextId::MenuScanReminder);
+    caption(mnuPlayerOptions, TextId::MenuPlayerOptions);
+    caption(mnuOptionsLoadOverSearch, TextId::MenuLoadOnlyThroughSearch);
+    caption(mnuQuickscan, TextId::MenuQuickScan);
+    caption(mnuRecursive, TextId::MenuRecursive);
+    caption(mnuOptionsScanLog, TextId::MenuShowScanLog);
+    caption(mnuAddToPlaylist, TextId::MenuAlwaysAddToPlaylist);
+    caption(mnuExternalPlayer, TextId::MenuExternalPlayer);
+    caption(mnuStandardScanningPath, TextId::MenuDefaultScanFolder);
+    caption(mnuHelp, TextId::MenuViewHelp);
+    caption(mnuAbout, TextId::MenuAbout);
+    caption(mnuPlay, TextId::MenuPlay);
+    caption(mnuTreeRandom, TextId::MenuRandomPlay);
+    caption(mnuCreatePlaylist, TextId::MenuCreatePlaylist);
+    caption(mnuNewCategory, TextId::MenuNewCategory);
+    caption(mnuEditCategory, TextId::MenuEditCategory);
+    caption(mnuDeleteContent, TextId::MenuDeleteContents);
+    caption(mnuShowInGrid, TextId::MenuShowInFileList);
+    caption(mnuExport, TextId::MenuExportLibrary);
+    caption(mnuImport, TextId::MenuImportLibrary);
+    caption(mnuEditTree, TextId::MenuEditCategories);
+    caption(mnuKontextAnsicht, TextId::MenuView);
+    caption(mnuKontextDelete, TextId::MenuDelete);
+    caption(mnuKontextDetails, TextId::MenuDetails);
+    caption(mnuKontextExchange, TextId::MenuSwapArtistTitle);
+    caption(mnuKontextFilename, TextId::MenuChangeFilename);
+    caption(mnuKontextKonvert, TextId::MenuConvert);
+    caption(mnuKontextMp3, TextId::MenuMp3);
+    caption(mnuKontextOgg, TextId::MenuOgg);
+    caption(mnuKontextWav, TextId::MenuWav);
+    caption(mnuKontextPlay, TextId::MenuPlay);
+    caption(mnuKontextPlaylist, TextId::MenuCreatePlaylist);
+    caption(mnuKontextPrint, TextId::MenuPrint);
+    caption(mnuKontextRandom, TextId::MenuRandomPlay);
+    caption(mnuKontextShowGridlines, TextId::MenuShowGridlines);
+    lblAll->setText(GetResString(TextId::LetterAll));
+    lblOther->setText(GetResString(TextId::LetterOther));
+    chkInterpret->setText(GetResString(TextId::SearchArtist));
+    chkTitle->setText(GetResString(TextId::SearchTitle));
+    cboDrive->setToolTip(GetResString(TextId::DriveTip));
+    cboGenre->setToolTip(GetResString(TextId::GenreTip));
+    cboAlbum->setToolTip(GetResString(TextId::AlbumTip));
+    cmdPlay->setToolTip(GetResString(TextId::PlayTip));
+    cmdRandomize->setToolTip(GetResString(TextId::RandomizeTip));
+    const std::pair<const char*, int> tips[] = {
+        {"scan", TextId::ToolScanTip},       {"cancel", TextId::ToolCancelTip},   {"print", TextId::ToolPrintTip},
+        {"plist", TextId::ToolPlaylistTip},  {"konvert", TextId::ToolConvertTip}, {"top", TextId::ToolTopTip},
+        {"date", TextId::ToolDateTip}};
     for (const auto& [key, id] : tips)
         Toolbar1->button(QString::fromLatin1(key))->setToolTip(GetResString(id));
     // Captions of another length move the filter row's controls.
     fitCaptionWidths();
     applyLayout();
 
-    // 6.
+    // Window title.
     setWindowTitle(captions::windowTitle());
 
-    // 7. Before the first build the tree has no root to rename.
+    // Before the first build the tree has no root to rename.
     if (G().TreeLoaded)
         if (QTreeWidgetItem* root = TreeView->node(QStringLiteral("Parent")))
-            root->setText(0, GetResString(591));
+            root->setText(0, GetResString(TextId::TreeRoot));
 
-    // 8.
+    // Status panels.
     // The same texts the fill writes, from the figures it left.
     StatusBar->setPanelText(QStringLiteral("Filecount"), filelist::fileCountPanel(grdMp3->Rows() - 1, FileListSizeMB));
     StatusBar->setPanelText(QStringLiteral("Interprets"), filelist::interpretsPanel(FileListInterprets));
     StatusBar->setPanelText(QStringLiteral("Titles"), filelist::titlesPanel(FileListTitles));
     StatusBar->setPanelText(QStringLiteral("Albums"), filelist::albumsPanel(FileListAlbums));
-    StatusBar->setPanelText(QStringLiteral("Scanning"), GetResString(432));
+    StatusBar->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
 }
 
 void frmMain::switchLanguage(const QString& language)

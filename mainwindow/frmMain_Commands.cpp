@@ -1,6 +1,7 @@
 // The main window's command surface: control states, option items, toolbar, status bar.
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "mainwindow/FileListCommands.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
@@ -116,14 +117,14 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
 void frmMain::StatusBar_MouseMove()
 {
     if (G().ScanRunning) {
-        StatusBar->panel(QStringLiteral("Filecount"))->setToolTip(GetResString(372));
-        StatusBar->panel(QStringLiteral("Interprets"))->setToolTip(GetResString(373));
-        StatusBar->panel(QStringLiteral("Titles"))->setToolTip(GetResString(374));
+        StatusBar->panel(QStringLiteral("Filecount"))->setToolTip(GetResString(TextId::ScanPercentTip));
+        StatusBar->panel(QStringLiteral("Interprets"))->setToolTip(GetResString(TextId::ScanRemainingTip));
+        StatusBar->panel(QStringLiteral("Titles"))->setToolTip(GetResString(TextId::ScanElapsedTip));
         return;
     }
     for (const char* key : {"Titles", "Interprets", "Albums"}) {
         QLabel* p = StatusBar->panel(QString::fromLatin1(key));
-        p->setToolTip(p->text() + GetResString(371));
+        p->setToolTip(p->text() + GetResString(TextId::StoredInDatabase));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/Startup.h"
 #include "core/frmAbout.h"
 #include "mainwindow/FlexGrid.h"
@@ -63,20 +64,20 @@ QString measureText(double twips)
 
 void frmMain::Form_Load()
 {
-    // 1. Wheel messages of the file list reach Msg_Before.
+    // Wheel messages of the file list reach Msg_Before.
     Msg.Before = [this](int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal) {
         Msg_Before(uMsg, wParam, lParam, retVal);
     };
     Msg.Hook(grdMp3, {MsgHookProc::WM_MOUSEWHEEL});
 
-    // 2.-3.
+    // An empty list with the current language's captions.
     grdMp3->setRows(1);
     LoadStrings();
 
-    // 4.
+    // The window counts as open from here on.
     G().MainWindowOpen = true;
 
-    // 5.-6.
+    // Position and size as saved at the last close.
     move(platform::twipsToPixelsX(readMeasure(Setting::WindowLeft), this),
          platform::twipsToPixelsY(readMeasure(Setting::WindowTop), this));
     double width = readMeasure(Setting::WindowWidth);
@@ -89,30 +90,30 @@ void frmMain::Form_Load()
     resize(std::max(platform::twipsToPixelsX(width, this), minimumWidth()),
            std::max(platform::twipsToPixelsY(height, this), minimumHeight()));
 
-    // 7. The tree pane takes the stored splitter position.
+    // The tree pane takes the stored splitter position.
     Layout.applySplitterPos(readMeasure(Setting::SplitterPos), innerWidthTwips());
 
-    // 8.
+    // No selection, no open nodes, all letters, ascending order.
     G().SelectedRows.clear();
     G().ExpandedNodes.clear();
     G().LetterFilter = QStringLiteral("All");
     G().SortOrder = QStringLiteral("ASC");
 
-    // 9. The artist column's header carries the sort marker.
+    // The artist column's header carries the sort marker.
     grdMp3->setRow(0);
     grdMp3->setCol(0);
     grdMp3->clearSortMarkers();
     grdMp3->setSortMarker(0, 1);
     G().SortByInterpret = true;
 
-    // 10.-11.
+    // Progress bar range and the scan timer's interval.
     ProgressBar->setMinimum(0);
     ProgressBar->setMaximum(101);
     Timer1.stop();
     Timer1.setInterval(100);
 
-    // 12.
-    grdMp3->setFormatString(GetResString(384));
+    // Header, saved column widths, alignment and grid lines.
+    grdMp3->setFormatString(GetResString(TextId::FileListHeader));
     for (int c = 0; c < 6; ++c)
         grdMp3->setColWidth(c, readSettingInt(Setting::ColWidth[c]));
     grdMp3->setRows(1);
@@ -123,11 +124,11 @@ void frmMain::Form_Load()
     mnuKontextShowGridlines->setChecked(lines);
     mnuShowGridlines->setChecked(lines);
 
-    // 13.
+    // The file-type bar's pictures.
     Frame2->setBold(0, true);
     restorePictures();
 
-    // 14. Restoring a filter goes through the list's own change handling; an index
+    // Restoring a filter goes through the list's own change handling; an index
     // the list does not have leaves the selection as the fill left it.
     const std::pair<QComboBox*, const Setting::Key*> combos[] = {
         {cboDrive, &Setting::Drive}, {cboGenre, &Setting::Genre}, {cboAlbum, &Setting::Album}};
@@ -138,22 +139,22 @@ void frmMain::Form_Load()
             combo->setCurrentIndex(index);
     }
 
-    // 15.
+    // The search boxes' checks.
     if (readSetting(Setting::SearchTitle) == QLatin1String("1"))
         chkTitle->setChecked(true);
     if (readSetting(Setting::SearchInterpret) == QLatin1String("1"))
         chkInterpret->setChecked(true);
 
-    // 16.-18.
+    // Menu checks from the settings.
     restoreMenuChecks();
 
-    // 19.-20.
+    // Commands wait for a selection.
     G().ShowInGridActive = false;
     SetControlsState(0);
 
-    // 21. Whole rows are selected and painted by the window (the grid does not highlight).
+    // Whole rows are selected and painted by the window (the grid does not highlight).
 
-    // 22.
+    // The list is filled a second after the window shows.
     AfterLoadTimer.setInterval(1000);
     AfterLoadTimer.start();
 }
@@ -202,8 +203,8 @@ void frmMain::AfterLoadTimer_Timer()
 bool frmMain::Form_QueryUnload()
 {
     if (G().ScanRunning) {
-        platform::msgBox(GetResString(355), platform::MsgIcon::Information, platform::MsgButtons::OK,
-                         GetResString(356), this);
+        platform::msgBox(GetResString(TextId::ScanNotFinished), platform::MsgIcon::Information, platform::MsgButtons::OK,
+                         GetResString(TextId::ExitProgram), this);
         return false;
     }
     // The size and position saved next are those of the normal window.

@@ -211,11 +211,36 @@ void DbConnection::commit()
     if (m_transactionDepth == 0)
         return;
     if (m_transactionDepth == 1) {
-        execute(QStringLiteral("COMMIT"));
+        try {
+            execute(QStringLiteral("COMMIT"));
+        } catch (const DbError&) {
+            // SQLite keeps the transaction open when COMMIT fails (a deferred constraint, a busy
+            // reader); end it here so that later transactions start afresh instead of nesting
+            // inside one that is never committed.
+            m_transactionDepth = 0;
+            try {
+                execute(QStringLiteral("ROLLBACK"));
+            } catch (const DbError&) {
+                // The store has already ended it.
+            }
+            throw;
+        }
         m_transactionDepth = 0;
         return;
     }
-    execute(QStringLiteral("RELEASE level%1").arg(m_transactionDepth - 1));
+    const int level = m_transactionDepth - 1;
+    try {
+        execute(QStringLiteral("RELEASE level%1").arg(level));
+    } catch (const DbError&) {
+        // Undo this level only; the outer transaction goes on.
+        --m_transactionDepth;
+        try {
+            execute(QStringLiteral("ROLLBACK TO level%1").arg(level));
+            execute(QStringLiteral("RELEASE level%1").arg(level));
+        } catch (const DbError&) {
+        }
+        throw;
+    }
     --m_transactionDepth;
 }
 
@@ -236,11 +261,13 @@ void DbConnection::rollback()
 Transaction::Transaction(DbConnection& db) : m_db(db)
 {
     m_db.beginTransaction();
+    m_level = m_db.transactionDepth();
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done) {
+    // A failed commit has already ended this level; rolling back again would undo an outer one.
+    if (!m_done && m_db.transactionDepth() == m_level) {
         try {
             m_db.rollback();
         } catch (const DbError&) {
@@ -251,8 +278,8 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_done = true;
     m_db.commit();
+    m_done = true;
 }
 
 QString foldKey(const QString& text)

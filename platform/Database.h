@@ -79,9 +79,11 @@ public:
     qint64 lastInsertId();
 
     void beginTransaction();
+    // Ends the innermost level. When it fails, that level is rolled back and the error raised.
     void commit();
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
+    int transactionDepth() const { return m_transactionDepth; }
 
     QSqlDatabase& database() { return m_db; }
 
@@ -96,8 +98,8 @@ private:
     int m_transactionDepth = 0;
 };
 
-// Commits on commit(); rolls back when left without it (an exception on the way).
-// Nests: an inner guard is a savepoint of the outer transaction.
+// Commits on commit(); rolls back when left without it (an exception on the way). A commit
+// that fails rolls back and raises. Nests: an inner guard is a savepoint of the outer transaction.
 class Transaction {
 public:
     explicit Transaction(DbConnection& db);
@@ -108,6 +110,7 @@ public:
 
 private:
     DbConnection& m_db;
+    int m_level = 0;
     bool m_done = false;
 };
 

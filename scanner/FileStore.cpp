@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/Resources.h"
 #include "categories/CategoryStore.h"
+#include "core/TextIds.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
 
@@ -92,7 +93,7 @@ QString storedDrive(const QString& drive)
 }
 
 FileStore::FileStore(platform::DbConnection& db, bool preload)
-    : m_db(db), m_unknown(GetResString(347)), m_noAlbum(GetResString(328))
+    : m_db(db), m_unknown(GetResString(TextId::Unknown)), m_noAlbum(GetResString(TextId::NoAlbum))
 {
     if (!preload)
         return;
@@ -289,13 +290,6 @@ qint64 FileStore::save(FileRecord& f)
         }
         tx.commit();
     } catch (const platform::DbError& e) {
-        // A failed COMMIT leaves the transaction open in the store; end it so the next file can begin.
-        if (!m_db.inTransaction()) {
-            try {
-                m_db.execute(QStringLiteral("ROLLBACK"));
-            } catch (const platform::DbError&) {
-            }
-        }
         throw AppError(ErrNo::Database, e.message(), QStringLiteral("SaveFileToDatabase"));
     }
     // Only rows that were committed may be found again without asking.
@@ -318,7 +312,13 @@ BulkWrites::BulkWrites(platform::DbConnection& db) : m_db(db)
 
 void BulkWrites::commitNow()
 {
-    m_db.commit();
+    try {
+        m_db.commit();
+    } catch (const platform::DbError&) {
+        // The group is lost; the files after it still go in groups.
+        m_db.beginTransaction();
+        throw;
+    }
     m_db.beginTransaction();
 }
 

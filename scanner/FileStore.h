@@ -74,8 +74,8 @@ private:
     qint64 storedFileId(const QString& path); // 0 when none
 
     platform::DbConnection& m_db;
-    const QString m_unknown;   // text 347
-    const QString m_noAlbum;   // text 328
+    const QString m_unknown;   // "Unknown"
+    const QString m_noAlbum;   // "No album"
     LookupIds m_ids[TableCount];
     LookupIds m_paths; // File_id by Path
     QHash<QString, qint64> m_extensions;

@@ -1,16 +1,18 @@
 #pragma once
+#include "core/TextIds.h"
+#include "core/TextIdsReliability.h"
 #include <QByteArray>
 #include <QString>
 #include <vector>
 
 // Why an entry of a folder is left out of a scan; the values are the texts that say so.
 enum class SkipReason {
-    Unreadable = 612,
-    NotRegular = 613,
-    LinkLoop = 614,
-    BadName = 615,
-    Vanished = 616,
-    TimedOut = 919, // the ogg tools
+    Unreadable = TextId::SkipUnreadable,
+    NotRegular = TextId::SkipNotRegular,
+    LinkLoop = TextId::SkipLinkLoop,
+    BadName = TextId::SkipBadName,
+    Vanished = TextId::SkipVanished,
+    TimedOut = TextId::ToolTimedOut, // the ogg tools
 };
 
 struct FolderEntry {

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/Startup.h"
 #include "platform/Database.h"
 #include "platform/ProcessRunner.h"
@@ -213,7 +214,7 @@ void runOggPass(const QStringList& files, OggPassHost& host)
     const int total = int(files.size());
     if (total == 0)
         return;
-    host.setScanningText(GetResString(352));
+    host.setScanningText(GetResString(TextId::ReadingOggFiles));
     host.startProgress(total);
     FileStore& fileStore = host.fileStore();
     int done = 0;
@@ -231,7 +232,7 @@ void runOggPass(const QStringList& files, OggPassHost& host)
         if (group.isEmpty())
             continue;
 
-        host.setScanningText(GetResString(353));
+        host.setScanningText(GetResString(TextId::AddingOggFiles));
         std::vector<GroupFile> described;
         if (!describe(group, host, described))
             return; // cancelled while a tool ran: the group is left as if not begun

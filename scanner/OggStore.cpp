@@ -1,6 +1,7 @@
 #include "scanner/OggStore.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
@@ -25,9 +26,9 @@ bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store)
     if (facts.title.isEmpty() && facts.artist.isEmpty())
         OggTagsFromFileName(facts.path, facts.artist, facts.title);
     if (facts.title.isEmpty())
-        facts.title = GetResString(347);
+        facts.title = GetResString(TextId::Unknown);
     if (facts.artist.isEmpty())
-        facts.artist = GetResString(347);
+        facts.artist = GetResString(TextId::Unknown);
 
     const QFileInfo info(facts.path);
     if (!info.exists())
@@ -48,7 +49,7 @@ bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store)
     FileRecord record;
     record.title = facts.title;
     record.interpret = facts.artist;
-    record.album = facts.album.isEmpty() ? GetResString(328) : facts.album;
+    record.album = facts.album.isEmpty() ? GetResString(TextId::NoAlbum) : facts.album;
     record.quality = facts.bitrate;
     record.genre = QString::number(oggGenreNumber(facts.genre));
     record.name = facts.name;

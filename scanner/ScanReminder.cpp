@@ -1,5 +1,6 @@
 #include "scanner/ScanReminder.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/Startup.h"
 #include "core/MainWindowInterface.h"
 #include "core/frmSplash.h"
@@ -76,8 +77,8 @@ bool CheckScanReminder()
     closeSplash();
     QWidget* owner = mainWindow() ? mainWindow()->widget() : nullptr;
     const platform::MsgResult answer =
-        platform::msgBox(GetResString(385) + QLatin1Char('\n') + GetResString(386), platform::MsgIcon::Question,
-                         platform::MsgButtons::YesNo, GetResString(387), owner);
+        platform::msgBox(GetResString(TextId::ReminderAsk) + QLatin1Char('\n') + GetResString(TextId::ReminderScanNow), platform::MsgIcon::Question,
+                         platform::MsgButtons::YesNo, GetResString(TextId::ReminderTitle), owner);
 
     writeReminderDate(reminderDateAfter(row->period, due, today));
     return answer == platform::MsgResult::Yes;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "core/Schema.h"
 #include "mainwindow/Captions.h"
 #include "platform/Database.h"
@@ -74,7 +75,7 @@ QString formatScanTime(qint64 seconds)
 }
 
 ScanTexts::ScanTexts()
-    : scanning(GetResString(343)), percent(GetResString(344)), remaining(GetResString(345)), elapsed(GetResString(346))
+    : scanning(GetResString(TextId::ScanningPrefix)), percent(GetResString(TextId::PercentDone)), remaining(GetResString(TextId::RemainingPrefix)), elapsed(GetResString(TextId::ElapsedPrefix))
 {
 }
 
@@ -98,7 +99,7 @@ void countAnimationStep(QString& statusText, QString& panelText)
         statusText = panelText;
         panelText = statusText + QLatin1Char('.');
     } else {
-        statusText = GetResString(348);
+        statusText = GetResString(TextId::InitializingFolder);
         panelText = statusText;
     }
 }
@@ -200,7 +201,7 @@ void ScanRun::StartScan()
         folder = readSetting(Setting::Scanpath);
     } else {
         const std::optional<QString> chosen =
-            platform::dialogs().folder(GetResString(342), QDir::homePath(), m_host.ownerWindow());
+            platform::dialogs().folder(GetResString(TextId::ChooseFolder), QDir::homePath(), m_host.ownerWindow());
         folder = chosen.value_or(QString());
     }
     if (folder.isEmpty()) {
@@ -218,12 +219,12 @@ void ScanRun::StartScan()
         refreshMountTable();
 
         m_state.ScanFileCount = 0;
-        m_state.ScanStatusText = GetResString(348);
+        m_state.ScanStatusText = GetResString(TextId::InitializingFolder);
         setPanel(Scanning, m_state.ScanStatusText);
         letMessagesThrough(true);
         hourglass.emplace();
         GetFilesCount(folder);
-        setPanel(Scanning, GetResString(349));
+        setPanel(Scanning, GetResString(TextId::InitializationComplete));
         hourglass.reset();
 
         if (m_state.ScanFileCount == 0 || m_state.ScanCancelled) {
@@ -481,7 +482,7 @@ void ScanRun::finishSkippedSummary()
         parts << GetResString(int(reason)) + QStringLiteral(": ") + QString::number(n);
     }
     AddScanLogLine(QString());
-    AddScanLogLine(GetResString(617) + QString::number(total) + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
+    AddScanLogLine(GetResString(TextId::SkippedTotal) + QString::number(total) + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
                    QLatin1Char(')'));
 }
 

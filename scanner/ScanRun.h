@@ -36,7 +36,7 @@ ProgressTexts progressAfterFile(float value, float step, qint64 elapsedSeconds, 
                                 const ScanTexts& texts = ScanTexts());
 // "01:02:05"; hours above 99 keep all their digits, a negative time keeps its sign.
 QString formatScanTime(qint64 seconds);
-// The counting animation: text 348 with one more dot per counted file, then text 348 again.
+// The counting animation: "Initializing folder" with one more dot per counted file, then the bare text again.
 // `statusText` is ScanStatusText, `panelText` what the panel shows; both change.
 void countAnimationStep(QString& statusText, QString& panelText);
 // Today in the user's short date form with a four-digit year.

@@ -1,5 +1,6 @@
 #include "scanner/frmRemind.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "scanner/ReminderStore.h"
@@ -79,15 +80,15 @@ frmRemind::frmRemind(QWidget* owner) : QDialog(owner)
 
 void frmRemind::Form_Load()
 {
-    setWindowTitle(GetResString(577));
-    chkRemind->setText(GetResString(571));
-    Label1->setText(GetResString(572));
-    optDaily->setText(GetResString(573));
-    optWeekly->setText(GetResString(575));
-    optMonthly->setText(GetResString(574));
-    optYearly->setText(GetResString(576));
-    cmdOK->setText(GetResString(110));
-    cmdCancel->setText(GetResString(102));
+    setWindowTitle(GetResString(TextId::ReminderWindowTitle));
+    chkRemind->setText(GetResString(TextId::ReminderEnable));
+    Label1->setText(GetResString(TextId::ReminderWhen));
+    optDaily->setText(GetResString(TextId::ReminderDaily));
+    optWeekly->setText(GetResString(TextId::ReminderWeekly));
+    optMonthly->setText(GetResString(TextId::ReminderMonthly));
+    optYearly->setText(GetResString(TextId::ReminderYearly));
+    cmdOK->setText(GetResString(TextId::Save));
+    cmdCancel->setText(GetResString(TextId::Cancel));
 
     std::optional<ReminderRow> row;
     try {
@@ -96,7 +97,7 @@ void frmRemind::Form_Load()
         reportDbError(e, this);
     }
     if (!row) {
-        lblDate->setText(GetResString(408));
+        lblDate->setText(GetResString(TextId::ReminderNotActivated));
         return;
     }
     chkRemind->setChecked(row->flag == 1);
@@ -110,13 +111,13 @@ void frmRemind::Form_Load()
         optYearly->setChecked(true);
 
     if (!chkRemind->isChecked()) {
-        lblDate->setText(GetResString(409));
+        lblDate->setText(GetResString(TextId::ReminderNotActivatedDate));
     } else if (row->dateText.isEmpty()) {
-        lblDate->setText(GetResString(411));
+        lblDate->setText(GetResString(TextId::NoReminderDate));
     } else {
         const QDate date = row->date();
         const QString shown = date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : row->dateText;
-        lblDate->setText(GetResString(410) + shown);
+        lblDate->setText(GetResString(TextId::NextReminderOn) + shown);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/TextIdsReliability.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "scanner/ScanState.h"
 
 #include <QCloseEvent>
@@ -61,7 +62,7 @@ frmScanLog::frmScanLog(QWidget* owner) : QDialog(owner), m_lines(new ScanLogLine
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowTitle(GetResString(580));
+    setWindowTitle(GetResString(TextId::ScanLogTitle));
 
     lstLog = new QListView(this);
     lstLog->setModel(m_lines);
@@ -69,12 +70,12 @@ frmScanLog::frmScanLog(QWidget* owner) : QDialog(owner), m_lines(new ScanLogLine
     lstLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lblFileCount = new QLabel(QStringLiteral("0"), this);
-    Label1 = new QLabel(GetResString(578), this);
+    Label1 = new QLabel(GetResString(TextId::FilesFound), this);
     lblMB = new QLabel(QStringLiteral("0"), this);
     Label3 = new QLabel(QStringLiteral("MB"), this);
     lblPlaytime = new QLabel(QStringLiteral("0"), this);
-    Label4 = new QLabel(GetResString(579), this);
-    cmdClose = new QPushButton(GetResString(108), this);
+    Label4 = new QLabel(GetResString(TextId::MinutesPlayingTime), this);
+    cmdClose = new QPushButton(GetResString(TextId::Close), this);
     for (QLabel* number : {lblFileCount, lblMB, lblPlaytime}) {
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         number->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000,00")));
@@ -160,7 +161,7 @@ void OpenScanLog(QWidget* owner)
     log->show();
     log->raise();
     log->cmdClose->setEnabled(false);
-    log->addLine(GetResString(350));
+    log->addLine(GetResString(TextId::StartingScan));
     log->addLine(QString());
 }
 
@@ -190,7 +191,7 @@ void AddToScanLog(const QString& path, const QString& size, const QString& lengt
 
 void AddSkippedToScanLog(const QString& path, int reasonText)
 {
-    AddScanLogLine(timeStamp() + GetResString(611) + path + QStringLiteral(" (") + GetResString(reasonText) +
+    AddScanLogLine(timeStamp() + GetResString(TextId::SkippedLine) + path + QStringLiteral(" (") + GetResString(reasonText) +
                    QLatin1Char(')'));
 }
 

@@ -1,6 +1,7 @@
 #include "scanner/frmScanpath.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "core/TextIds.h"
 #include "platform/DialogService.h"
 
 #include <QCheckBox>
@@ -70,12 +71,12 @@ void frmScanpath::Form_Load()
     chkScanPath->setChecked(readSettingInt(Setting::ScanpathValue) == 1);
     txtScanpath->setText(readSetting(Setting::Scanpath));
 
-    setWindowTitle(GetResString(583));
-    Label2->setText(GetResString(582));
-    cmdBrowse->setText(GetResString(117));
-    chkScanPath->setText(GetResString(581));
-    cmdOK->setText(GetResString(101));
-    cmdCancel->setText(GetResString(102));
+    setWindowTitle(GetResString(TextId::DefaultScanFolderTitle));
+    Label2->setText(GetResString(TextId::DefaultScanFolderPrompt));
+    cmdBrowse->setText(GetResString(TextId::Browse));
+    chkScanPath->setText(GetResString(TextId::DefaultScanFolderCheck));
+    cmdOK->setText(GetResString(TextId::OK));
+    cmdCancel->setText(GetResString(TextId::Cancel));
 }
 
 void frmScanpath::cmdBrowse_Click()
@@ -83,7 +84,7 @@ void frmScanpath::cmdBrowse_Click()
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!QFileInfo(start).isDir())
         start = QDir::homePath();
-    const std::optional<QString> chosen = platform::dialogs().folder(GetResString(342), start, this);
+    const std::optional<QString> chosen = platform::dialogs().folder(GetResString(TextId::ChooseFolder), start, this);
     if (!chosen || chosen->isEmpty())
         return;
     QString path = *chosen;
@@ -97,8 +98,8 @@ void frmScanpath::cmdOK_Click()
     const QString path = txtScanpath->text();
     // Only a folder can be scanned; a file or an empty text would make every scan fail.
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        platform::msgBox(GetResString(412) + QLatin1Char('\n') + GetResString(413), platform::MsgIcon::Exclamation,
-                         platform::MsgButtons::OK, GetResString(414), this);
+        platform::msgBox(GetResString(TextId::PathDoesNotExist) + QLatin1Char('\n') + GetResString(TextId::CannotSave), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, GetResString(TextId::SavingCancelled), this);
         return;
     }
     writeSetting(Setting::Scanpath, path);

@@ -199,6 +199,49 @@ private Q_SLOTS:
         QCOMPARE(rs.value(1, 0).toString(), QStringLiteral("/also kept"));
     }
 
+    void failedCommitEndsTheTransaction()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        // A deferred foreign key is checked only at COMMIT, so COMMIT itself fails.
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        db.execute(QStringLiteral("CREATE TABLE Probe (Drive_id INTEGER REFERENCES Drive (Drive_id) "
+                                  "DEFERRABLE INITIALLY DEFERRED)"));
+        for (const bool nested : {false, true}) {
+            try {
+                platform::Transaction tx(db);
+                if (nested) {
+                    platform::Transaction inner(db);
+                    db.execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/lost")});
+                    inner.commit();
+                }
+                db.execute(QStringLiteral("INSERT INTO Probe VALUES (424242)"));
+                tx.commit();
+                QFAIL("COMMIT must fail on the dangling reference");
+            } catch (const platform::DbError& e) {
+                QVERIFY(!e.message().isEmpty());
+            }
+            QVERIFY(!db.inTransaction());
+            QCOMPARE(db.transactionDepth(), 0);
+        }
+
+        {
+            platform::Transaction tx(db);
+            db.execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/saved")});
+            tx.commit();
+        }
+        QVERIFY(!db.inTransaction());
+
+        // A second connection sees only what reached the disk.
+        platform::DbConnection other;
+        QString why;
+        QVERIFY2(other.open(GetDatabasePath(), &why), qPrintable(why));
+        const platform::RecordSet rs = other.query(QStringLiteral("SELECT Drive FROM Drive ORDER BY Drive_id"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("/saved"));
+        QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM Probe")).value(0, 0).toInt(), 0);
+    }
+
     void rowReaderReadsBoundQueries()
     {
         OpenDbConnection(GetDatabasePath());
