@@ -268,10 +268,14 @@ private Q_SLOTS:
     {
         const QString templ = platform::programFolder() + QStringLiteral("/Vellomar.mdb");
         QString out;
+        // Opened as immutable: a reader of a WAL store would otherwise leave -wal and -shm files beside it.
+        const QString uri = QUrl::fromLocalFile(templ).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1");
         QCOMPARE(testsupport::run(QStringLiteral("sqlite3"),
-                                  {QStringLiteral("-readonly"), templ, QStringLiteral("SELECT count(*) FROM Genres;")}, &out),
+                                  {QStringLiteral("-readonly"), uri, QStringLiteral("SELECT count(*) FROM Genres;")}, &out),
                  0);
         QCOMPARE(out.trimmed(), QStringLiteral("149"));
+        QVERIFY(!QFile::exists(templ + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(templ + QStringLiteral("-shm")));
     }
 };
 

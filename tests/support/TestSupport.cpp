@@ -8,15 +8,55 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <filesystem>
 #include <stdexcept>
+#include <stdlib.h>
 
 namespace testsupport {
+
+bool removeTree(const QByteArray& nativePath)
+{
+    namespace fs = std::filesystem;
+    const fs::path root(nativePath.toStdString());
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(root, ec)))
+        return true;
+    // A folder without write or search rights keeps its entries; open every folder first.
+    if (fs::is_directory(fs::symlink_status(root, ec))) {
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    }
+    fs::remove_all(root, ec);
+    return !fs::exists(fs::symlink_status(root, ec));
+}
+
+TempFolder::TempFolder()
+{
+    QByteArray base = qgetenv("TMPDIR");
+    if (base.isEmpty())
+        base = "/tmp";
+    QByteArray templ = base + "/vellomar-test-XXXXXX";
+    if (::mkdtemp(templ.data()))
+        m_path = QFile::decodeName(templ);
+}
+
+TempFolder::~TempFolder()
+{
+    if (!m_path.isEmpty())
+        removeTree(QFile::encodeName(m_path));
+}
 
 TestHome::TestHome()
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
     const QString h = m_dir.path();
+    QDir(h).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(h + QStringLiteral("/tmp")));
     QDir(h).mkpath(QStringLiteral(".config"));
     QDir(h).mkpath(QStringLiteral(".local/share"));
     QDir(h).mkpath(QStringLiteral("runtime"));

@@ -14,7 +14,27 @@
 
 namespace testsupport {
 
-// A private HOME with its own config, documents and runtime folders, set before Qt starts.
+// Removes a folder and everything below it, read-only folders and names that are not
+// valid UTF-8 included. True when nothing is left.
+bool removeTree(const QByteArray& nativePath);
+
+// A temporary folder that removeTree() empties when it goes, whatever a test left in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString path() const { return m_path; }
+    QString filePath(const QString& name) const { return m_path + QLatin1Char('/') + name; }
+
+private:
+    QString m_path;
+};
+
+// A private HOME with its own config, documents, runtime and temporary folders, set before
+// Qt starts; the temporary folder of everything the test makes (TMPDIR) lies inside it.
 class TestHome {
 public:
     TestHome();
@@ -23,7 +43,7 @@ public:
     QString configFile() const;
 
 private:
-    QTemporaryDir m_dir;
+    TempFolder m_dir;
 };
 
 // Records what the program asked and answers from queues; an empty queue gives the
