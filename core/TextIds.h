@@ -263,7 +263,7 @@ inline constexpr int JoinedWavTooLarge = 820;
 inline constexpr int EncoderNotStarted = 821;
 inline constexpr int WavNotDeleted = 822;
 
-// Category tree and the category list editor (frmEditTree); EnterAName and DuplicateEntries above too.
+// Category tree and the category list editor (frmEditTree); EnterAName, DuplicateEntries and FileNotFound above too.
 inline constexpr int ButtonOK = 101;
 inline constexpr int ButtonDelete = 107;
 inline constexpr int ButtonEdit = 109;
@@ -272,7 +272,6 @@ inline constexpr int ButtonNew = 111;
 inline constexpr int CannotOpenFile = 316;    // playing an entry failed
 inline constexpr int CannotPlayTitle = 317;
 inline constexpr int CannotOpenTitle = 329;
-inline constexpr int FileNotFound = 330;
 inline constexpr int SaveCancelledTitle = 337;
 inline constexpr int WantToContinue = 359;
 inline constexpr int CategoryContentDeleted = 362;
