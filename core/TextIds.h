@@ -217,6 +217,7 @@ inline constexpr int RuleUmlauts = 113;
 inline constexpr int RuleBrackets = 114;
 inline constexpr int RuleNumbers = 115;
 inline constexpr int ChangeName = 116;
+inline constexpr int ButtonCancel = 102;
 inline constexpr int EnterAName = 336;
 inline constexpr int DuplicateEntries = 338;
 inline constexpr int FileToRenameGone = 339;
@@ -236,6 +237,8 @@ inline constexpr int RenameNamesInvalid = 806;
 inline constexpr int RenameNotRenamed = 807;    // the batch's files that failed
 
 // Conversion to mp3 and its options window; own texts 810 to 829.
+inline constexpr int ButtonBrowse = 117;
+inline constexpr int ChooseFolderTitle = 342;
 inline constexpr int ConvertingFiles = 375;
 inline constexpr int TargetFolderMissing = 376;
 inline constexpr int SavedInSourceFolder = 377;

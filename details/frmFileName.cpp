@@ -77,12 +77,12 @@ frmFileName::frmFileName(FileRowsHost& host, QWidget* owner) : QDialog(owner), m
 
 void frmFileName::Form_Load()
 {
-    cmdCancel->setText(GetResString(102));
+    cmdCancel->setText(GetResString(TextId::ButtonCancel));
     cmdChangeUmlaute->setText(GetResString(TextId::RuleUmlauts));
     cmdRemoveBrakets->setText(GetResString(TextId::RuleBrackets));
     cmdRemoveNumbers->setText(GetResString(TextId::RuleNumbers));
     cmdReplaceUnderscore->setText(GetResString(TextId::RuleUnderscores));
-    cmsSave->setText(GetResString(110));
+    cmsSave->setText(GetResString(TextId::ButtonSave));
     Frame1->setTitle(GetResString(TextId::FileNameFrame));
     setWindowTitle(GetResString(TextId::FileNameTitle));
     InitFromSelection();

@@ -85,12 +85,12 @@ frmFilesName::frmFilesName(FileRowsHost& host, QWidget* owner) : QDialog(owner),
 
 void frmFilesName::Form_Load()
 {
-    cmdCancel->setText(GetResString(102));
+    cmdCancel->setText(GetResString(TextId::ButtonCancel));
     cmdChangeUmlauts->setText(GetResString(TextId::RuleUmlauts));
     cmdRemoveBrakets->setText(GetResString(TextId::RuleBrackets));
     cmdRemoveNumbers->setText(GetResString(TextId::RuleNumbers));
     cmdReplaceUnderscore->setText(GetResString(TextId::RuleUnderscores));
-    cmdSave->setText(GetResString(110));
+    cmdSave->setText(GetResString(TextId::ButtonSave));
     cmdChangeName->setText(GetResString(TextId::ChangeName));
     Frame1->setTitle(GetResString(TextId::FileNamesFrame));
     setWindowTitle(GetResString(TextId::FileNamesTitle));

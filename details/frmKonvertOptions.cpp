@@ -106,8 +106,8 @@ frmKonvertOptions::frmKonvertOptions(QWidget* owner) : QDialog(owner)
 void frmKonvertOptions::Form_Load()
 {
     setWindowTitle(GetResString(TextId::ConvertOptionsTitle));
-    cmdOK->setText(GetResString(101));
-    cmdBrowse->setText(GetResString(117));
+    cmdOK->setText(GetResString(TextId::ButtonOK));
+    cmdBrowse->setText(GetResString(TextId::ButtonBrowse));
     Label2->setText(GetResString(TextId::TargetFolderLabel));
     Label1->setText(GetResString(TextId::BitrateLabel));
     optStereo->setText(GetResString(TextId::ModeStereo));
@@ -140,7 +140,7 @@ void frmKonvertOptions::cmdBrowse_Click()
     QString start = txtTarget->text();
     if (start.isEmpty() || !QDir(start).exists())
         start = QDir::homePath();
-    const std::optional<QString> chosen = platform::dialogs().folder(GetResString(342), start, this);
+    const std::optional<QString> chosen = platform::dialogs().folder(GetResString(TextId::ChooseFolderTitle), start, this);
     if (!chosen || chosen->isEmpty())
         return;
     QString path = *chosen;

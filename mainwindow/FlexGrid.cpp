@@ -78,6 +78,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FileListMo
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &FlexGrid::headerDoubleClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int, int newSize) { sectionResizedByUser(col, newSize); });
+    m_colTwips.assign(std::size_t(filelist::ColumnCount), -1);
     m_model->setSelectionColors(palette().color(QPalette::Active, QPalette::Highlight),
                                 palette().color(QPalette::Active, QPalette::HighlightedText));
 }
@@ -178,12 +181,26 @@ void FlexGrid::AddItem(const QString& tabbedTexts)
 
 int FlexGrid::ColWidth(int col) const
 {
+    if (col >= 0 && col < int(m_colTwips.size()) && m_colTwips[std::size_t(col)] >= 0)
+        return m_colTwips[std::size_t(col)];
     return int(std::lround(platform::pixelsToTwipsX(columnWidth(col), this)));
 }
 
 void FlexGrid::setColWidth(int col, int twips)
 {
-    setColumnWidth(col, platform::twipsToPixelsX(twips, this));
+    if (col < 0 || col >= int(m_colTwips.size()))
+        return;
+    m_colTwips[std::size_t(col)] = std::max(twips, 0);
+    m_settingWidths = true;
+    setColumnWidth(col, platform::twipsToPixelsX(m_colTwips[std::size_t(col)], this));
+    m_settingWidths = false;
+}
+
+void FlexGrid::sectionResizedByUser(int col, int newSize)
+{
+    if (m_settingWidths || col < 0 || col >= int(m_colTwips.size()))
+        return;
+    m_colTwips[std::size_t(col)] = int(std::lround(platform::pixelsToTwipsX(newSize, this)));
 }
 
 void FlexGrid::setFormatString(const QString& format)

@@ -58,7 +58,8 @@ public:
     // Appends one row from tab-separated texts (artist, title, length, size, quality, extension).
     void AddItem(const QString& tabbedTexts);
 
-    // Width in twips; a new width is applied at the screen's DPI.
+    // Width in twips; a new width is applied at the screen's DPI. The width set is what is
+    // read back until the user drags the column (no drift through whole pixels).
     int ColWidth(int col) const;
     void setColWidth(int col, int twips);
     // Header captions and alignments ("<Interpret|Titel|...").
@@ -121,7 +122,11 @@ private:
     void syncCurrentIndex();
     int dataRowOf(const QPoint& pos) const;
 
+    void sectionResizedByUser(int col, int newSize);
+
     FileListModel* m_model;
+    std::vector<int> m_colTwips; // the widths as set (twips)
+    bool m_settingWidths = false;
     int m_row = 0;
     int m_col = 0;
     int m_rowSel = 0;

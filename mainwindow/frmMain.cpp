@@ -487,6 +487,9 @@ void frmMain::showMainWindow()
     if (!m_loaded) {
         m_loaded = true;
         Form_Load();
+        show();
+        fitRestoredFrame();
+        return;
     }
     show();
 }
@@ -517,6 +520,17 @@ void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     Form_Resize();
+    if (m_frameFitted && !m_frameSettled && frameMarginsNow() != m_fittedMargins)
+        fitRestoredFrame();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A window manager frames the window after it was shown: the restored frame is fitted
+    // again once with the real margins.
+    if (m_frameFitted && !m_frameSettled && frameMarginsNow() != m_fittedMargins)
+        fitRestoredFrame();
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent* event)

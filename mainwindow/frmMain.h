@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QHash>
+#include <QMargins>
 #include <QSet>
 #include <QTimer>
 #include <array>
@@ -257,6 +258,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -277,6 +279,24 @@ private:
     void flipGridLines(QAction* clicked);
     void switchLanguage(const QString& language);
     void fitCaptionWidths();
+
+    // The window's frame as the settings gave it (twips as read, and the pixels they made),
+    // so that a measure the user left alone is saved as it was read.
+    struct RestoredMeasure {
+        double twips = 0;
+        int pixels = 0;
+    };
+    RestoredMeasure m_left, m_top, m_width, m_height;
+    // The frame margins the restored frame was last fitted with (the window manager tells
+    // them only once the window is shown).
+    QMargins m_fittedMargins;
+    bool m_frameFitted = false;
+    bool m_frameSettled = false; // fitted with the margins of a real frame
+    // Places the restored frame, whole, on the screen's free area.
+    void fitRestoredFrame();
+    QMargins frameMarginsNow() const;
+    // A measure for the close: the read text when the window kept it, else the current pixels.
+    static QString measureToSave(const RestoredMeasure& restored, int pixels, double twipsPerPixel);
 
     QSet<QAction*> m_unbuilt;
     QSet<QWidget*> m_unbuiltWidgets;

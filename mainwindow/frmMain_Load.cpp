@@ -7,6 +7,7 @@
 #include "core/frmAbout.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
+#include "mainwindow/WindowPlacement.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DialogService.h"
 #include "platform/Twips.h"
@@ -16,6 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -24,7 +28,11 @@
 #include <cmath>
 
 namespace {
-// A position or size as stored: the user's number form, or the plain one.
+// Beyond this a stored position or size (twips) is no place on any screen: about 1.1 km.
+constexpr double kMeasureLimit = 1e8;
+
+// A position or size as stored: the user's number form, or the plain one. A value past any
+// screen is held at the limit (the window is then moved onto the screen).
 double readMeasure(const Setting::Key& key)
 {
     const QString text = readSetting(key).trimmed();
@@ -34,7 +42,7 @@ double readMeasure(const Setting::Key& key)
         v = QLocale::c().toDouble(text, &ok);
     if (!ok || !std::isfinite(v))
         v = QString::fromLatin1(key.defaultValue).toDouble();
-    return double(float(v));
+    return double(float(std::clamp(v, -kMeasureLimit, kMeasureLimit)));
 }
 
 // A switch stored as a number: on for any number but 0. A text that is not a number
@@ -53,12 +61,10 @@ QString switchText(const QAction* item)
     return item->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Positions and sizes are written as the user's locale writes a single-precision number.
+// Positions and sizes are written as whole twips: a plain integer in every locale.
 QString measureText(double twips)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(double(float(twips)), 'g', 7);
+    return QString::number(qint64(std::llround(twips)));
 }
 } // namespace
 
@@ -77,9 +83,16 @@ void frmMain::Form_Load()
     // The window counts as open from here on.
     G().MainWindowOpen = true;
 
-    // Position and size as saved at the last close.
-    move(platform::twipsToPixelsX(readMeasure(Setting::WindowLeft), this),
-         platform::twipsToPixelsY(readMeasure(Setting::WindowTop), this));
+    // Left, top, width and height are the whole window's, frame included (the frame
+    // is fitted again once the window is shown and the window manager has framed it).
+    const auto restore = [](RestoredMeasure& m, double twips, int pixels) {
+        m.twips = twips;
+        m.pixels = pixels;
+    };
+    const double left = readMeasure(Setting::WindowLeft);
+    const double top = readMeasure(Setting::WindowTop);
+    restore(m_left, left, platform::twipsToPixelsX(left, this));
+    restore(m_top, top, platform::twipsToPixelsY(top, this));
     double width = readMeasure(Setting::WindowWidth);
     double height = readMeasure(Setting::WindowHeight);
     if (compactLayout()) {
@@ -87,8 +100,9 @@ void frmMain::Form_Load()
         height = compactWindowHeight(std::round(height));
         Layout.applyCompactWidths();
     }
-    resize(std::max(platform::twipsToPixelsX(width, this), minimumWidth()),
-           std::max(platform::twipsToPixelsY(height, this), minimumHeight()));
+    restore(m_width, width, platform::twipsToPixelsX(width, this));
+    restore(m_height, height, platform::twipsToPixelsY(height, this));
+    fitRestoredFrame();
 
     // The tree pane takes the stored splitter position.
     Layout.applySplitterPos(readMeasure(Setting::SplitterPos), innerWidthTwips());
@@ -219,12 +233,13 @@ QList<QPair<QString, QString>> frmMain::closingSettings() const
     auto add = [&s](const Setting::Key& key, const QString& value) {
         s.append({QString::fromLatin1(key.name), value});
     };
-    const QRect g = geometry();
-    const QPoint p = pos();
-    add(Setting::WindowWidth, measureText(platform::pixelsToTwipsX(g.width(), this)));
-    add(Setting::WindowHeight, measureText(platform::pixelsToTwipsY(g.height(), this)));
-    add(Setting::WindowLeft, measureText(platform::pixelsToTwipsX(p.x(), this)));
-    add(Setting::WindowTop, measureText(platform::pixelsToTwipsY(p.y(), this)));
+    const QRect frame = frameGeometry();
+    const double tppX = platform::twipsPerPixelX(this);
+    const double tppY = platform::twipsPerPixelY(this);
+    add(Setting::WindowWidth, measureToSave(m_width, frame.width(), tppX));
+    add(Setting::WindowHeight, measureToSave(m_height, frame.height(), tppY));
+    add(Setting::WindowLeft, measureToSave(m_left, frame.x(), tppX));
+    add(Setting::WindowTop, measureToSave(m_top, frame.y(), tppY));
     add(Setting::SplitterPos, measureText(Layout.lblSizer.left));
     for (int c = 0; c < 6; ++c)
         add(Setting::ColWidth[c], QString::number(grdMp3->ColWidth(c)));
@@ -246,6 +261,42 @@ QList<QPair<QString, QString>> frmMain::closingSettings() const
     add(Setting::ScanLog, switchText(mnuOptionsScanLog));
     add(Setting::LoadOverSearch, switchText(mnuOptionsLoadOverSearch));
     return s;
+}
+
+QString frmMain::measureToSave(const RestoredMeasure& restored, int pixels, double twipsPerPixel)
+{
+    // Twips to pixels and back would move an untouched 11000 to 10995.
+    if (pixels == restored.pixels)
+        return measureText(restored.twips);
+    return measureText(pixels * twipsPerPixel);
+}
+
+QMargins frmMain::frameMarginsNow() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void frmMain::fitRestoredFrame()
+{
+    const QMargins margins = frameMarginsNow();
+    QRect frame(m_left.pixels, m_top.pixels, m_width.pixels, m_height.pixels);
+    // The inner size never goes below the window's minimum.
+    frame.setWidth(std::max(frame.width(), minimumWidth() + margins.left() + margins.right()));
+    frame.setHeight(std::max(frame.height(), minimumHeight() + margins.top() + margins.bottom()));
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        frame = placement::fitOnto(frame, screen->availableGeometry());
+    move(frame.topLeft());
+    resize(std::max(frame.width() - margins.left() - margins.right(), minimumWidth()),
+           std::max(frame.height() - margins.top() - margins.bottom(), minimumHeight()));
+    m_fittedMargins = margins;
+    m_frameFitted = isVisible();
+    m_frameSettled = m_frameFitted && !margins.isNull();
 }
 
 void frmMain::Form_Unload()

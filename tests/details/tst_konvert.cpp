@@ -425,7 +425,7 @@ private Q_SLOTS:
             QVERIFY(!w.chkDelete->isChecked());
             QTest::mouseClick(w.cmdBrowse, Qt::LeftButton);
             QCOMPARE(w.txtTarget->text(), QStringLiteral("/music/with blank/"));
-            QCOMPARE(dialogs->last(QStringLiteral("folder"))->title, GetResString(342));
+            QCOMPARE(dialogs->last(QStringLiteral("folder"))->title, GetResString(TextId::ChooseFolderTitle));
             w.show();
             w.close(); // the title bar's close saves too
         }

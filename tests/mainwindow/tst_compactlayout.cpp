@@ -2,11 +2,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest>
 
 #include "WindowFixture.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
@@ -53,7 +55,27 @@ private Q_SLOTS:
         SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowWidth"), width);
         SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowHeight"), height);
         w = loadedWindow();
-        QCOMPARE(w->size(), size);
+        QCOMPARE(w->frameGeometry().size(), size);
+    }
+
+    // The whole window, frame included, lies on the screen: the status bar and the list's
+    // right edge are in sight.
+    void wholeWindowOnTheScreen()
+    {
+        w = loadedWindow();
+        const QRect screen = w->screen()->availableGeometry();
+        QVERIFY2(screen.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(w->frameGeometry().x())
+                                                                      .arg(w->frameGeometry().y())
+                                                                      .arg(w->frameGeometry().width())
+                                                                      .arg(w->frameGeometry().height())));
+        for (QWidget* part : {static_cast<QWidget*>(w->StatusBar), static_cast<QWidget*>(w->grdMp3)}) {
+            const QRect onScreen(part->mapToGlobal(QPoint(0, 0)), part->size());
+            QVERIFY2(screen.contains(onScreen), qPrintable(part->objectName()));
+        }
+        // Left untouched, the capped size is what the close writes.
+        QCOMPARE(w->closingSettings().at(0).second, QStringLiteral("12000"));
+        QCOMPARE(w->closingSettings().at(1).second, QStringLiteral("9000"));
     }
 
     void compactWidthsAndLetters()

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(G().ScreenSize != QLatin1String("800x600"));
         QVERIFY(G().MainWindowOpen);
         QCOMPARE(w->pos(), QPoint(12, 17));                                  // 180, 255 twips
-        QCOMPARE(w->size(), QSize(1000, 733));                               // 15000 x 11000 twips
+        QCOMPARE(w->frameGeometry().size(), QSize(1000, 733));               // 15000 x 11000 twips, frame included
         QCOMPARE(w->Layout.Frame3.width, 2835.0);
         QCOMPARE(w->Layout.Frame1.left, 2895.0);
         QCOMPARE(w->Layout.Frame1.width, w->innerWidthTwips() - 2835 - 100); // after the first resize
@@ -185,7 +185,7 @@ private Q_SLOTS:
         SaveSettingReg(kAppPath, kSection, QStringLiteral("ColWidth(2)"), QStringLiteral("1995"));
         w = loadedWindow();
         QCOMPARE(w->pos(), QPoint(100, 50));
-        QCOMPARE(w->size(), QSize(1200, 800)); // no cap outside the compact layout
+        QCOMPARE(w->frameGeometry().size(), QSize(1200, 800)); // no cap outside the compact layout
         QCOMPARE(w->Layout.Frame3.width, 4005.0);
         QCOMPARE(w->Layout.lblSizer.left, 4005.0);
         QCOMPARE(w->grdMp3->ColWidth(2), 1995);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->Form_Unload());
         QVERIFY(!G().MainWindowOpen);
         const QHash<QString, QString> expected = {
-            {"WindowWidth", "15000"}, {"WindowHeight", "10995"}, {"WindowLeft", "180"}, {"WindowTop", "255"},
+            {"WindowWidth", "15000"}, {"WindowHeight", "11000"}, {"WindowLeft", "180"}, {"WindowTop", "255"},
             {"SplitterPos", "2835"}, {"ColWidth(0)", "3000"}, {"ColWidth(1)", "2505"},
             {"GridLines", "yes"}, {"Drive", "0"}, {"Genre", "0"}, {"Album", "0"}, {"QuickScan", "1"},
             {"RecursiveScan", "1"}, {"ScanMp3", "1"}, {"ViewMp3", "1"}, {"ExternalPlayer", "1"},

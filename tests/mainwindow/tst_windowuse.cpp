@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QtTest>
 
 #include "FileListFixture.h"
@@ -18,6 +20,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Opener.h"
+#include "platform/Twips.h"
 #include "support/TestSupport.h"
 
 using namespace windowtest;
@@ -250,6 +253,64 @@ private Q_SLOTS:
         QCOMPARE(w->StatusBar->panelText(QStringLiteral("Interprets")), QStringLiteral("2 artists"));
         QCOMPARE(w->StatusBar->panelText(QStringLiteral("Titles")), QStringLiteral("2 titles"));
         QCOMPARE(w->StatusBar->panelText(QStringLiteral("Albums")), QStringLiteral("2 albums"));
+    }
+
+    // What the user did not change is written back as it was read.
+    void untouchedDefaultsAreWrittenBackExactly()
+    {
+        w = loadedWindow();
+        QVERIFY(w->Form_QueryUnload());
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->Form_Unload());
+        const QHash<QString, QString> expected = {
+            {"WindowWidth", "15000"}, {"WindowHeight", "11000"}, {"WindowLeft", "180"}, {"WindowTop", "255"},
+            {"SplitterPos", "2835"},  {"ColWidth(0)", "3000"},   {"ColWidth(1)", "3000"}, {"ColWidth(2)", "1000"},
+            {"ColWidth(3)", "1000"},  {"ColWidth(4)", "1500"},   {"ColWidth(5)", "1000"}};
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QCOMPARE(storedSetting(it.key()), it.value());
+    }
+
+    void changedMeasuresAreWrittenAsWholeTwips()
+    {
+        w = loadedWindow();
+        w->grdMp3->horizontalHeader()->resizeSection(2, 80); // a drag on the header
+        w->resize(w->width() + 10, w->height());
+        const QHash<QString, QString> expected = {{"ColWidth(2)", "1200"}, {"WindowWidth", "15150"}};
+        for (const auto& [key, value] : w->closingSettings())
+            if (expected.contains(key))
+                QCOMPARE(value, expected.value(key));
+    }
+
+    // A stored position off every screen opens the window on the screen; the close then
+    // writes whole numbers.
+    void restoredWindowIsMovedOntoTheScreen_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("far right") << "40000" << "255";
+        QTest::newRow("far below") << "180" << "90000";
+        QTest::newRow("far left and up") << "-30000" << "-9000";
+        QTest::newRow("out of range") << "8589942000" << "1e30";
+    }
+    void restoredWindowIsMovedOntoTheScreen()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, top);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowLeft"), left);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("WindowTop"), top);
+        w = loadedWindow();
+        const QRect screen = w->screen()->availableGeometry();
+        QVERIFY(screen.contains(w->frameGeometry()));
+        QCOMPARE(w->frameGeometry().size(), QSize(1000, 733));
+        const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
+        for (const auto& [key, value] : w->closingSettings())
+            if (key.startsWith(QLatin1String("Window")) || key == QLatin1String("SplitterPos"))
+                QVERIFY2(whole.match(value).hasMatch(), qPrintable(key + QLatin1Char('=') + value));
+        const auto settings = w->closingSettings();
+        QCOMPARE(settings.at(0).second, QStringLiteral("15000")); // the size was kept
+        const int savedLeft = settings.at(2).second.toInt();
+        const int savedTop = settings.at(3).second.toInt();
+        QCOMPARE(platform::twipsToPixelsX(savedLeft, w.get()), w->frameGeometry().x());
+        QCOMPARE(platform::twipsToPixelsY(savedTop, w.get()), w->frameGeometry().y());
     }
 };
 
