@@ -4,7 +4,7 @@
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/Startup.h"
-#include "core/TextIdsReliability.h"
+#include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"

@@ -10,7 +10,8 @@ enum class SkipReason {
     LinkLoop = 614,
     BadName = 615,
     Vanished = 616,
-    TimedOut = 919, // the ogg tools
+    TimedOut = 919,   // the ogg tools
+    SeenBefore = 920, // a folder walked already under another path
 };
 
 struct FolderEntry {
