@@ -1,6 +1,6 @@
 #include "core/DatabaseGuard.h"
 #include "core/Resources.h"
-#include "core/TextIdsReliability.h"
+#include "core/TextIds.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "core/Startup.h"
-#include "core/TextIdsReliability.h"
+#include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"

@@ -284,4 +284,28 @@ inline constexpr int CategoriesLabel = 528;
 inline constexpr int EditTreeTitle = 529;
 inline constexpr int LibraryRoot = 591;
 
+// Failures of the database, the temporary folder, the settings file and the ogg tools, in
+// the user's words (900 to 929).
+inline constexpr int AlreadyRunning = 900;         // "Vellomar läuft bereits mit dieser Datenbank:"
+inline constexpr int AlreadyRunningWhatToDo = 901; // switch to the open window; this copy closes
+inline constexpr int AlreadyRunningTitle = 902;
+inline constexpr int DatabaseFolderReadOnly = 903;
+inline constexpr int DatabaseFileReadOnly = 904;
+inline constexpr int DatabaseWritableWhatToDo = 905;
+inline constexpr int DatabaseNotWritableTitle = 906;
+inline constexpr int DbErrorReadOnly = 907;
+inline constexpr int DbErrorDiskFull = 908;
+inline constexpr int DbErrorBusy = 909;
+inline constexpr int DbErrorDamaged = 910;
+inline constexpr int DbErrorOther = 911;
+inline constexpr int TempFolderUnusable = 912;
+inline constexpr int TempFolderWhatToDo = 913;
+inline constexpr int TempFolderUnusableTitle = 914;
+inline constexpr int SettingsNotSaved = 915;
+inline constexpr int SettingsWhatToDo = 916;
+inline constexpr int SettingsNotSavedTitle = 917;
+inline constexpr int ValueLeftOut = 918; // scan log: " - Wert nicht lesbar, ausgelassen... "
+inline constexpr int ToolTimedOut = 919; // reason a file was skipped
+inline constexpr int SeenBefore = 920; // reason a folder reached again is left out
+
 } // namespace TextId

@@ -21,6 +21,7 @@
 #include "platform/DialogService.h"
 #include "platform/Opener.h"
 #include "platform/UiGuards.h"
+#include "platform/SpecialFolders.h"
 #include "player/M3u.h"
 
 namespace {
@@ -341,6 +342,15 @@ void GridInteraction::grdMp3_KeyPress(int ascii)
 void GridInteraction::PlaySelectedFiles()
 {
     const QString list = m3u::temporaryPlaylist(QStringLiteral("Playlist"));
+    if (list.isEmpty()) {
+        // Never a fixed name in a shared or the current folder instead: nothing is written.
+        platform::msgBox(GetResString(TextId::TempFolderUnusable) + QStringLiteral("\r\n")
+                             + platform::privateTempFolderPath() + QStringLiteral("\r\n")
+                             + GetResString(TextId::TempFolderWhatToDo),
+                         platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::TempFolderUnusableTitle), m_h.window);
+        return;
+    }
     std::vector<m3u::Entry> entries;
     entries.reserve(std::size_t(G().SelectedRows.count()));
     for (int row : G().SelectedRows.rows()) {

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,22 +37,36 @@ void setProgramFolder(const QString& folder)
     programFolderOverride() = folder;
 }
 
-QString privateTempFolder()
+QString privateTempFolderPath()
 {
     // The runtime folder is per user and 0700; Qt makes one below /tmp when the session has none.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Vellomar"));
+}
+
+QString privateTempFolder()
+{
+    const QString dir = privateTempFolderPath();
+    if (dir.isEmpty())
         return {};
-    const QString dir = QDir(base).filePath(QStringLiteral("Vellomar"));
     const QByteArray native = QFile::encodeName(dir);
+    const QByteArray base = QFile::encodeName(QFileInfo(dir).path());
+    struct stat st {};
+    // The folder above must be ours and closed to others, or someone could swap ours for a link.
+    if (::lstat(base.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 022) != 0)
+        return {};
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat st {};
-    // Refuse a link or a folder someone else owns or can enter.
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
-        || (st.st_mode & 077) != 0)
-        return {};
-    return dir + QLatin1Char('/');
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {}; // a link, or no folder
+    bool usable = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    // Our own folder that others may enter is closed again rather than given up.
+    if (usable && (st.st_mode & 077) != 0)
+        usable = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return usable ? dir + QLatin1Char('/') : QString();
 }
 
 } // namespace platform

@@ -13,6 +13,7 @@ enum class SkipReason {
     BadName = TextId::SkipBadName,
     Vanished = TextId::SkipVanished,
     TimedOut = TextId::ToolTimedOut, // the ogg tools
+    SeenBefore = TextId::SeenBefore, // a folder walked already under another path
 };
 
 struct FolderEntry {

@@ -1,5 +1,6 @@
 #include "scanner/ScanRun.h"
 #include "audioinfo/modMp3Info.h"
+#include "core/DatabaseGuard.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -182,6 +183,7 @@ void ScanRun::advanceProgress(qint64 done, double total)
 void ScanRun::StartScan()
 {
     m_state.host = &m_host;
+    m_listEmptied = false;
     for (int i = 0; i < 5; ++i)
         m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), QString());
     m_panels = {};
@@ -244,6 +246,7 @@ void ScanRun::StartScan()
         if (!QFileInfo(folder).isDir())
             throw AppError(kPathNotFound, QStringLiteral("Path not found"), QStringLiteral("StartScan"));
         m_host.emptyFileList();
+        m_listEmptied = true;
 
         m_state.ScanCancelled = false;
         hourglass.emplace();
@@ -289,9 +292,12 @@ void ScanRun::StartScan()
         flushDisplay();
         G().OggFiles.clear();
     } catch (const AppError& e) {
-        reportError(e.number(), e.description());
+        m_store.reset();
+        reportError(e.number(), e.number() == ErrNo::Database ? databaseErrorText(e.description(), Db().path())
+                                                              : e.description());
     } catch (const platform::DbError& e) {
-        reportError(ErrNo::Database, e.message());
+        m_store.reset();
+        reportError(ErrNo::Database, databaseErrorText(e.message(), Db().path()));
     }
     m_store.reset();
     m_state.host = nullptr;
@@ -310,10 +316,24 @@ void ScanRun::reportError(long number, const QString& description)
     G().SuppressReload = false;
     platform::msgBox(description + QLatin1Char('!'), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                      QStringLiteral("Error Nr. %1").arg(number), m_host.ownerWindow());
+    // The walk emptied the list; the files stored before the error are shown again.
+    if (m_listEmptied && !G().LoadOverSearch) {
+        try {
+            m_host.LoadDatabase(QString());
+        } catch (const std::exception&) {
+            // The database that failed the scan may fail the reload too; the message is out.
+        }
+    }
+}
+
+bool ScanRun::firstVisit(std::set<Identity>& visited, const Identity& folder)
+{
+    return folder == Identity{} || visited.insert(folder).second;
 }
 
 void ScanRun::GetFilesCount(const QString& folder)
 {
+    m_counted.clear();
     std::vector<Identity> ancestors;
     count(folder, QFile::encodeName(folder), ancestors, true);
 }
@@ -332,6 +352,8 @@ void ScanRun::count(const QString& folder, const QByteArray& native, std::vector
     Identity self{};
     if (folderIdentity(native, self.first, self.second))
         ancestors.push_back(self);
+    if (top)
+        firstVisit(m_counted, self);
     for (std::size_t i = 0; i < listing.files.size(); ++i) {
         countAnimationStep(m_state.ScanStatusText, m_panels[Scanning]);
         m_panelDirty[Scanning] = true;
@@ -340,6 +362,8 @@ void ScanRun::count(const QString& folder, const QByteArray& native, std::vector
     if (m_state.ScanRecursive)
         for (const SubFolder& sub : listing.folders) {
             if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end())
+                continue;
+            if (!firstVisit(m_counted, Identity{sub.device, sub.inode}))
                 continue;
             count(joined(folder, sub.name), joinedNative(native, sub.native), ancestors, false);
             if (m_state.ScanCancelled)
@@ -351,6 +375,7 @@ void ScanRun::count(const QString& folder, const QByteArray& native, std::vector
 
 void ScanRun::FileSearch(const QString& folder)
 {
+    m_walked.clear();
     std::vector<Identity> ancestors;
     WalkHold hold;
     walk(folder, QFile::encodeName(folder), ancestors, true);
@@ -381,6 +406,8 @@ void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<
                 list.pop_back();
         }
     } pop{ancestors, self != Identity{}};
+    if (top)
+        firstVisit(m_walked, self);
     for (const SkippedEntry& s : listing.skipped)
         skipped(joined(folder, s.name), s.reason);
 
@@ -399,6 +426,11 @@ void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<
         for (const SubFolder& sub : listing.folders) {
             if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end()) {
                 skipped(joined(folder, sub.name), SkipReason::LinkLoop);
+                continue;
+            }
+            // The same folder under a second path (a link to a sibling): its files are stored once.
+            if (!firstVisit(m_walked, Identity{sub.device, sub.inode})) {
+                skipped(joined(folder, sub.name), SkipReason::SeenBefore);
                 continue;
             }
             const QString path = joined(folder, sub.name);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <set>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -76,6 +77,8 @@ private:
     using Identity = std::pair<quint64, quint64>;
     void count(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top);
     void walk(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top);
+    // True the first time a pass meets a folder: a link to a folder walked already is not walked again.
+    static bool firstVisit(std::set<Identity>& visited, const Identity& folder);
     void walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
                   const QByteArray& native);
     void readAndStore(const QString& fullPath, const QString& name, const QString& drive, const QByteArray& native);
@@ -103,6 +106,9 @@ private:
     int m_bar = -1;
     bool m_captionDirty = false;
     std::map<SkipReason, int> m_skipped;
+    bool m_listEmptied = false; // the walk began: a failed scan reloads the list
+    std::set<Identity> m_counted; // folders (device, inode) of this scan's count
+    std::set<Identity> m_walked;  // and of its walk
 };
 
 // The scan command: ScanRunning for the length of the run (the window will not close meanwhile).

@@ -1,5 +1,5 @@
 #include "scanner/frmScanLog.h"
-#include "core/TextIdsReliability.h"
+#include "core/TextIds.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"

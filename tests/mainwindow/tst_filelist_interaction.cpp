@@ -251,6 +251,52 @@ private Q_SLOTS:
         QCOMPARE(dialogs->asked.size(), 0);
     }
 
+    // The private temporary folder is closed to others before use; when it cannot be had
+    // (a link planted in its place), the user is told and nothing is written anywhere.
+    void playlistOnlyInAPrivateTemporaryFolder()
+    {
+        const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+        const QString mine = runtime + QStringLiteral("/Vellomar");
+        QDir(mine).removeRecursively();
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        testsupport::DialogScript dialogs;
+        {
+            Grid g;
+            g.w.fill();
+            g.click(6);
+            g.click(5, Qt::ControlModifier);
+            QTest::keyClick(&g.w.grid, Qt::Key_Return);
+            QCOMPARE(g.opener->opened, QStringList{mine + QStringLiteral("/Playlist.m3u")});
+            QCOMPARE(QFileInfo(mine).permissions() & 0x0077, QFileDevice::Permissions());
+        }
+        QCOMPARE(dialogs->asked.size(), 0);
+
+        QTemporaryDir shared;
+        QVERIFY(QDir(mine).removeRecursively());
+        QVERIFY(QFile::link(shared.path(), mine));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(shared.path());
+        {
+            Grid g;
+            g.w.fill();
+            g.click(6);
+            g.click(5, Qt::ControlModifier);
+            QTest::keyClick(&g.w.grid, Qt::Key_Return);
+            QVERIFY(g.opener->opened.isEmpty());
+        }
+        QDir::setCurrent(cwd);
+        QFile::remove(mine);
+        QCOMPARE(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(dialogs->asked.size(), 1);
+        const platform::MessageRequest& m = dialogs->asked.at(0).message;
+        QCOMPARE(m.title, QStringLiteral("Temporärer Ordner nicht nutzbar"));
+        QCOMPARE(m.text, QStringLiteral("Es steht kein sicherer Ordner für temporäre Dateien zur Verfügung:\r\n") + mine
+                             + QStringLiteral("\r\nDer Ordner muss Ihnen gehören, darf keine Verknüpfung sein und nur "
+                                              "für Sie zugänglich sein (Rechte 0700). Es wurde nichts geschrieben."));
+    }
+
     void vanishedFileIsReportedAndStillCounted_data()
     {
         QTest::addColumn<QString>("path");

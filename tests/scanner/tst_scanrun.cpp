@@ -537,6 +537,45 @@ private Q_SLOTS:
         QVERIFY(lines.last().contains(QStringLiteral("keine normale Datei: 2")));
     }
 
+    // A link to a sibling folder names the same files a second time: each folder is walked once.
+    void aFolderReachedTwiceIsWalkedOnce()
+    {
+        G().ScanLog = true;
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("real/%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        QVERIFY(QFile::link(at(QStringLiteral("real")), at(QStringLiteral("also"))));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("nested"))));
+        QVERIFY(QFile::link(at(QStringLiteral("real")), at(QStringLiteral("nested/again"))));
+        scan(tree());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 3);
+        QCOMPARE(storedNames(), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
+        // The bar counts each file once, so it ends at 100 and not before.
+        QCOMPARE(m_host->captions.filter(QStringLiteral("Vellomar - 100 %")).size(), 1);
+        const QStringList skipped =
+            scanLogWindow()->lines().filter(QStringLiteral("(bereits unter einem anderen Pfad erfasst)"));
+        QCOMPARE(skipped.size(), 2);
+    }
+
+    // A database that refuses writes: the message says so in plain words, and the list shows
+    // what the store holds again.
+    void aFailedStoreIsExplainedAndTheListReloaded()
+    {
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        Db().execute(QStringLiteral("PRAGMA query_only = 1"));
+        scan(tree());
+        Db().execute(QStringLiteral("PRAGMA query_only = 0"));
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 1);
+        const auto* m = (*m_dialogs)->last(QStringLiteral("message"));
+        QCOMPARE(m->message.text, QStringLiteral("Die Datenbank ist schreibgeschützt, es kann nichts gespeichert werden: ")
+                                      + QDir::homePath() + QStringLiteral("/scan.mdb!"));
+        QVERIFY(!m->message.text.contains(QStringLiteral("Unable to fetch row")));
+        QCOMPARE(m_host->calls.filter(QStringLiteral("emptyFileList")).size(), 1);
+        QCOMPARE(m_host->calls.last(), QStringLiteral("LoadDatabase()"));
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+    }
+
     void fileDeletedDuringTheScan()
     {
         G().ScanLog = true;
