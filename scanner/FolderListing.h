@@ -1,6 +1,5 @@
 #pragma once
 #include "core/TextIds.h"
-#include "core/TextIdsReliability.h"
 #include <QByteArray>
 #include <QString>
 #include <vector>
