@@ -580,6 +580,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == cmdPlay || watched == cmdRandomize) {
         pictureBoxEvent(static_cast<QToolButton*>(watched), t);
+        // A move over a picture box is its own: the toolbar under it would put it back.
+        if (t == QEvent::MouseMove)
+            return true;
     } else if (t == QEvent::MouseMove) {
         if (watched == ClientArea) {
             ResetLetterColors();

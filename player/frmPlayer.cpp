@@ -194,9 +194,10 @@ void frmPlayer::createControls()
     lstFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstFiles->setMouseTracking(true);
     lstFiles->viewport()->setMouseTracking(true);
+    // Files dropped on the list are its own (appended); the view's own drag and drop stays off.
+    lstFiles->setDragDropMode(QAbstractItemView::NoDragDrop);
     lstFiles->setAcceptDrops(true);
     lstFiles->viewport()->setAcceptDrops(true);
-    lstFiles->setDragDropMode(QAbstractItemView::NoDragDrop);
 
     auto labelButton = [this](const char* name) {
         auto* b = new LabelButton(this);
@@ -229,7 +230,6 @@ void frmPlayer::createControls()
         o->installEventFilter(this);
     Slider1->setMouseTracking(true);
     Slider3->setMouseTracking(true);
-    lblTime->installEventFilter(this);
     lstFiles->installEventFilter(this);
 }
 
