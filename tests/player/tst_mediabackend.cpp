@@ -37,6 +37,12 @@ class MediaBackendTest : public QObject {
     }
 
 private Q_SLOTS:
+    void cleanup()
+    {
+        resetGlobals();
+        QFile::remove(QDir::homePath() + QStringLiteral("/real.mdb"));
+    }
+
     void playsARealFileToItsEnd_data()
     {
         QTest::addColumn<QString>("name");
