@@ -14,4 +14,6 @@ public:
     virtual void setPanelText(const QString& key, const QString& text) = 0;
     virtual void LoadDatabase(const QString& fileIdList) = 0;
     virtual void LoadTree() = 0;
+    // Rows of the file list, its header row included (1: no file shown).
+    virtual int fileListRows() const { return 1; }
 };

@@ -1,4 +1,5 @@
 #include "mainwindow/ImageLists.h"
+#include "player/ButtonPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,9 +7,34 @@
 
 void ImageList::add(const QString& key, const QPixmap& picture)
 {
-    if (!m_pictures.contains(key))
+    if (!contains(key))
         m_keys << key;
+    m_icons.remove(key);
     m_pictures.insert(key, picture);
+}
+
+void ImageList::add(const QString& key, const QIcon& icon)
+{
+    if (!contains(key))
+        m_keys << key;
+    m_pictures.remove(key);
+    m_icons.insert(key, icon);
+}
+
+QPixmap ImageList::picture(const QString& key) const
+{
+    const auto it = m_icons.constFind(key);
+    if (it != m_icons.constEnd())
+        return it->pixmap(16, 16);
+    return m_pictures.value(key);
+}
+
+QIcon ImageList::icon(const QString& key) const
+{
+    const auto it = m_icons.constFind(key);
+    if (it != m_icons.constEnd())
+        return *it;
+    return QIcon(m_pictures.value(key));
 }
 
 namespace {
@@ -41,29 +67,6 @@ QPixmap arrow(bool up)
     return p;
 }
 
-// A play triangle; `shuffled` adds the two crossing arrows of random play.
-QPixmap playPicture(const QColor& fill, bool shuffled, bool pressed)
-{
-    QPixmap p = blank(16, 16);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const double off = pressed ? 1.0 : 0.0;
-    g.setPen(QPen(fill.darker(150), 1));
-    g.setBrush(fill);
-    QPainterPath tri;
-    tri.moveTo(3 + off, 2 + off);
-    tri.lineTo(13 + off, 8 + off);
-    tri.lineTo(3 + off, 14 + off);
-    tri.closeSubpath();
-    g.drawPath(tri);
-    if (shuffled) {
-        g.setPen(QPen(Qt::white, 1.4));
-        g.drawLine(QPointF(4 + off, 6 + off), QPointF(9 + off, 10 + off));
-        g.drawLine(QPointF(4 + off, 10 + off), QPointF(9 + off, 6 + off));
-    }
-    return p;
-}
-
 QPixmap fromStyle(const QStyle* style, QStyle::StandardPixmap which, int size)
 {
     return style->standardIcon(which).pixmap(size, size);
@@ -80,15 +83,7 @@ ImageList makeArrowImages()
 
 ImageList makePlayButtonImages()
 {
-    const QColor resting(96, 96, 96), green(40, 160, 60), down(20, 110, 40);
-    ImageList l;
-    l.add(QStringLiteral("Play"), playPicture(resting, false, false));
-    l.add(QStringLiteral("PlayGreen"), playPicture(green, false, false));
-    l.add(QStringLiteral("PlayGreenDown"), playPicture(down, false, true));
-    l.add(QStringLiteral("PlayR"), playPicture(resting, true, false));
-    l.add(QStringLiteral("PlayRGreen"), playPicture(green, true, false));
-    l.add(QStringLiteral("PlayRGreenDown"), playPicture(down, true, true));
-    return l;
+    return ButtonPictures::mainWindowPlayImages();
 }
 
 ImageList makeToolbarImages(const QStyle* style)

@@ -11,13 +11,16 @@ class QStyle;
 class ImageList {
 public:
     void add(const QString& key, const QPixmap& picture);
-    bool contains(const QString& key) const { return m_pictures.contains(key); }
-    QPixmap picture(const QString& key) const { return m_pictures.value(key); }
-    QIcon icon(const QString& key) const { return QIcon(picture(key)); }
+    // A picture drawn at whatever size and scale it is shown (16 by 16 at 100%).
+    void add(const QString& key, const QIcon& icon);
+    bool contains(const QString& key) const { return m_pictures.contains(key) || m_icons.contains(key); }
+    QPixmap picture(const QString& key) const;
+    QIcon icon(const QString& key) const;
     QStringList keys() const { return m_keys; }
 
 private:
     QHash<QString, QPixmap> m_pictures;
+    QHash<QString, QIcon> m_icons;
     QStringList m_keys;
 };
 

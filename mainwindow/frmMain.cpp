@@ -6,6 +6,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
+#include "player/frmPlayer.h"
 #include "platform/Twips.h"
 #include "scanner/MainWindowScan.h"
 #include "scanner/frmRemind.h"
@@ -300,6 +301,8 @@ void frmMain::createToolbar()
     cmdRandomize = new QToolButton(FilterRow);
     cmdRandomize->setObjectName(QStringLiteral("cmdRandomize"));
     for (QToolButton* b : {cmdPlay, cmdRandomize}) {
+        b->setMouseTracking(true);
+        b->installEventFilter(this);
         b->setAutoRaise(true);
         b->setIconSize(QSize(16, 16));
         b->setFocusPolicy(Qt::NoFocus);
@@ -381,6 +384,7 @@ void frmMain::connectCommands()
     connect(mnuViewLanguageGER, &QAction::triggered, this, &frmMain::mnuViewLanguageGER_Click);
     connect(mnuViewLanguageENG, &QAction::triggered, this, &frmMain::mnuViewLanguageENG_Click);
     connect(mnuScan, &QAction::triggered, this, [this] { scanFromMainWindow(*this); });
+    connect(mnuPlayer, &QAction::triggered, this, [] { showPlayer(); });
     connect(mnuStandardScanningPath, &QAction::triggered, this, [this] { showScanpathWindow(this); });
     connect(mnuRemind, &QAction::triggered, this, [this] { showRemindWindow(this); });
     connect(Toolbar1, &KeyedToolBar::ButtonClick, this, &frmMain::Toolbar1_ButtonClick);
@@ -427,7 +431,7 @@ void frmMain::connectCommands()
 void frmMain::markUnbuiltCommands()
 {
     const QList<QAction*> unbuilt = {
-        mnuPlayer, mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
+        mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
         mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
         mnuRandomPlay, mnuToplists, mnuCoverOnlineSearch,
         mnuRandom, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
@@ -484,7 +488,8 @@ bool frmMain::isBuilt(const QObject* command) const
 
 void frmMain::showMainWindow()
 {
-    if (!m_loaded) {
+    // Shown again after it was closed (the player went on alone): it is loaded anew.
+    if (!m_loaded || !G().MainWindowOpen) {
         m_loaded = true;
         Form_Load();
         show();
@@ -502,6 +507,11 @@ void frmMain::setPanelText(const QString& key, const QString& text)
 void frmMain::LoadTree()
 {
     TreeView->LoadTree();
+}
+
+int frmMain::fileListRows() const
+{
+    return grdMp3->Rows();
 }
 
 // ---- Window events --------------------------------------------------------------------
@@ -568,6 +578,11 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             auto* m = static_cast<QMouseEvent*>(event);
             lblSizer_MouseMove(m->buttons(), platform::pixelsToTwipsX(int(m->position().x()), this));
         }
+    } else if (watched == cmdPlay || watched == cmdRandomize) {
+        pictureBoxEvent(static_cast<QToolButton*>(watched), t);
+        // A move over a picture box is its own: the toolbar under it would put it back.
+        if (t == QEvent::MouseMove)
+            return true;
     } else if (t == QEvent::MouseMove) {
         if (watched == ClientArea) {
             ResetLetterColors();
@@ -581,6 +596,23 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::pictureBoxEvent(QToolButton* box, QEvent::Type type)
+{
+    const bool play = box == cmdPlay;
+    const QString word = play ? QStringLiteral("Play") : QStringLiteral("PlayR");
+    if (type == QEvent::MouseButtonPress) {
+        box->setIcon(imlPlayButtons.icon(word + QStringLiteral("GreenDown")));
+    } else if (type == QEvent::MouseMove) {
+        box->setIcon(imlPlayButtons.icon(word + QStringLiteral("Green")));
+        if (play)
+            cmdRandomize->setIcon(imlPlayButtons.icon(QStringLiteral("PlayR")));
+        else
+            cmdPlay->setIcon(imlPlayButtons.icon(QStringLiteral("Play")));
+    } else if (type == QEvent::MouseButtonRelease) {
+        box->setIcon(imlPlayButtons.icon(word + QStringLiteral("Green")));
+    }
 }
 
 void frmMain::restorePictures()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QEvent>
 #include <QMainWindow>
 #include <QHash>
 #include <QMargins>
@@ -46,6 +47,7 @@ public:
     void setPanelText(const QString& key, const QString& text) override;
     void LoadDatabase(const QString& FileIdList) override;
     void LoadTree() override;
+    int fileListRows() const override;
 
     // ---- Controls ------------------------------------------------------------------
     // Menu bar
@@ -274,6 +276,8 @@ private:
     void enableControl(QWidget* control, bool on);
     void restoreMenuChecks();
     void restorePictures();
+    // The play picture boxes of the toolbar: pressed, hover and plain pictures.
+    void pictureBoxEvent(QToolButton* box, QEvent::Type type);
     void flipOption(QAction* item, bool* mirror);
     void flipViewType(QAction* viewItem, QAction* twin, QAction* clicked);
     void flipGridLines(QAction* clicked);

@@ -9,6 +9,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "player/frmPlayer.h"
 #include "platform/Twips.h"
 #include "platform/UiGuards.h"
 
@@ -176,8 +177,10 @@ void frmMain::switchLanguage(const QString& language)
     writeSetting(Setting::Language, language);
     G().Language = language;
     LoadStrings();
-    // The player and cover windows re-caption themselves here once they are part of
-    // the program (PlayerOpen, CoversOpen).
+    if (G().PlayerOpen)
+        if (frmPlayer* player = existingPlayer())
+            player->LoadStrings();
+    // The cover manager re-captions itself here once it is part of the program (CoversOpen).
     grdMp3->setColAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     grdMp3->setColAlignment(1, Qt::AlignLeft | Qt::AlignTop);
 }

@@ -10,6 +10,9 @@
 #include "mainwindow/GridInteraction.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "player/frmPlayer.h"
+#include "player/PlayListModel.h"
+#include <QCoreApplication>
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 
@@ -46,7 +49,14 @@ void frmMain::attachFileList()
     h.resetLetterColors = [this] { ResetLetterColors(); };
     h.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
     h.reload = [this] { LoadDatabase(QString()); };
-    // No player window yet: playing goes to the desktop's default program.
+    h.playInPlayer = [] {
+        frmPlayer& player = showPlayer();
+        QCoreApplication::processEvents();
+        player.FillPlaylist();
+        QCoreApplication::processEvents();
+        if (player.list().count() == 1 || !G().AddToPlaylist)
+            player.PlayFile(1);
+    };
     GridEvents = new GridInteraction(h, this);
 }
 

@@ -8,32 +8,52 @@
 
 namespace platform {
 
-QtMediaBackend::QtMediaBackend(QObject* parent)
-    : MediaBackend(parent), m_output(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>())
+QtMediaBackend::QtMediaBackend(QObject* parent) : MediaBackend(parent), m_output(std::make_unique<QAudioOutput>())
 {
-    m_player->setAudioOutput(m_output.get());
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia && !m_failed)
-            Q_EMIT endOfStream(m_load);
-        else if (status == QMediaPlayer::InvalidMedia)
-            fail(m_player->errorString());
-    });
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& text) {
-                if (error != QMediaPlayer::NoError)
-                    fail(text);
-            });
-    connect(m_player.get(), &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-        if (ms > 0)
-            Q_EMIT durationKnown(m_load, double(ms) / 1000.0);
-    });
+    m_player = makePlayer();
 }
 
 QtMediaBackend::~QtMediaBackend()
 {
     // The player lets go of its output before the output goes.
+    dropPlayer();
+}
+
+std::unique_ptr<QMediaPlayer> QtMediaBackend::makePlayer()
+{
+    auto player = std::make_unique<QMediaPlayer>();
+    player->setAudioOutput(m_output.get());
+    QMediaPlayer* p = player.get();
+    connect(p, &QMediaPlayer::mediaStatusChanged, this, [this, p](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia && !m_failed) {
+            // Reported once the media player has finished its own handling of the end.
+            const quint64 load = m_load;
+            QMetaObject::invokeMethod(
+                this, [this, load] { Q_EMIT endOfStream(load); }, Qt::QueuedConnection);
+        } else if (status == QMediaPlayer::InvalidMedia) {
+            fail(p->errorString());
+        }
+    });
+    connect(p, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+        if (error != QMediaPlayer::NoError)
+            fail(text);
+    });
+    connect(p, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0)
+            Q_EMIT durationKnown(m_load, double(ms) / 1000.0);
+    });
+    return player;
+}
+
+void QtMediaBackend::dropPlayer()
+{
+    if (!m_player)
+        return;
+    m_player->disconnect(this);
     m_player->stop();
-    m_player.reset();
+    m_player->setAudioOutput(nullptr);
+    // Not deleted here: this may run inside one of its own signals.
+    m_player.release()->deleteLater();
 }
 
 void QtMediaBackend::fail(const QString& message)
@@ -42,7 +62,9 @@ void QtMediaBackend::fail(const QString& message)
     if (m_failed)
         return;
     m_failed = true;
-    Q_EMIT loadFailed(m_load, message);
+    const quint64 load = m_load;
+    QMetaObject::invokeMethod(
+        this, [this, load, message] { Q_EMIT loadFailed(load, message); }, Qt::QueuedConnection);
 }
 
 quint64 QtMediaBackend::setFileName(const QString& path)
@@ -50,6 +72,10 @@ quint64 QtMediaBackend::setFileName(const QString& path)
     ++m_load;
     m_failed = false;
     m_fileName = path;
+    // Each file gets a player of its own: a player reused after the end of a file sometimes
+    // reports that old end again for the next one, at its very start.
+    dropPlayer();
+    m_player = makePlayer();
     m_player->setSource(QUrl::fromLocalFile(path));
     return m_load;
 }

@@ -28,6 +28,8 @@ public:
     bool isPlaying() const override;
 
 private:
+    std::unique_ptr<QMediaPlayer> makePlayer();
+    void dropPlayer();
     void fail(const QString& message);
 
     std::unique_ptr<QAudioOutput> m_output;

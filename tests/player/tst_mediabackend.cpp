@@ -1,7 +1,13 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "core/Globals.h"
+#include "core/Registry.h"
 #include "platform/QtMediaBackend.h"
+#include "player/PlayListModel.h"
+#include "player/frmPlayer.h"
+#include <QLabel>
+#include <QSlider>
 #include "support/TestSupport.h"
 
 // The real media control on Qt Multimedia, headless: without a sound device GStreamer
@@ -31,6 +37,12 @@ class MediaBackendTest : public QObject {
     }
 
 private Q_SLOTS:
+    void cleanup()
+    {
+        resetGlobals();
+        QFile::remove(QDir::homePath() + QStringLiteral("/real.mdb"));
+    }
+
     void playsARealFileToItsEnd_data()
     {
         QTest::addColumn<QString>("name");
@@ -93,6 +105,42 @@ private Q_SLOTS:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first().at(0).toULongLong(), load);
         QCOMPARE(ended.count(), 0);
+    }
+
+    void thePlayerWindowPlaysRealFilesOneAfterTheOther()
+    {
+        resetGlobals();
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/real.mdb"));
+        G().MainWindowOpen = true;
+        const QString mp3 = make(QStringLiteral("first.mp3"));
+        const QString wav = make(QStringLiteral("second.wav"));
+        const QString ogg = make(QStringLiteral("third.ogg"));
+        QVERIFY(!mp3.isEmpty() && !wav.isEmpty() && !ogg.isEmpty());
+        {
+            frmPlayer w;
+            w.show();
+            for (const QString& f : {mp3, wav, ogg})
+                w.AddPlaylist(f);
+            w.PlayFile(1);
+            QVERIFY(w.media()->isPlaying());
+            // Not in the store: the length comes from the media control once it knows it.
+            QTRY_COMPARE_WITH_TIMEOUT(w.Slider1->maximum(), 1, 10000);
+            QCOMPARE(w.lblLength->text(), QStringLiteral("Spieldauer: 00:01 min"));
+            QTRY_VERIFY_WITH_TIMEOUT(w.media()->currentPosition() > 0.3, 5000);
+            // The end of the mp3 starts the wav.
+            QTRY_COMPARE_WITH_TIMEOUT(w.CurrentIndex, 2, 10000);
+            QCOMPARE(w.media()->fileName(), wav);
+            QCOMPARE(w.list().text(1), QStringLiteral("|> second.wav"));
+            QCOMPARE(w.list().text(0), QStringLiteral("first.mp3"));
+            QTRY_VERIFY_WITH_TIMEOUT(w.media()->currentPosition() > 0.3, 5000);
+            // The end of the wav reaches the ogg, which the player does not play.
+            QTRY_COMPARE_WITH_TIMEOUT(w.CurrentIndex, 3, 10000);
+            QCOMPARE(w.list().text(2), QStringLiteral("(third.ogg) ***FileError***"));
+            QCOMPARE(w.media()->fileName(), wav);
+        }
+        resetGlobals();
+        QFile::remove(QDir::homePath() + QStringLiteral("/real.mdb"));
     }
 
     void volumeInHundredthsOfADecibel()
