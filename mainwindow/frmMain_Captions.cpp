@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
+#include "details/MainWindowDetails.h"
 #include "mainwindow/Captions.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"
@@ -173,8 +174,8 @@ void frmMain::switchLanguage(const QString& language)
     writeSetting(Setting::Language, language);
     G().Language = language;
     LoadStrings();
-    // The player and cover windows re-caption themselves here once they are part of
-    // the program (PlayerOpen, CoversOpen).
+    // The player window re-captions itself here once it is part of the program (PlayerOpen).
+    recaptionDetailsWindows();
     grdMp3->setColAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     grdMp3->setColAlignment(1, Qt::AlignLeft | Qt::AlignTop);
 }
