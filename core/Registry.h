@@ -59,11 +59,13 @@ inline constexpr Key KonvertDelete{"KonvertDelete", "0"};
 // The conversion shows its options unless told not to; the options window's box starts cleared.
 inline constexpr Key ShowKonvertForConversion{"ShowKonvert", "1"};
 inline constexpr Key ShowKonvertForOptions{"ShowKonvert", "0"};
-// Each reader of the cover search address passes its own template.
-inline constexpr Key CoverstringForCovers{"Coverstring",
-                                          "https://www.google.com/search?tbm=isch&q=#coverstring#"};
+// Each reader of the cover search address passes its own template: the search an image
+// search site, the options window a cover search site.
+inline constexpr Key CoverstringForCovers{
+    "Coverstring",
+    "http://www.seekacover.com/search.php?action=search&what=#coverstring#&category=audio&submit=++Suche++"};
 inline constexpr Key CoverstringForOptions{"Coverstring",
-                                           "https://duckduckgo.com/?iax=images&ia=images&q=#coverstring#"};
+                                           "http://www.freecovers.net/search.php?search=#coverstring#&&cat=1"};
 } // namespace Setting
 
 // Reads and writes by the key table (application path and section of the program).

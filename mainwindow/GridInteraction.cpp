@@ -306,6 +306,18 @@ void GridInteraction::playRow()
     FileListStore(Db()).addHit(grid->RowData(row));
 }
 
+void GridInteraction::playCurrentRow()
+{
+    const platform::WaitCursor hourglass;
+    try {
+        playRow();
+    } catch (const std::exception& e) {
+        platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(317), m_h.window);
+        qWarning("file list: %s", qPrintable(describe(e)));
+    }
+}
+
 void GridInteraction::openWithDesktop(const QString& path)
 {
     const QFileInfo file(path);

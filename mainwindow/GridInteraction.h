@@ -53,6 +53,8 @@ public:
     void Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal);
     // The selection as an M3U playlist handed to the desktop's default player.
     void PlaySelectedFiles();
+    // Plays the current row as a double-click on a data row does (the details window's play picture).
+    void playCurrentRow();
 
     // Handlers of the grid's events.
     void grdMp3_MouseDown(int button, int shift, QPoint pos);

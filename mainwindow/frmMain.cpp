@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "details/MainWindowFiles.h"
+#include "details/MainWindowDetails.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
@@ -79,6 +80,7 @@ frmMain::frmMain()
     attachTreeCommands();
     acceptFileDrops(*this);
     connectFileCommands(*this);
+    connectDetailsCommands(*this);
 
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));
     setHelpTopic(this, HelpTopic::MainDialog);
@@ -432,10 +434,10 @@ void frmMain::markUnbuiltCommands()
 {
     const QList<QAction*> unbuilt = {
         mnuPrint, mnuFileExport, mnuFileImport, mnuCleanDatabase, mnuEditExchange,
-        mnuEditDelete, mnuManageCovers, mnuEditTree2, mnuDetails, mnuPlaySelectedItems, mnuPlaylist,
-        mnuRandomPlay, mnuToplists, mnuCoverOnlineSearch,
+        mnuEditDelete, mnuEditTree2, mnuPlaySelectedItems, mnuPlaylist,
+        mnuRandomPlay, mnuToplists,
         mnuRandom, mnuPlay, mnuTreeRandom, mnuCreatePlaylist, mnuNewCategory, mnuEditCategory, mnuDelete,
-        mnuDeleteContent, mnuShowInGrid, mnuExport, mnuImport, mnuEditTree, mnuKontextDetails, mnuKontextPlay,
+        mnuDeleteContent, mnuShowInGrid, mnuExport, mnuImport, mnuEditTree, mnuKontextPlay,
         mnuKontextExchange, mnuKontextDelete, mnuKontextPlaylist,
         mnuKontextRandom, mnuKontextPrint, Toolbar1->button(QStringLiteral("print")),
         Toolbar1->button(QStringLiteral("plist")), Toolbar1->button(QStringLiteral("top")),

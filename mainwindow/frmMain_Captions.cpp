@@ -4,6 +4,7 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
+#include "details/MainWindowDetails.h"
 #include "mainwindow/Captions.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"
@@ -180,7 +181,7 @@ void frmMain::switchLanguage(const QString& language)
     if (G().PlayerOpen)
         if (frmPlayer* player = existingPlayer())
             player->LoadStrings();
-    // The cover manager re-captions itself here once it is part of the program (CoversOpen).
+    recaptionDetailsWindows();
     grdMp3->setColAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     grdMp3->setColAlignment(1, Qt::AlignLeft | Qt::AlignTop);
 }

@@ -239,6 +239,86 @@ qint64 FileStore::titleId(const QString& name)
     return lookupOrInsert(Title, name, added);
 }
 
+qint64 FileStore::albumId(const QString& name)
+{
+    std::vector<Pending> added;
+    return lookupOrInsert(Album, name, added);
+}
+
+std::optional<FileStore::StoredFile> FileStore::storedFile(qint64 fileId)
+{
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("SELECT F.File_id, F.Path, E.Extension, F.Genre_id FROM Files F "
+                       "INNER JOIN Extensions E ON E.Extension_id = F.Extension_id WHERE F.File_id = ?"),
+        {fileId});
+    if (rs.empty())
+        return std::nullopt;
+    StoredFile f;
+    f.fileId = rs.value(0, 0).toLongLong();
+    f.path = rs.value(0, 1).toString();
+    f.extension = rs.value(0, 2).toString();
+    f.genreId = rs.value(0, 3).isNull() ? 255 : rs.value(0, 3).toInt();
+    return f;
+}
+
+void FileStore::updateTags(qint64 fileId, const QString& title, const QString& interpret, const QString& album,
+                           int genreId)
+{
+    std::vector<Pending> added;
+    try {
+        platform::Transaction tx(m_db);
+        const qint64 titleRow = lookupOrInsert(Title, title, added);
+        const qint64 interRow = lookupOrInsert(Interpret, interpret, added);
+        const qint64 albumRow = lookupOrInsert(Album, album, added);
+        const int changed = m_db.execute(
+            QStringLiteral("UPDATE Files SET Inter_id = ?, Title_id = ?, Genre_id = ?, Album_id = ? WHERE File_id = ?"),
+            {interRow, titleRow, genreId, albumRow, fileId});
+        if (changed != 1)
+            throw AppError(ErrNo::Database, QStringLiteral("No file with the id %1 in the database").arg(fileId),
+                           QStringLiteral("FileStore::updateTags"));
+        tx.commit();
+    } catch (const platform::DbError& e) {
+        throw AppError(ErrNo::Database, e.message(), QStringLiteral("FileStore::updateTags"));
+    }
+    for (const Pending& p : added)
+        if (m_ids[p.table].complete)
+            m_ids[p.table].ids.insert(p.key, p.id);
+}
+
+qint64 FileStore::findInterpretId(const QString& name)
+{
+    const platform::RecordSet rs = m_db.query(QString::fromLatin1(kTables[Interpret].select), {platform::foldKey(name)});
+    return rs.empty() ? 0 : rs.value(0, 0).toLongLong();
+}
+
+qint64 FileStore::findAlbumId(const QString& name)
+{
+    const platform::RecordSet rs = m_db.query(QString::fromLatin1(kTables[Album].select), {platform::foldKey(name)});
+    return rs.empty() ? 0 : rs.value(0, 0).toLongLong();
+}
+
+std::vector<std::pair<QString, int>> FileStore::genres()
+{
+    std::vector<std::pair<QString, int>> list;
+    m_db.forEach(QStringLiteral("SELECT Genre, Genre_id FROM Genres ORDER BY GenreKey, Genre_id"), {},
+                 [&](QSqlQuery& q) { list.emplace_back(q.value(0).toString(), q.value(1).toInt()); });
+    return list;
+}
+
+std::vector<FileStore::AlbumArtist> FileStore::albumArtists()
+{
+    std::vector<AlbumArtist> list;
+    m_db.forEach(QStringLiteral("SELECT DISTINCT A.Name, A.Album_id, I.Interpret, I.Inter_id FROM Albums A "
+                                "INNER JOIN Files F ON F.Album_id = A.Album_id "
+                                "INNER JOIN Interpret I ON I.Inter_id = F.Inter_id "
+                                "ORDER BY I.InterpretKey, I.Inter_id, A.NameKey, A.Album_id"),
+                 {}, [&](QSqlQuery& q) {
+                     list.push_back({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString(),
+                                     q.value(3).toLongLong()});
+                 });
+    return list;
+}
+
 qint64 FileStore::save(FileRecord& f)
 {
     // The record shows the values as stored, whether or not the store succeeds.

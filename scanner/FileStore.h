@@ -2,6 +2,8 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -60,6 +62,36 @@ public:
     // The artist or title row of `name` (letter case ignored), added when there is none.
     qint64 interpretId(const QString& name);
     qint64 titleId(const QString& name);
+    qint64 albumId(const QString& name);
+
+    // What an editor of one stored file reads of its row.
+    struct StoredFile {
+        qint64 fileId = 0;
+        QString path;
+        QString extension; // as Extensions holds it ("mp3", "wav", "ogg")
+        int genreId = 255;
+    };
+    // The row with this File_id; nullopt when there is none. Throws DbError.
+    std::optional<StoredFile> storedFile(qint64 fileId);
+    // Title, artist and album of the file (rows found or added, letter case ignored, the texts
+    // stored as given) and its genre number, set in one transaction: all of it or nothing.
+    // Throws AppError when a statement fails.
+    void updateTags(qint64 fileId, const QString& title, const QString& interpret, const QString& album,
+                    int genreId);
+    // The artist or album row of exactly this text (letter case ignored); 0 when there is none.
+    qint64 findInterpretId(const QString& name);
+    qint64 findAlbumId(const QString& name);
+    // The genres (name, number) ordered by name, the row for "no genre" included.
+    std::vector<std::pair<QString, int>> genres();
+    // Every album with the artist of its files, ordered by artist: album name, album id,
+    // artist, artist id.
+    struct AlbumArtist {
+        QString album;
+        qint64 albumId = 0;
+        QString interpret;
+        qint64 interId = 0;
+    };
+    std::vector<AlbumArtist> albumArtists();
 
 private:
     enum Table { Interpret, Album, Quality, Drive, Title, TableCount };

@@ -58,9 +58,7 @@ private Q_SLOTS:
         QVERIFY(w.mnuEditExchange->isEnabled());
         QVERIFY(w.mnuKontextExchange->isEnabled());
         QVERIFY(w.mnuEditFilename->isEnabled());
-        // Its window does not exist yet: details stays off.
-        QVERIFY(!w.mnuDetails->isEnabled());
-        QVERIFY(!w.mnuKontextDetails->isEnabled());
+        QVERIFY(w.mnuDetails->isEnabled());
     }
 
     void deleteFromTheEditMenu()

@@ -311,10 +311,10 @@ private Q_SLOTS:
         QVERIFY(w->commandState(bar->button("plist")));
 
         // A command whose window is not part of the program stays disabled whatever the state.
-        QVERIFY(!w->isBuilt(w->mnuDetails));
-        QVERIFY(!w->mnuDetails->isEnabled());
+        QVERIFY(!w->isBuilt(w->mnuPlaylist));
+        QVERIFY(!w->mnuPlaylist->isEnabled());
         w->SetControlsState(7); // no such mode: nothing changes
-        QVERIFY(w->commandState(w->mnuDetails));
+        QVERIFY(w->commandState(w->mnuPlaylist));
     }
 
     void cancelButton()

@@ -1,0 +1,726 @@
+#include "details/frmDetails.h"
+#include "audioinfo/Id3v1Codec.h"
+#include "audioinfo/modMp3Info.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "core/MainModule.h"
+#include "core/Resources.h"
+#include "details/DetailsFacts.h"
+#include "details/DetailsHost.h"
+#include "details/DetailsTexts.h"
+#include "details/OggComments.h"
+#include "details/frmCovers.h"
+#include "platform/Database.h"
+#include "platform/DialogService.h"
+#include "platform/UiGuards.h"
+#include "scanner/FileStore.h"
+
+#include "brantag/client.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<frmDetails>& instance()
+{
+    static QPointer<frmDetails> window;
+    return window;
+}
+
+bool isEnterKey(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+QString describe(const std::exception& e)
+{
+    if (const auto* app = dynamic_cast<const AppError*>(&e))
+        return app->description();
+    return QString::fromUtf8(e.what());
+}
+
+void showError(const QString& description, const QString& source, QWidget* parent)
+{
+    platform::msgBox(QStringLiteral("Error: ") + description, platform::MsgIcon::Exclamation,
+                     platform::MsgButtons::OK, QStringLiteral("Error: ") + source, parent);
+}
+} // namespace
+
+frmDetails* openDetailsWindow()
+{
+    return instance().data();
+}
+
+frmDetails* showDetailsWindow(DetailsHost& host)
+{
+    if (frmDetails* open = instance().data()) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* window = new frmDetails(host, host.ownerWindow());
+    instance() = window;
+    window->show();
+    return window;
+}
+
+frmDetails::frmDetails(DetailsHost& host, QWidget* owner) : QDialog(owner), m_host(host)
+{
+    setObjectName(QStringLiteral("frmDetails"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_playImages = makePlayButtonImages();
+    buildWidgets();
+    setHelpTopic(this, HelpTopic::Details);
+    Form_Load();
+}
+
+frmDetails::~frmDetails() = default;
+
+void frmDetails::buildWidgets()
+{
+    auto line = [this](QWidget* parent, const char* name) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QString::fromLatin1(name));
+        e->installEventFilter(this);
+        return e;
+    };
+    auto frame = [this](const char* name) {
+        auto* f = new QGroupBox(this);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setMouseTracking(true);
+        f->installEventFilter(this);
+        return f;
+    };
+    Frame1 = frame("Frame1");
+    Frame2 = frame("Frame2");
+    Frame3 = frame("Frame3");
+    Frame4 = frame("Frame4");
+    Frame5 = frame("Frame5");
+    Frame6 = frame("Frame6");
+    for (int i = 1; i <= 16; ++i) {
+        Label[i] = new QLabel(this);
+        Label[i]->setObjectName(QStringLiteral("Label%1").arg(i));
+    }
+
+    // Path and play picture.
+    txtPath = line(Frame2, "txtPath");
+    txtPath->setMouseTracking(true);
+    cmdPlay = new QToolButton(Frame2);
+    cmdPlay->setObjectName(QStringLiteral("cmdPlay"));
+    cmdPlay->setAutoRaise(true);
+    cmdPlay->setIconSize(QSize(16, 16));
+    cmdPlay->setFocusPolicy(Qt::NoFocus);
+    cmdPlay->installEventFilter(this);
+    showPlayPicture(QStringLiteral("Play"));
+    {
+        auto* g = new QGridLayout(Frame2);
+        g->addWidget(Label[1], 0, 0);
+        g->addWidget(txtPath, 0, 1);
+        g->addWidget(cmdPlay, 0, 2);
+    }
+
+    // Tag-kind options.
+    optID3V1 = new QRadioButton(QStringLiteral("ID3v1"), Frame1);
+    optID3V1->setObjectName(QStringLiteral("optID3V1"));
+    optID3V2 = new QRadioButton(QStringLiteral("ID3v2"), Frame1);
+    optID3V2->setObjectName(QStringLiteral("optID3V2"));
+    {
+        auto* h = new QHBoxLayout(Frame1);
+        h->addWidget(optID3V1);
+        h->addWidget(optID3V2);
+        h->addStretch();
+    }
+
+    // Tag fields from artist to publisher, the genre list over the genre field, the cover link.
+    txtInterpret = line(Frame3, "txtInterpret");
+    txtTitle = line(Frame3, "txtTitle");
+    txtAlbum = line(Frame3, "txtAlbum");
+    txtGenre = new QLineEdit(Frame3);
+    txtGenre->setObjectName(QStringLiteral("txtGenre"));
+    cboGenre = new QComboBox(Frame3);
+    cboGenre->setObjectName(QStringLiteral("cboGenre"));
+    cboGenre->installEventFilter(this);
+    txtYear = line(Frame3, "txtYear");
+    txtPublisher = line(Frame3, "txtPublisher");
+    lblCover = new QLabel(Frame3);
+    lblCover->setObjectName(QStringLiteral("lblCover"));
+    lblCover->setCursor(Qt::PointingHandCursor);
+    lblCover->installEventFilter(this);
+    {
+        QFont f = lblCover->font();
+        f.setUnderline(true);
+        lblCover->setFont(f);
+    }
+    {
+        auto* g = new QGridLayout(Frame3);
+        g->addWidget(Label[2], 0, 0);
+        g->addWidget(txtInterpret, 0, 1, 1, 3);
+        g->addWidget(Label[3], 1, 0);
+        g->addWidget(txtTitle, 1, 1, 1, 3);
+        g->addWidget(Label[4], 2, 0);
+        g->addWidget(txtAlbum, 2, 1, 1, 3);
+        g->addWidget(Label[5], 3, 0);
+        g->addWidget(txtGenre, 3, 1);
+        g->addWidget(cboGenre, 3, 1); // lies over the genre field
+        g->addWidget(Label[13], 3, 2);
+        g->addWidget(txtYear, 3, 3);
+        g->addWidget(Label[15], 4, 0);
+        g->addWidget(txtPublisher, 4, 1);
+        g->addWidget(lblCover, 4, 3, Qt::AlignRight);
+        g->setColumnStretch(1, 3);
+        g->setColumnStretch(3, 1);
+    }
+
+    txtSize = line(Frame4, "txtSize");
+    txtQuality = line(Frame4, "txtQuality");
+    txtLength = line(Frame4, "txtLength");
+    txtFrequency = line(Frame4, "txtFrequency");
+    {
+        auto* g = new QGridLayout(Frame4);
+        g->addWidget(Label[6], 0, 0);
+        g->addWidget(txtSize, 0, 1);
+        g->addWidget(Label[7], 1, 0);
+        g->addWidget(txtQuality, 1, 1);
+        g->addWidget(Label[8], 2, 0);
+        g->addWidget(txtLength, 2, 1);
+        g->addWidget(Label[9], 3, 0);
+        g->addWidget(txtFrequency, 3, 1);
+    }
+    txtMode = line(Frame5, "txtMode");
+    txtLayer = line(Frame5, "txtLayer");
+    txtVersion = line(Frame5, "txtVersion");
+    txtLanguage = line(Frame5, "txtLanguage");
+    {
+        auto* g = new QGridLayout(Frame5);
+        g->addWidget(Label[10], 0, 0);
+        g->addWidget(txtMode, 0, 1);
+        g->addWidget(Label[11], 1, 0);
+        g->addWidget(txtLayer, 1, 1);
+        g->addWidget(Label[12], 2, 0);
+        g->addWidget(txtVersion, 2, 1);
+        g->addWidget(Label[14], 3, 0);
+        g->addWidget(txtLanguage, 3, 1);
+    }
+    txtComment = new QPlainTextEdit(Frame6);
+    txtComment->setObjectName(QStringLiteral("txtComment"));
+    txtComment->installEventFilter(this);
+    txtComment->setTabChangesFocus(true);
+    {
+        auto* v = new QVBoxLayout(Frame6);
+        v->addWidget(Label[16]);
+        v->addWidget(txtComment);
+    }
+
+    cmdOK = new QPushButton(this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdEdit = new QPushButton(this);
+    cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
+    cmdSave = new QPushButton(this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton* b : {cmdOK, cmdEdit, cmdSave, cmdCancel})
+        b->setAutoDefault(false);
+
+    auto* facts = new QHBoxLayout;
+    facts->addWidget(Frame4);
+    facts->addWidget(Frame5);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Frame1);
+    buttons->addStretch();
+    for (QPushButton* b : {cmdOK, cmdEdit, cmdSave, cmdCancel})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame2);
+    layout->addWidget(Frame3);
+    layout->addLayout(facts);
+    layout->addWidget(Frame6, 1);
+    layout->addLayout(buttons);
+    resize(640, 620);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmDetails::cmdOK_Click);
+    connect(cmdEdit, &QPushButton::clicked, this, &frmDetails::cmdEdit_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmDetails::cmdSave_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmDetails::cmdCancel_Click);
+    connect(optID3V1, &QRadioButton::clicked, this, &frmDetails::optID3V1_Click);
+    connect(optID3V2, &QRadioButton::clicked, this, &frmDetails::optID3V2_Click);
+    connect(cmdPlay, &QToolButton::clicked, this, &frmDetails::cmdPlay_Click);
+    connect(cboGenre, qOverload<int>(&QComboBox::activated), this, [this] { m_genreChosen = true; });
+    Label[3]->installEventFilter(this);
+
+    // Design state: every field locked, the list hidden, ID3v2 checked, both options off.
+    for (QLineEdit* e : findChildren<QLineEdit*>()) {
+        e->setReadOnly(true);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, palette().color(QPalette::Button));
+        e->setPalette(p);
+    }
+    txtComment->setReadOnly(true);
+    cboGenre->hide();
+    optID3V2->setChecked(true);
+    optID3V1->setEnabled(false);
+    optID3V2->setEnabled(false);
+}
+
+void frmDetails::Form_Load()
+{
+    setWindowTitle(QStringLiteral("Details"));
+    cmdOK->setText(GetResString(101));
+    cmdEdit->setText(GetResString(109));
+    cmdSave->setText(GetResString(110));
+    cmdCancel->setText(GetResString(102));
+    for (int i = 1; i <= 16; ++i)
+        Label[i]->setText(GetResString(510 + i));
+    lblCover->setText(GetResString(527));
+
+    // The file is the list's current row now; the window stays with it.
+    m_row = m_host.currentRow();
+    m_path = m_host.rowPath(m_row);
+    m_fileId = m_host.rowFileId(m_row);
+    G().SavedTopRow = m_host.topRow();
+    G().DetailsRow = m_row;
+
+    {
+        const platform::WaitCursor hourglass;
+        QCoreApplication::processEvents();
+        try {
+            SetEditMode(1);
+            LoadDetails();
+        } catch (const std::exception& e) {
+            // The window can still be looked at and closed, not edited.
+            cmdEdit->setEnabled(false);
+            qWarning("details: %s", e.what());
+        }
+    }
+    cmdPlay->setEnabled(m_host.canPlay());
+}
+
+void frmDetails::LoadDetails()
+{
+    FileGenre = 255;
+    // The program-wide record names the file as well, for the readers that look there.
+    G().CurrentFilePath = m_path;
+    currentFileInfo().FullPath = m_path;
+
+    FileStore store(Db(), false);
+    const std::optional<FileStore::StoredFile> stored = store.storedFile(m_fileId);
+    if (!stored || stored->path != m_path)
+        throw AppError(ErrNo::Database, QStringLiteral("No database row for %1").arg(m_path),
+                       QStringLiteral("frmDetails::LoadDetails"));
+    FileExtension = stored->extension;
+    m_storedGenreId = stored->genreId;
+    txtPath->setText(m_path);
+
+    if (FileExtension == QLatin1String("ogg"))
+        loadOgg();
+    else
+        loadMp3OrWav();
+
+    if (!applySize())
+        return;
+    if (FileExtension == QLatin1String("wav")) {
+        setWindowTitle(GetResString(333));
+        cmdEdit->setEnabled(false);
+    }
+    if (m_hasID3v1)
+        LoadGenreCombo();
+    m_loadedGenreText = txtGenre->text();
+    m_genreChosen = false;
+}
+
+void frmDetails::loadMp3OrWav()
+{
+    GetFileInfo(m_path);
+    // Own copies: the shared records belong to whoever reads a file next.
+    const Mp3InfoState info = Mp3Info();
+    m_hasID3v1 = info.HasID3v1;
+    m_hasID3v2 = info.HasID3v2;
+    m_hasNoTag = info.HasNoTag;
+
+    if (m_hasID3v1) {
+        optID3V1->setChecked(true);
+        txtInterpret->setText(StripNulChars(info.ID3v1Tag.Artist));
+        txtTitle->setText(StripNulChars(info.ID3v1Tag.Title));
+        txtAlbum->setText(StripNulChars(info.ID3v1Tag.Album));
+        txtYear->setText(StripNulChars(info.ID3v1Tag.Year));
+        txtComment->setPlainText(StripNulChars(info.ID3v1Tag.Comment));
+        FileGenre = info.ID3v1Tag.Genre;
+    }
+    if (m_hasID3v2) {
+        optID3V2->setChecked(true);
+        const auto frame = [](brantag::eID3FrameIDs id) {
+            return QString::fromStdString(G().ID3v2Object->GetFrameValue(id));
+        };
+        txtTitle->setText(frame(brantag::eTitle));
+        txtInterpret->setText(frame(brantag::eArtist));
+        txtAlbum->setText(frame(brantag::eAlbum));
+        txtYear->setText(frame(brantag::eYear));
+        txtGenre->setText(frame(brantag::eGenre));
+        txtComment->setPlainText(frame(brantag::eComment));
+        txtPublisher->setText(frame(brantag::eEncodedBy));
+    }
+    if (m_hasNoTag) {
+        // The list's texts while its row still shows this file; else what the file name gives.
+        if (m_host.rowPath(m_row) == m_path) {
+            txtInterpret->setText(m_host.rowText(m_row, 0));
+            txtTitle->setText(m_host.rowText(m_row, 1));
+        } else {
+            txtInterpret->setText(info.CurrentFileInfo.Interpret);
+            txtTitle->setText(info.CurrentFileInfo.Title);
+        }
+        if (m_path.endsWith(QLatin1String("wav"))) {
+            setWindowTitle(GetResString(331));
+            cmdEdit->setEnabled(false);
+        } else {
+            setWindowTitle(GetResString(332));
+        }
+    }
+
+    const AudioInfoRecord& audio = info.AudioInfo;
+    txtLength->setText(lengthText(audio.Length));
+    txtQuality->setText(audio.Bitrate == -1 ? QStringLiteral("--") : QString::number(audio.Bitrate));
+    txtFrequency->setText(QString::number(audio.SampleRate));
+    txtLayer->setText(QString::number(audio.Layer));
+    txtVersion->setText(QString::number(audio.Version));
+    txtMode->setText(audio.ChannelMode);
+}
+
+void frmDetails::loadOgg()
+{
+    setWindowTitle(QStringLiteral("Details"));
+    m_hasID3v1 = m_hasID3v2 = m_hasNoTag = false;
+    const oggcomments::OggFacts facts = oggcomments::readOggFacts(m_path);
+    if (facts.quality)
+        txtQuality->setText(*facts.quality);
+    if (facts.length)
+        txtLength->setText(*facts.length);
+    if (facts.frequency)
+        txtFrequency->setText(*facts.frequency);
+    if (facts.mode)
+        txtMode->setText(*facts.mode);
+
+    // The tags by their exact names, so ALBUMARTIST is neither the album nor the artist.
+    const std::optional<QList<oggcomments::Comment>> comments = oggcomments::listComments(m_path, nullptr);
+    if (!comments)
+        return;
+    const std::pair<QLineEdit*, const char*> fields[] = {{txtTitle, "TITLE"}, {txtInterpret, "ARTIST"},
+                                                         {txtGenre, "GENRE"}, {txtAlbum, "ALBUM"},
+                                                         {txtYear, "DATE"}};
+    for (const auto& [field, name] : fields)
+        if (const std::optional<QString> value = oggcomments::fieldValue(*comments, QLatin1String(name)))
+            field->setText(*value);
+    if (const std::optional<QString> value = oggcomments::fieldValue(*comments, QStringLiteral("COMMENT")))
+        txtComment->setPlainText(*value);
+}
+
+bool frmDetails::applySize()
+{
+    const QFileInfo file(m_path);
+    if (!file.exists() || !file.isFile()) {
+        platform::msgBox(GetResString(334), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(335), this);
+        return false;
+    }
+    currentFileInfo().Size = QString::number(file.size());
+    txtSize->setText(sizeText(file.size()));
+    return true;
+}
+
+void frmDetails::LoadGenreCombo()
+{
+    cboGenre->clear();
+    FileStore store(Db(), false);
+    for (const auto& [name, id] : store.genres())
+        cboGenre->addItem(name, id);
+    int selected = -1;
+    if (FileGenre != 255 && !m_hasNoTag)
+        selected = cboGenre->findData(int(FileGenre));
+    cboGenre->setCurrentIndex(selected);
+    txtGenre->setText(selected >= 0 ? cboGenre->currentText() : QString());
+}
+
+void frmDetails::SetEditMode(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    const bool edit = mode == 2;
+    m_mode = mode;
+    QPalette locked = palette();
+    const QColor background = edit ? QColor(Qt::white) : palette().color(QPalette::Button);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtInterpret, txtTitle, txtAlbum, txtYear, txtGenre}) {
+        static_cast<QLineEdit*>(w)->setReadOnly(!edit);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, background);
+        w->setPalette(p);
+    }
+    txtComment->setReadOnly(!edit);
+    {
+        QPalette p = txtComment->palette();
+        p.setColor(QPalette::Base, background);
+        txtComment->setPalette(p);
+    }
+    if (edit)
+        cboGenre->setVisible(FileExtension != QLatin1String("ogg") && !optID3V2->isChecked());
+    else
+        cboGenre->hide();
+    txtGenre->setVisible(!cboGenre->isVisible());
+    cmdSave->setEnabled(edit);
+    cmdCancel->setEnabled(edit);
+    cmdEdit->setEnabled(!edit);
+    cmdOK->setEnabled(!edit);
+    optID3V1->setEnabled(edit);
+    optID3V2->setEnabled(edit);
+}
+
+void frmDetails::optID3V1_Click()
+{
+    if (!optID3V1->isEnabled())
+        return;
+    LoadGenreCombo();
+    cboGenre->show();
+    txtGenre->hide();
+}
+
+void frmDetails::optID3V2_Click()
+{
+    cboGenre->hide();
+    txtGenre->show();
+}
+
+void frmDetails::cmdEdit_Click()
+{
+    SetEditMode(2);
+    txtInterpret->setFocus();
+    txtInterpret->selectAll();
+}
+
+void frmDetails::cmdCancel_Click()
+{
+    SetEditMode(1);
+    QCoreApplication::processEvents();
+    try {
+        LoadDetails();
+    } catch (const std::exception& e) {
+        cmdEdit->setEnabled(false);
+        qWarning("details: %s", e.what());
+    }
+}
+
+void frmDetails::cmdOK_Click()
+{
+    close();
+}
+
+void frmDetails::closeEvent(QCloseEvent* event)
+{
+    if (isMinimized())
+        showNormal();
+    event->accept();
+}
+
+void frmDetails::cmdPlay_Click()
+{
+    if (m_host.canPlay())
+        m_host.playCurrentRow();
+}
+
+void frmDetails::showPlayPicture(const QString& key)
+{
+    cmdPlay->setIcon(m_playImages.icon(key));
+}
+
+int frmDetails::chosenGenreId() const
+{
+    // The list decides when it is shown (ID3v1): its entry, or none.
+    if (cboGenre->isVisible() || (optID3V1->isChecked() && FileExtension != QLatin1String("ogg")))
+        return cboGenre->currentIndex() >= 0 ? cboGenre->currentData().toInt() : 255;
+    // A genre text left as loaded keeps the file's stored genre.
+    if (txtGenre->text() == m_loadedGenreText)
+        return m_storedGenreId;
+    return audioinfo::genreNumberFromText(txtGenre->text().toStdString());
+}
+
+void frmDetails::cmdSave_Click()
+{
+    if (!cmdSave->isEnabled())
+        return;
+    const platform::WaitCursor hourglass;
+    if (!writeFileTags())
+        return; // the file is as it was; the window stays in edit mode
+    const int genreId = chosenGenreId();
+    if (!updateDatabase())
+        return;
+    SetEditMode(1);
+    if (m_hasID3v1) {
+        FileGenre = qint16(genreId);
+        txtGenre->setText(cboGenre->currentIndex() >= 0 ? cboGenre->currentText() : QString());
+    }
+    m_loadedGenreText = txtGenre->text();
+    m_storedGenreId = genreId;
+    m_genreChosen = false;
+    showListAgain();
+}
+
+bool frmDetails::writeFileTags()
+{
+    if (!QFileInfo(m_path).isFile()) {
+        platform::msgBox(detailstexts::saveFailed() + GetResString(334), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
+        return false;
+    }
+    if (FileExtension == QLatin1String("ogg")) {
+        oggcomments::EditedFields fields{txtTitle->text(), txtInterpret->text(), txtGenre->text(),
+                                         txtAlbum->text(), txtYear->text(),      txtComment->toPlainText()};
+        oggcomments::Failure failure;
+        if (!oggcomments::writeComments(m_path, fields, &failure)) {
+            platform::msgBox(detailstexts::saveFailed() + failure.description, platform::MsgIcon::Exclamation,
+                             platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
+            return false;
+        }
+        return true;
+    }
+    if (optID3V1->isChecked()) {
+        ID3v1TagRecord tag;
+        tag.Artist = txtInterpret->text();
+        tag.Title = txtTitle->text();
+        tag.Album = txtAlbum->text();
+        tag.Year = txtYear->text();
+        tag.Genre = quint8(cboGenre->currentIndex() >= 0 ? cboGenre->currentData().toInt() : 255);
+        tag.Comment = txtComment->toPlainText();
+        // The writer tells the user what failed.
+        return WriteID3v1Tag(m_path, tag);
+    }
+    try {
+        brantag::ID3v2& tag = *G().ID3v2Object;
+        // This file's own frames, not those of a file read meanwhile by the player or a scan.
+        const std::string file = QFile::encodeName(m_path).toStdString();
+        tag.ReadTag(file);
+        const std::pair<brantag::eID3FrameIDs, QString> values[] = {
+            {brantag::eTitle, txtTitle->text()},   {brantag::eArtist, txtInterpret->text()},
+            {brantag::eAlbum, txtAlbum->text()},   {brantag::eYear, txtYear->text()},
+            {brantag::eGenre, txtGenre->text()},   {brantag::eComment, txtComment->toPlainText()},
+            {brantag::eEncodedBy, txtPublisher->text()}};
+        for (const auto& [id, text] : values) {
+            // A frame whose text did not change stays as the file has it, byte for byte.
+            if (QString::fromStdString(tag.GetFrameValue(id)) != text)
+                tag.SetFrameValue(id, text.toStdString());
+        }
+        tag.WriteTag(file, true);
+    } catch (const brantag::Error& e) {
+        showError(QString::fromStdString(e.Description()), QString::fromStdString(e.Source()), this);
+        return false;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()), QStringLiteral("clsID3v2::WriteTag"), this);
+        return false;
+    }
+    return true;
+}
+
+bool frmDetails::updateDatabase()
+{
+    try {
+        FileStore store(Db(), false);
+        store.updateTags(m_fileId, txtTitle->text().trimmed(), txtInterpret->text().trimmed(),
+                         txtAlbum->text().trimmed(), chosenGenreId());
+    } catch (const std::exception& e) {
+        platform::msgBox(detailstexts::databaseFailed() + describe(e), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
+        return false;
+    }
+    return true;
+}
+
+void frmDetails::showListAgain()
+{
+    try {
+        if (!G().LoadOverSearch)
+            m_host.reloadFileList();
+        const int rows = m_host.rowCount();
+        if (rows > 1) {
+            if (rows - 1 < G().DetailsRow)
+                --G().DetailsRow;
+            m_host.showRow(G().DetailsRow, G().SavedTopRow);
+        }
+    } catch (const std::exception& e) {
+        showError(describe(e), QStringLiteral("LoadDatabase"), this);
+    }
+}
+
+void frmDetails::lblCover_Click()
+{
+    if (cmdSave->isEnabled())
+        return;
+    const platform::WaitCursor hourglass;
+    QCoreApplication::processEvents();
+    try {
+        FileStore store(Db(), false);
+        const qint64 interId = store.findInterpretId(txtInterpret->text());
+        if (interId == 0)
+            return;
+        const qint64 albumId = store.findAlbumId(txtAlbum->text());
+        if (albumId == 0)
+            return;
+        frmCovers* covers = showCoversWindow(m_host.ownerWindow());
+        QCoreApplication::processEvents();
+        covers->selectByKey(albumKey(albumId, interId));
+    } catch (const std::exception& e) {
+        qWarning("details: cover link: %s", e.what());
+    }
+}
+
+bool frmDetails::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isEnterKey(key) || watched == txtGenre)
+            break;
+        // Shift+Enter breaks a line of the comment; Enter saves while saving is possible.
+        if (watched == txtComment && key->modifiers().testFlag(Qt::ShiftModifier))
+            break;
+        if (qobject_cast<QLineEdit*>(watched) || watched == txtComment || watched == cboGenre) {
+            if (cmdSave->isEnabled())
+                cmdSave_Click();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (watched == cmdPlay && cmdPlay->isEnabled())
+            showPlayPicture(QStringLiteral("PlayGreenDown"));
+        if (watched == Label[3])
+            QMetaObject::invokeMethod(this, &frmDetails::cmdOK_Click, Qt::QueuedConnection);
+        if (watched == lblCover)
+            lblCover_Click();
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (watched == cmdPlay && cmdPlay->isEnabled())
+            showPlayPicture(QStringLiteral("PlayGreen"));
+        else if (event->type() == QEvent::MouseMove &&
+                 (watched == Frame1 || watched == Frame2 || watched == Frame3 || watched == txtPath))
+            showPlayPicture(QStringLiteral("Play"));
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,113 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+
+#include "mainwindow/ImageLists.h"
+
+class DetailsHost;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+// The details and tag editor of one file of the file list. It keeps the file it was opened
+// for (path and File_id) and works on that file until it closes, whatever the list shows meanwhile.
+class frmDetails : public QDialog {
+    Q_OBJECT
+public:
+    frmDetails(DetailsHost& host, QWidget* owner);
+    ~frmDetails() override;
+
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QGroupBox* Frame5 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QLabel* Label[17] = {}; // Label[1] .. Label[16]
+    QLineEdit* txtPath = nullptr;
+    QLineEdit* txtInterpret = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    QLineEdit* txtAlbum = nullptr;
+    QLineEdit* txtGenre = nullptr;
+    QComboBox* cboGenre = nullptr;
+    QLineEdit* txtSize = nullptr;
+    QLineEdit* txtQuality = nullptr;
+    QLineEdit* txtLength = nullptr;
+    QLineEdit* txtFrequency = nullptr;
+    QLineEdit* txtMode = nullptr;
+    QLineEdit* txtLayer = nullptr;
+    QLineEdit* txtVersion = nullptr;
+    QLineEdit* txtYear = nullptr;
+    QLineEdit* txtLanguage = nullptr;
+    QLineEdit* txtPublisher = nullptr;
+    QPlainTextEdit* txtComment = nullptr;
+    QLabel* lblCover = nullptr;
+    QToolButton* cmdPlay = nullptr;
+    QRadioButton* optID3V1 = nullptr;
+    QRadioButton* optID3V2 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+    // The file the window shows.
+    QString filePath() const { return m_path; }
+    qint64 fileId() const { return m_fileId; }
+    QString FileExtension;
+    qint16 FileGenre = 255;
+
+    // 1 view, 2 edit; other values change nothing.
+    void SetEditMode(int mode);
+    void LoadDetails();
+    void LoadGenreCombo();
+    int editMode() const { return m_mode; }
+
+    void cmdEdit_Click();
+    void cmdCancel_Click();
+    void cmdOK_Click();
+    void cmdSave_Click();
+    void optID3V1_Click();
+    void optID3V2_Click();
+    void lblCover_Click();
+    void cmdPlay_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void buildWidgets();
+    void loadMp3OrWav();
+    void loadOgg();
+    bool applySize();
+    int chosenGenreId() const;
+    void showPlayPicture(const QString& key);
+    // Steps of the save; false when the save stops (the user was told why).
+    bool writeFileTags();
+    bool updateDatabase();
+    void showListAgain();
+
+    DetailsHost& m_host;
+    QString m_path;
+    qint64 m_fileId = 0;
+    int m_row = 0;
+    int m_mode = 1;
+    bool m_hasID3v1 = false;
+    bool m_hasID3v2 = false;
+    bool m_hasNoTag = false;
+    int m_storedGenreId = 255;
+    QString m_loadedGenreText;
+    bool m_genreChosen = false;
+    ImageList m_playImages;
+};
+
+// Shows the one details window for the list's current row, or brings the open one forward.
+frmDetails* showDetailsWindow(DetailsHost& host);
+// The open details window, or null.
+frmDetails* openDetailsWindow();
