@@ -76,6 +76,7 @@ frmMain::frmMain()
     attachFileList();
     attachListCommands();
     attachTreeCommands();
+    attachChartCommands();
     acceptFileDrops(*this);
     connectFileCommands(*this);
 
