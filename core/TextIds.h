@@ -308,4 +308,18 @@ inline constexpr int ValueLeftOut = 918; // scan log: " - Wert nicht lesbar, aus
 inline constexpr int ToolTimedOut = 919; // reason a file was skipped
 inline constexpr int SeenBefore = 920; // reason a folder reached again is left out
 
+// Charts and the toplist options (frmChart, frmOptToplist); own texts 840 to 849; ButtonOK, CannotOpenFile and
+// CannotPlayTitle above too.
+inline constexpr int ShowInList = 124;
+inline constexpr int ChartNewestTitle = 500;
+inline constexpr int ChartPlace = 501;
+inline constexpr int ChartName = 502;
+inline constexpr int ChartHits = 503;
+inline constexpr int ChartTopTitle = 504;
+inline constexpr int ChartDate = 505;
+inline constexpr int ToplistCountLabel = 547;
+inline constexpr int ToplistReset = 548;
+inline constexpr int ToplistOptionsTitle = 549;
+inline constexpr int ToplistResetQuestion = 840;
+
 } // namespace TextId

@@ -78,6 +78,7 @@ frmMain::frmMain()
     attachFileList();
     attachListCommands();
     attachTreeCommands();
+    attachChartCommands();
     acceptFileDrops(*this);
     connectFileCommands(*this);
     connectDetailsCommands(*this);

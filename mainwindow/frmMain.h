@@ -1,6 +1,7 @@
 #pragma once
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QHash>
 #include <QMargins>
 #include <QSet>
@@ -32,6 +33,7 @@ class FilterControls;
 class GridInteraction;
 class FileListCommands;
 class TreeCommands;
+class frmChart;
 
 // The main window: file list on the right, category tree on the left, the filter row in
 // the toolbar, menus, status bar and progress bar.
@@ -207,6 +209,10 @@ public:
     // The category tree's commands, events and drag (frmMain_TreeCommands.cpp).
     std::shared_ptr<TreeCommands> TreeEvents;
     void attachTreeCommands();
+    // Charts and their options (frmMain_ChartCommands.cpp). The open chart window, if any.
+    QPointer<frmChart> ChartWindow;
+    void attachChartCommands();
+    void openChart();
     // LoadDatabase for callers without their own error handling: a failure is reported.
     void reloadFileList();
 

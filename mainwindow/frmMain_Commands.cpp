@@ -110,8 +110,13 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
         ListCommands->printer.mnuPrint_Click();
         return;
     }
-    // "top", "date", "plist" and "konvert" start the commands of charts, playlists and
-    // conversion.
+    if (key == QLatin1String("top") || key == QLatin1String("date")) {
+        if (key == QLatin1String("top"))
+            G().ChartModeTop = true;
+        openChart();
+        return;
+    }
+    // "plist" and "konvert" start the commands of playlists and conversion.
 }
 
 void frmMain::StatusBar_MouseMove()

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <QJsonDocument>
 
 namespace FileQueries {
@@ -97,6 +98,23 @@ std::optional<QualityLength> qualityLengthOfPath(platform::DbConnection& db, con
     if (rs.empty())
         return std::nullopt;
     return QualityLength{text(rs.value(0, 0)), number(rs.value(0, 1))};
+}
+
+std::vector<ChartRow> chartRows(platform::DbConnection& db, ChartOrder order, int limit)
+{
+    std::vector<ChartRow> out;
+    if (limit <= 0)
+        return out;
+    const QString sql = order == ChartOrder::MostPlayed
+        ? QStringLiteral("Select Name, Hits, Path, File_id from Files "
+                         "Order By Hits Desc, DateLastModified Desc, File_id Desc Limit ?")
+        : QStringLiteral("Select Name, DateLastModified, Path, File_id from Files "
+                         "Order By DateLastModified Desc, File_id Desc Limit ?");
+    out.reserve(static_cast<size_t>(std::min(limit, 1024)));
+    db.forEach(sql, {limit}, [&](const QSqlQuery& q) {
+        out.push_back(ChartRow{q.value(0).toString(), q.value(1), q.value(2).toString(), q.value(3).toLongLong()});
+    });
+    return out;
 }
 
 } // namespace FileQueries

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -43,5 +44,18 @@ struct QualityLength {
     std::optional<qint64> length;
 };
 std::optional<QualityLength> qualityLengthOfPath(platform::DbConnection& db, const QString& path);
+
+// One row of a chart: name, then the play count (toplist) or the stored date text
+// (newest files), path and id.
+struct ChartRow {
+    QString name;
+    QVariant value;
+    QString path;
+    qint64 fileId = 0;
+};
+enum class ChartOrder { MostPlayed, Newest };
+// The first `limit` files in the chart's order. Ties go to the newer date, then to the
+// higher File_id, so the order is the same on every fill.
+std::vector<ChartRow> chartRows(platform::DbConnection& db, ChartOrder order, int limit);
 
 } // namespace FileQueries

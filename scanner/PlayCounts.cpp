@@ -1,0 +1,22 @@
+#include "scanner/PlayCounts.h"
+
+#include "platform/Database.h"
+
+namespace PlayCounts {
+
+bool addHitByPath(platform::DbConnection& db, const QString& path)
+{
+    return db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + 1 WHERE Path = ?"), {path}) > 0;
+}
+
+bool addHitById(platform::DbConnection& db, qint64 fileId)
+{
+    return db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + 1 WHERE File_id = ?"), {fileId}) > 0;
+}
+
+int resetAll(platform::DbConnection& db)
+{
+    return db.execute(QStringLiteral("UPDATE Files SET Hits = 0 WHERE Hits <> 0"));
+}
+
+} // namespace PlayCounts
