@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and starts it.
+# Builds the program (without the tests) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+scripts/build.sh -DVELLOMAR_BUILD_TESTS=OFF
 exec build/bin/vellomar

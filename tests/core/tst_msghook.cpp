@@ -84,10 +84,29 @@ private Q_SLOTS:
         QCOMPARE(after, QList<int>{522});
         QCOMPARE(window.wheels, 1);
         QCOMPARE(delta, -120);
-        // Another message of the same bucket (522 + 257) is not raised.
+        // A message the hook did not ask for is not raised.
         QTest::keyClick(&window, Qt::Key_A);
         QCOMPARE(before.size(), 1);
         QCOMPARE(window.keys, 1);
+    }
+
+    // Focus-out (8) falls into the wheel's bucket (522 = 2 * 257 + 8): the bucket lets it past the
+    // first test, the message set decides.
+    void sharedBucketRaisesOnlyTheHookedMessage()
+    {
+        for (const bool hookBoth : {false, true}) {
+            WheelCounter window;
+            window.show();
+            MsgHook hook;
+            QList<int> before;
+            hook.Before = [&](int& msg, qintptr&, qintptr&, qintptr&) { before << msg; };
+            hook.Hook(&window, hookBoth ? std::vector<int>{MsgHookProc::WM_MOUSEWHEEL, 8}
+                                       : std::vector<int>{MsgHookProc::WM_MOUSEWHEEL});
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(&window, &out);
+            sendWheel(&window, 120);
+            QCOMPARE(before, hookBoth ? (QList<int>{8, 522}) : QList<int>{522});
+        }
     }
 
     void childrenOfTheWindowAreSeenToo()

@@ -41,6 +41,17 @@ private Q_SLOTS:
         QCOMPARE(GetResString(id), text);
     }
 
+    // Every German text the component serves, byte for byte as the table of texts has it.
+    void everyGermanTextAsTheTable()
+    {
+        static const std::pair<int, const char*> table[] = {
+#include "lang/texts_ger.inc"
+        };
+        QVERIFY(std::size(table) > 300);
+        for (const auto& [id, text] : table)
+            QCOMPARE(GetResString(id), QString::fromUtf8(text));
+    }
+
     void englishAfterSwitch()
     {
         writeSetting(Setting::Language, QStringLiteral("ENG"));

@@ -182,12 +182,16 @@ int run(const QString& program, const QStringList& args, QString* output)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // Tools read and write UTF-8 names and texts whatever locale the test runs under.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return -1;
     p.waitForFinished(120000);
     if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
+        *output = QString::fromUtf8(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
