@@ -23,6 +23,7 @@ private:
 namespace ErrNo {
 constexpr long InvalidArgument = 5; // invalid procedure call or argument
 constexpr long Overflow = 6;
+constexpr long OutOfMemory = 7;
 constexpr long CannotCreateComponent = 429;
 constexpr long KeyNotFound = 35601; // a tree key that names no node
 constexpr long Database = 3000;     // a failed statement

@@ -1,3 +1,4 @@
+#include "core/ErrorReport.h"
 #include "core/Startup.h"
 #include "categories/CategoryStore.h"
 #include "core/DatabaseGuard.h"
@@ -29,12 +30,6 @@ std::function<void()>& terminator()
         ::_exit(0);
     };
     return t;
-}
-
-void showGenericError(long number, const QString& description)
-{
-    platform::msgBox(QStringLiteral("Error %1:\r\n%2").arg(number).arg(description), platform::MsgIcon::Critical,
-                     platform::MsgButtons::OK, QStringLiteral("Vellomar"));
 }
 
 QString shortestNumber(float value)
@@ -142,14 +137,8 @@ void Main(const MainWindowFactory& makeMainWindow)
         g_mainWindow->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
     } catch (const ShutdownRequested&) {
         throw;
-    } catch (const AppError& e) {
-        showGenericError(e.number(), e.description());
-        AppShutdown();
-    } catch (const platform::DbError& e) {
-        showGenericError(ErrNo::Database, e.message());
-        AppShutdown();
-    } catch (const std::exception& e) {
-        showGenericError(-1, QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception&) {
+        showError(currentError());
         AppShutdown();
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ErrorReport.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,7 +27,3 @@ struct CommandHost {
             setPanelText(key, text);
     }
 };
-
-// Runs a command's body; a failure (a statement, a fill) is shown as the generic error
-// report and the program keeps running. False when the body failed.
-bool runReported(QWidget* parent, const std::function<void()>& body);

@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <exception>
 
+#include "core/ErrorReport.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "mainwindow/FileListLoader.h"
@@ -98,13 +99,5 @@ void frmMain::LoadDatabase(const QString& FileIdList)
 
 void frmMain::reloadFileList()
 {
-    try {
-        LoadDatabase(QString());
-    } catch (const AppError& e) {
-        platform::msgBox(e.description(), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         QStringLiteral("Error Nr. %1").arg(e.number()), this);
-    } catch (const platform::DbError& e) {
-        platform::msgBox(e.message(), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         QStringLiteral("Error Nr. %1").arg(ErrNo::Database), this);
-    }
+    runReported(this, [this] { LoadDatabase(QString()); });
 }

@@ -1,3 +1,4 @@
+#include "core/ErrorReport.h"
 #include "scanner/ScanRun.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/DatabaseGuard.h"
@@ -291,19 +292,15 @@ void ScanRun::StartScan()
         setPanel(Scanning, QString());
         flushDisplay();
         G().OggFiles.clear();
-    } catch (const AppError& e) {
+    } catch (const std::exception&) {
         m_store.reset();
-        reportError(e.number(), e.number() == ErrNo::Database ? databaseErrorText(e.description(), Db().path())
-                                                              : e.description());
-    } catch (const platform::DbError& e) {
-        m_store.reset();
-        reportError(ErrNo::Database, databaseErrorText(e.message(), Db().path()));
+        reportError(currentError());
     }
     m_store.reset();
     m_state.host = nullptr;
 }
 
-void ScanRun::reportError(long number, const QString& description)
+void ScanRun::reportError(const ErrorInfo& error)
 {
     m_state.ProgressValue = 0;
     m_host.SetControlsState(0);
@@ -314,8 +311,7 @@ void ScanRun::reportError(long number, const QString& description)
         EnableScanLogClose();
     m_host.setCaption(captions::windowTitle());
     G().SuppressReload = false;
-    platform::msgBox(description + QLatin1Char('!'), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                     QStringLiteral("Error Nr. %1").arg(number), m_host.ownerWindow());
+    showError(error, m_host.ownerWindow());
     // The walk emptied the list; the files stored before the error are shown again.
     if (m_listEmptied && !G().LoadOverSearch) {
         try {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ErrorReport.h"
 #include "scanner/FolderListing.h"
 #include "scanner/OggPass.h"
 #include "scanner/ScanState.h"
@@ -88,7 +89,7 @@ private:
     void setPanel(int index, const QString& text);
     void flushDisplay();
     void endOfRun();
-    void reportError(long number, const QString& description);
+    void reportError(const ErrorInfo& error);
     void finishSkippedSummary();
 
     ScanHost& m_host;

@@ -1,4 +1,5 @@
 #include "scanner/frmRemind.h"
+#include "core/ErrorReport.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "platform/Database.h"
@@ -15,13 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-void reportDbError(const platform::DbError& e, QWidget* parent)
-{
-    platform::msgBox(e.message(), platform::MsgIcon::Critical, platform::MsgButtons::OK, QString(), parent);
-}
-} // namespace
 
 frmRemind::frmRemind(QWidget* owner) : QDialog(owner)
 {
@@ -93,8 +87,8 @@ void frmRemind::Form_Load()
     std::optional<ReminderRow> row;
     try {
         row = readReminder();
-    } catch (const platform::DbError& e) {
-        reportDbError(e, this);
+    } catch (const platform::DbError&) {
+        showError(currentError(), this);
     }
     if (!row) {
         lblDate->setText(GetResString(TextId::ReminderNotActivated));
@@ -141,8 +135,8 @@ void frmRemind::cmdOK_Click()
     const QDate next = nextReminderDate(period, reminderToday());
     try {
         writeReminder(chkRemind->isChecked() ? 1 : 0, next, period);
-    } catch (const platform::DbError& e) {
-        reportDbError(e, this);
+    } catch (const platform::DbError&) {
+        showError(currentError(), this);
         return;
     }
     accept();

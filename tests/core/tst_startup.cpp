@@ -195,9 +195,12 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, runMain());
         QCOMPARE(dialogs->asked.size(), 1);
         const platform::MessageRequest& m = dialogs->asked.at(0).message;
-        QVERIFY2(m.text.startsWith(QStringLiteral("Error 3000:")), qPrintable(m.text));
+        // The one error form, the database's own words kept for what has no plainer text.
+        QCOMPARE(m.title, QStringLiteral("Error Nr. 3000"));
+        QVERIFY2(m.text.startsWith(QStringLiteral("Die Datenbank meldet einen Fehler: ")), qPrintable(m.text));
         QVERIFY(m.text.contains(QStringLiteral("CategoryKey")));
-        QCOMPARE(m.icon, platform::MsgIcon::Critical);
+        QVERIFY(m.text.endsWith(QLatin1Char('!')));
+        QCOMPARE(m.icon, platform::MsgIcon::Exclamation);
         QFile::remove(dbFile());
     }
 

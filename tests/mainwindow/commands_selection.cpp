@@ -136,7 +136,8 @@ private Q_SLOTS:
         SelectionCommands(w.host()).mnuKontextDelete_Click();
 
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
-        QCOMPARE(dialogs->last(QStringLiteral("message"))->message.icon, platform::MsgIcon::Critical);
+        QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, QStringLiteral("Error Nr. 3000"));
+        QVERIFY(dialogs->last(QStringLiteral("message"))->message.text.contains(QStringLiteral("kept")));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 2);
         using E = std::vector<std::pair<qint64, qint64>>;
         QCOMPARE(entriesOf(QStringLiteral("Rock")), (E{{a, 1}, {b, 2}}));
