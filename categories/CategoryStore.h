@@ -102,8 +102,46 @@ public:
     // Deletes these categories with their entries; the number of categories deleted.
     int deleteCategories(const std::vector<qint64>& categoryIds);
 
+    // ---- Drops onto the tree (CategoryStore_Drops.cpp) -----------------------------------
+    // Each is one transaction: a failing statement, a file or entry that is gone, leaves every
+    // category as it was (platform::DbError). The categories it touched are numbered 1..n.
+    // Where dropped entries land: at an entry's place (it and those after it move back),
+    // or, for a category, after its last entry.
+    struct DropPlace {
+        qint64 categoryId = 0; // a category node's category (when entryId is 0)
+        qint64 entryId = 0;    // an entry node's FileCategory_id
+    };
+    struct DropDone {
+        bool changed = false;
+        int added = 0;       // entries written
+        qint64 entryId = 0;  // the entry that landed last (inserted, moved or copied)
+        qint64 position = 0; // its position afterwards
+    };
+    // Entries for these files at the place, in this order; each entry's Filename is its file's Name.
+    DropDone dropFiles(const DropPlace& place, const std::vector<qint64>& fileIds);
+    // Moves an entry to the place, or adds a copy of it there. Onto itself, or a move to where
+    // it stands, changes nothing.
+    DropDone dropEntry(qint64 fileCategoryId, const DropPlace& place, bool copy);
+    // A new category named `baseName`, or baseName1, baseName2, ... when the name is taken
+    // (letter case ignored), with entries for these files at 1..n.
+    struct NewCategory {
+        qint64 id = 0;
+        QString name;
+        int entries = 0;
+    };
+    NewCategory addPlaylistCategory(const QString& baseName, const std::vector<qint64>& fileIds);
+
 private:
     void renumberInTransaction(qint64 categoryId);
+    struct ResolvedPlace {
+        qint64 categoryId = 0;
+        QString name;
+        qint64 position = 0; // where the first dropped entry goes
+        bool atEntry = false;
+    };
+    ResolvedPlace resolvePlace(const DropPlace& place);
+    qint64 lastPosition(qint64 categoryId);
+    void insertEntriesAt(const ResolvedPlace& at, const std::vector<qint64>& fileIds, DropDone& done);
 
     platform::DbConnection& m_db;
 };

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -348,4 +350,99 @@ void CategoryTree::startDrag(Qt::DropActions)
     }
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     Q_EMIT released();
+}
+
+void CategoryTree::setDropTarget(TreeDropTarget* target)
+{
+    m_dropTarget = target;
+    setAcceptDrops(target != nullptr);
+    viewport()->setAcceptDrops(target != nullptr);
+}
+
+void CategoryTree::showIndicator(const DropIndicator& indicator)
+{
+    if (indicator.where == m_indicator.where && indicator.key == m_indicator.key)
+        return;
+    m_indicator = indicator;
+    viewport()->update();
+}
+
+void CategoryTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    // A drag the tree takes is taken wherever it goes over the tree, so that a drop on a
+    // node that refuses it does not fall through to the window's own drop of files.
+    if (!m_dropTarget || !m_dropTarget->takes(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    dragMoveEvent(event);
+    // The enter itself stays accepted: the moves say where a drop is possible.
+    event->accept();
+}
+
+void CategoryTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!m_dropTarget) {
+        event->ignore();
+        return;
+    }
+    const DropIndicator indicator =
+        m_dropTarget->dragOver(event->mimeData(), event->position().toPoint(), event->modifiers());
+    showIndicator(indicator);
+    if (indicator.where == DropIndicator::Where::None) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CategoryTree::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showIndicator({});
+    if (m_dropTarget)
+        m_dropTarget->dragLeft();
+    event->accept();
+}
+
+void CategoryTree::dropEvent(QDropEvent* event)
+{
+    showIndicator({});
+    if (!m_dropTarget) {
+        event->ignore();
+        return;
+    }
+    if (m_dropTarget->drop(event->mimeData(), event->position().toPoint(), event->modifiers())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CategoryTree::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    if (m_indicator.where == DropIndicator::Where::None)
+        return;
+    const QTreeWidgetItem* item = m_index.value(m_indicator.key);
+    if (!item)
+        return;
+    QRect rect = visualItemRect(item);
+    if (!rect.isValid())
+        return;
+    rect.setLeft(0);
+    rect.setRight(viewport()->width() - 1);
+    if (m_indicator.where == DropIndicator::Where::Above)
+        rect.setBottom(rect.top());
+    else if (m_indicator.where == DropIndicator::Where::Below)
+        rect.setTop(rect.bottom());
+    // The style's own drop indicator: a line between two nodes, a frame round a node.
+    QPainter painter(viewport());
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = m_indicator.where == DropIndicator::Where::On ? rect : QRect(rect.left(), rect.top(), rect.width(), 0);
+    style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, this);
 }

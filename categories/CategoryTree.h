@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 
 class ImageList;
+class QMimeData;
 
 // What a press on the tree remembers for a drop on it: the node under the pointer, the
 // text after "pos" in its key and the category name in its parent's key.
@@ -13,6 +14,26 @@ struct TreePressInfo {
     QString entryName;
     QString entryPos;
     QString entryCategory;
+};
+
+// Where a drop would land, as the tree shows it while something is dragged over it.
+struct DropIndicator {
+    enum class Where { None, Above, Below, On };
+    Where where = Where::None; // None: no drop here
+    QString key;               // the node the indicator is drawn at
+};
+
+// The tree's drop side: asked on every move of a drag over the tree, and on the drop.
+class TreeDropTarget {
+public:
+    virtual ~TreeDropTarget() = default;
+    // Whether the tree takes drags of this data at all (then no window behind it does).
+    virtual bool takes(const QMimeData* data) const = 0;
+    // Where a drop at `pos` (viewport coordinates) would land.
+    virtual DropIndicator dragOver(const QMimeData* data, QPoint pos, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void dragLeft() = 0;
+    // Carries out the drop; false when nothing was done.
+    virtual bool drop(const QMimeData* data, QPoint pos, Qt::KeyboardModifiers modifiers) = 0;
 };
 
 // The category tree of the main window: nodes addressed by key ("Parent", "CAT_<name>",
@@ -26,6 +47,12 @@ public:
     ~CategoryTree() override;
 
     void setImages(const ImageList* images) { m_images = images; }
+    // Makes the tree a drop target handled by `target` (null: none).
+    void setDropTarget(TreeDropTarget* target);
+    // The drop indicator shown now.
+    DropIndicator dropIndicator() const { return m_indicator; }
+    // The key of the node at a point of the viewport; empty over no node.
+    QString keyAt(QPoint viewportPos) const { return keyOf(itemAt(viewportPos)); }
 
     // Nodes
     void clearNodes();
@@ -74,17 +101,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void TreeView_Expand(QTreeWidgetItem* item);
     void TreeView_Collapse(QTreeWidgetItem* item);
     void rebuild();
     QIcon iconFor(const QString& image, const QString& selectedImage) const;
+    void showIndicator(const DropIndicator& indicator);
 
     QHash<QString, QTreeWidgetItem*> m_index;
     const ImageList* m_images = nullptr;
     bool m_building = false;
     bool m_rebuildAgain = false;
+    TreeDropTarget* m_dropTarget = nullptr;
+    DropIndicator m_indicator;
 };
 
 // " (62:05)": the playing time a category's text carries.

@@ -1,4 +1,5 @@
 #include "mainwindow/GridInteraction.h"
+#include "mainwindow/FileListDragData.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -226,10 +227,14 @@ QMimeData* GridInteraction::dragData() const
 {
     auto* data = new QMimeData;
     QList<QUrl> urls;
+    std::vector<qint64> fileIds;
     for (int row : G().SelectedRows.rows())
-        if (G().GridPaths.contains(row))
+        if (G().GridPaths.contains(row)) {
             urls << QUrl::fromLocalFile(G().GridPaths.item(row));
+            fileIds.push_back(m_h.grid->RowData(row));
+        }
     data->setUrls(urls);
+    FileListDragData::write(*data, fileIds);
     return data;
 }
 

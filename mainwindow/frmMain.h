@@ -33,6 +33,7 @@ class FilterControls;
 class GridInteraction;
 class FileListCommands;
 class TreeCommands;
+class TreeDrop;
 class frmChart;
 
 // The main window: file list on the right, category tree on the left, the filter row in
@@ -209,6 +210,9 @@ public:
     // The category tree's commands, events and drag (frmMain_TreeCommands.cpp).
     std::shared_ptr<TreeCommands> TreeEvents;
     void attachTreeCommands();
+    // The tree as a drop target (frmMain_TreeCommands.cpp).
+    std::shared_ptr<TreeDrop> TreeDrops;
+    void attachTreeDrops();
     // Charts and their options (frmMain_ChartCommands.cpp). The open chart window, if any.
     QPointer<frmChart> ChartWindow;
     void attachChartCommands();

@@ -4,6 +4,7 @@
 
 #include "categories/CategoryTree.h"
 #include "categories/TreeCommands.h"
+#include "categories/TreeDrop.h"
 #include "mainwindow/frmMain.h"
 
 void frmMain::attachTreeCommands()
@@ -43,10 +44,33 @@ void frmMain::attachTreeCommands()
     // While a drag hovers near the tree's top or bottom edge, the tree scrolls a line per tick.
     connect(&Timer1, &QTimer::timeout, this, [this] { TreeView->scrollOneLine(ScrollTreeUp); });
 
+    attachTreeDrops();
+
     // These commands exist now: they follow the control states from here on.
     for (QAction* a : {mnuDelete, mnuDeleteContent, mnuEditCategory, mnuNewCategory, mnuEditTree, mnuEditTree2,
                        mnuShowInGrid}) {
         m_unbuilt.remove(a);
         a->setEnabled(commandState(a));
     }
+}
+
+void frmMain::attachTreeDrops()
+{
+    TreeDropHost host;
+    host.tree = TreeView;
+    host.loadTree = [this] { LoadTree(); };
+    host.reloadFileList = [this] { LoadDatabase(QString()); };
+    host.startAutoScroll = [this](bool up) {
+        ScrollTreeUp = up;
+        if (!Timer1.isActive())
+            Timer1.start();
+    };
+    host.stopAutoScroll = [this] { Timer1.stop(); };
+    host.dropEnded = [this] {
+        DragFromTree = false;
+        DragFromGrid = false;
+    };
+    host.showStatus = [this](const QString& text) { setPanelText(QStringLiteral("Scanning"), text); };
+    TreeDrops = std::make_shared<TreeDrop>(host);
+    TreeView->setDropTarget(TreeDrops.get());
 }

@@ -91,6 +91,28 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
     return added && !G().LoadOverSearch;
 }
 
+std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
+{
+    added = false;
+    if (!handledType(path))
+        return std::nullopt;
+    FileStore store(Db(), false);
+    currentFileInfo().FullPath = path;
+    G().CurrentFilePath = path;
+    if (const qint64 id = store.fileIdOfPath(path))
+        return id;
+    try {
+        storeDroppedFile(path);
+    } catch (const AppError&) {
+        return std::nullopt; // a folder, a FIFO, a file gone or unreadable
+    }
+    const qint64 id = store.fileIdOfPath(path);
+    if (id == 0)
+        return std::nullopt;
+    added = true;
+    return id;
+}
+
 FileDropHandler::FileDropHandler(QWidget* widget, DropTarget target, std::function<void()> reload)
     : QObject(widget), m_target(target), m_reload(std::move(reload))
 {

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QMimeData;
 class QWidget;
@@ -18,6 +19,12 @@ QStringList droppedPaths(const QMimeData& data);
 // should be reloaded (something was added and the list does not wait for a search).
 // Any failure ends the handling silently; what was stored before stays.
 bool StoreDroppedFiles(const QStringList& paths, DropTarget target);
+
+// One file dropped on the category tree or named by a dropped playlist: its File_id, after
+// it was stored as the file list's drop stores it when the collection does not hold it yet
+// (`added` is set then). Nullopt when it is skipped: no mp3, wav or ogg name, no regular file
+// (a folder, a FIFO), a file that cannot be read. A failing statement throws platform::DbError.
+std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added);
 
 // Accepts file drops on a widget (the main window, or the file list's viewport) and stores
 // them; `reload` refills the file list afterwards.
