@@ -39,6 +39,7 @@ FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     for (int c = 0; c < filelist::ColumnCount; ++c)
         m_headers << QString();
+    forgetWidest();
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const
@@ -115,7 +116,66 @@ void FileListModel::setRows(std::vector<FileListRow>&& rows)
     m_painted.assign(m_rows.size(), 0);
     m_overrides.clear();
     m_locale = QLocale();
+    forgetWidest();
+    for (const FileListRow& r : m_rows)
+        noteWidest(r);
     endResetModel();
+}
+
+void FileListModel::forgetWidest()
+{
+    m_maxLength = -1;
+    m_maxSize = -1;
+    m_maxQuality = -1;
+    m_extensions.clear();
+    m_longestSet.clear();
+    for (int c = 0; c < filelist::ColumnCount; ++c)
+        m_longestSet << QString();
+}
+
+void FileListModel::noteWidest(const FileListRow& r)
+{
+    m_maxLength = std::max(m_maxLength, r.length);
+    m_maxSize = std::max(m_maxSize, r.sizeInBytes);
+    m_maxQuality = std::max(m_maxQuality, r.quality);
+    // A list holds a handful of extensions; most rows repeat the last one seen.
+    if (!r.extension.isEmpty() && (m_extensions.isEmpty() || m_extensions.constLast() != r.extension)
+        && !m_extensions.contains(r.extension))
+        m_extensions << r.extension;
+}
+
+void FileListModel::noteWidestText(int column, const QString& text)
+{
+    if (m_longestSet.size() != filelist::ColumnCount)
+        forgetWidest();
+    if (text.size() > m_longestSet[column].size())
+        m_longestSet[column] = text;
+}
+
+QStringList FileListModel::widestTexts(int column) const
+{
+    QStringList out;
+    if (m_rows.empty())
+        return out;
+    switch (column) {
+    case filelist::ColLength:
+        out << filelist::lengthText(std::max(m_maxLength, 0));
+        break;
+    case filelist::ColSize:
+        out << filelist::sizeText(std::max<qint64>(m_maxSize, 0), m_locale) + QStringLiteral(" MB");
+        break;
+    case filelist::ColQuality:
+        out << QString::number(std::max(m_maxQuality, 0));
+        break;
+    case filelist::ColExtension:
+        out << m_extensions;
+        break;
+    default:
+        return out; // names may be cut
+    }
+    if (column < m_longestSet.size() && !m_longestSet[column].isEmpty())
+        out << m_longestSet[column];
+    return out;
 }
 
 void FileListModel::truncate(int rowCount)
@@ -145,8 +205,11 @@ void FileListModel::appendRow(const FileListRow& row, const QStringList& texts)
     beginInsertRows({}, r, r);
     m_rows.push_back(row);
     m_painted.push_back(0);
-    for (int c = 0; c < texts.size() && c < filelist::ColumnCount; ++c)
+    noteWidest(row);
+    for (int c = 0; c < texts.size() && c < filelist::ColumnCount; ++c) {
         m_overrides.insert(cellKey(r, c), texts[c]);
+        noteWidestText(c, texts[c]);
+    }
     endInsertRows();
 }
 
@@ -155,6 +218,7 @@ void FileListModel::setText(int modelRow, int column, const QString& text)
     if (modelRow < 0 || modelRow >= int(m_rows.size()) || column < 0 || column >= filelist::ColumnCount)
         return;
     m_overrides.insert(cellKey(modelRow, column), text);
+    noteWidestText(column, text);
     const QModelIndex i = index(modelRow, column);
     Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
 }

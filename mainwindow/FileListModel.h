@@ -59,6 +59,12 @@ public:
     void setHeaderMarker(int column, int marker);
     int headerMarker(int column) const { return m_markers.value(column, 0); }
 
+    // Texts that stand for the widest cells of a column (the longest length, size and
+    // quality, every extension, the longest text set cell by cell), with the digits as they
+    // are: a view measures them with its widest digit. Empty for the name columns, whose
+    // texts may be cut.
+    QStringList widestTexts(int column) const;
+
     // The program's own selection display: painted rows take the selection colours.
     bool isPainted(int modelRow) const;
     void paintRows(int first, int last, bool selected);
@@ -71,6 +77,15 @@ private:
     std::vector<FileListRow> m_rows;
     std::vector<char> m_painted;
     QHash<quint64, QString> m_overrides; // texts set cell by cell
+    // What widestTexts() is made from, kept up to date as rows come and go.
+    void noteWidest(const FileListRow& row);
+    void noteWidestText(int column, const QString& text);
+    void forgetWidest();
+    qint32 m_maxLength = -1;
+    qint64 m_maxSize = -1;
+    qint32 m_maxQuality = -1;
+    QStringList m_extensions;
+    QStringList m_longestSet; // per column, the longest text set cell by cell
     QStringList m_headers;
     QHash<int, Qt::Alignment> m_alignments;
     QHash<int, int> m_markers;

@@ -90,21 +90,12 @@ bool GridPageRenderer::renderNextPage(QPainter& painter, const QRect& area)
     const QFontMetrics metrics(font, painter.device());
     const int rowHeight = rowHeightFor(metrics);
 
-    // The list's widths at the printer's resolution, narrowed together when wider than the area.
-    const double dpi = painter.device()->logicalDpiX();
-    double total = 0;
-    for (const Column& c : m_columns)
-        total += c.width * dpi / kTwipsPerInch;
-    const double scale = total > area.width() ? area.width() / total : 1.0;
-    std::vector<int> widths;
-    widths.reserve(m_columns.size());
-    for (const Column& c : m_columns)
-        widths.push_back(int(std::floor(c.width * dpi / kTwipsPerInch * scale)));
+    QFont bold(font);
+    bold.setBold(true);
+    const std::vector<int> widths = columnWidths(painter, font, bold, area.width());
 
     const int bottom = area.top() + area.height();
     int y = area.top();
-    QFont bold(font);
-    bold.setBold(true);
     painter.setFont(bold);
     drawRow(painter, 0, y, rowHeight, widths, area.left());
     painter.setFont(font);
@@ -122,6 +113,58 @@ bool GridPageRenderer::renderNextPage(QPainter& painter, const QRect& area)
     }
     painter.restore();
     return m_nextRow < rows;
+}
+
+// The list's widths at the printer's resolution, each at least as wide as its header (in
+// bold) and its length, size, quality and format texts in the printer's font. When they do
+// not fit the area, the room above those minimums is taken from the columns that have it
+// (the names, which may be cut); only when that is not enough are all narrowed together.
+std::vector<int> GridPageRenderer::columnWidths(QPainter& painter, const QFont& font, const QFont& bold,
+                                                int areaWidth) const
+{
+    const QFontMetrics metrics(font, painter.device());
+    const QFontMetrics boldMetrics(bold, painter.device());
+    // The padding drawRow() keeps on both sides, for each of the two fonts.
+    const int padding = std::max(1, metrics.averageCharWidth() / 2);
+    const int boldPadding = std::max(1, boldMetrics.averageCharWidth() / 2);
+    QChar digit = QLatin1Char('0');
+    for (char d = '0'; d <= '9'; ++d)
+        if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(digit))
+            digit = QLatin1Char(d);
+    const double dpi = painter.device()->logicalDpiX();
+
+    std::vector<double> wanted, least;
+    for (const Column& c : m_columns) {
+        int content = boldMetrics.horizontalAdvance(m_grid.TextMatrix(0, c.index)) + 2 * boldPadding;
+        for (QString text : m_grid.fileModel()->widestTexts(c.index)) {
+            for (QChar& ch : text)
+                if (ch.isDigit())
+                    ch = digit;
+            content = std::max(content, metrics.horizontalAdvance(text) + 2 * padding);
+        }
+        least.push_back(content + 1);
+        wanted.push_back(std::max(c.width * dpi / kTwipsPerInch, least.back()));
+    }
+    const double total = std::accumulate(wanted.begin(), wanted.end(), 0.0);
+    if (total > areaWidth) {
+        double slack = 0;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            slack += wanted[i] - least[i];
+        const double excess = total - areaWidth;
+        if (slack >= excess) {
+            for (std::size_t i = 0; i < wanted.size(); ++i)
+                wanted[i] -= (wanted[i] - least[i]) * excess / slack;
+        } else {
+            const double sum = std::accumulate(least.begin(), least.end(), 0.0);
+            for (std::size_t i = 0; i < wanted.size(); ++i)
+                wanted[i] = least[i] * areaWidth / sum;
+        }
+    }
+    std::vector<int> widths;
+    widths.reserve(wanted.size());
+    for (double w : wanted)
+        widths.push_back(int(std::floor(w)));
+    return widths;
 }
 
 void GridPageRenderer::drawRow(QPainter& painter, int row, int top, int height, const std::vector<int>& widths,

@@ -29,6 +29,7 @@ private:
         double width; // share of the printed width
     };
     void drawRow(QPainter& painter, int row, int top, int height, const std::vector<int>& widths, int left);
+    std::vector<int> columnWidths(QPainter& painter, const QFont& font, const QFont& bold, int areaWidth) const;
 
     const FlexGrid& m_grid;
     std::vector<Column> m_columns;

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "platform/Twips.h"
@@ -40,6 +41,30 @@ int shiftCode(Qt::KeyboardModifiers modifiers)
 } // namespace flexgrid
 
 namespace {
+// The digit that is widest in a font: numbers are measured with it, so that no value of
+// the same length needs more room.
+QString widestDigit(const QFontMetrics& metrics)
+{
+    QChar widest = QLatin1Char('0');
+    int width = 0;
+    for (char d = '0'; d <= '9'; ++d) {
+        const int w = metrics.horizontalAdvance(QLatin1Char(d));
+        if (w > width) {
+            width = w;
+            widest = QLatin1Char(d);
+        }
+    }
+    return QString(widest);
+}
+
+QString withDigit(QString text, const QString& digit)
+{
+    for (QChar& c : text)
+        if (c.isDigit())
+            c = digit.front();
+    return text;
+}
+
 // The program paints the selection itself; the view draws neither its own
 // highlight nor a focus rectangle.
 class PlainCellDelegate : public QStyledItemDelegate {
@@ -151,8 +176,10 @@ QString FlexGrid::TextMatrix(int row, int col) const
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
-    if (row >= 1)
+    if (row >= 1) {
         m_model->setText(row - 1, col, text);
+        fitColumns();
+    }
 }
 
 qint32 FlexGrid::RowData(int row) const
@@ -177,6 +204,7 @@ void FlexGrid::AddItem(const QString& tabbedTexts)
     row.extension = texts.value(filelist::ColExtension);
     row.quality = texts.value(filelist::ColQuality).toInt();
     m_model->appendRow(row, texts);
+    fitColumns();
 }
 
 int FlexGrid::ColWidth(int col) const
@@ -191,9 +219,45 @@ void FlexGrid::setColWidth(int col, int twips)
     if (col < 0 || col >= int(m_colTwips.size()))
         return;
     m_colTwips[std::size_t(col)] = std::max(twips, 0);
+    fitColumns();
+}
+
+int FlexGrid::contentWidth(int col) const
+{
+    int widest = horizontalHeader()->sectionSizeHint(col);
+    const QStringList samples = m_model->widestTexts(col);
+    if (!samples.isEmpty()) {
+        const QFontMetrics metrics(font());
+        const QString digit = widestDigit(metrics);
+        // The item view's text margin on both sides, and the grid line drawn inside the cell.
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1)
+                            + (showGrid() ? 1 : 0) + 1;
+        for (const QString& text : samples)
+            widest = std::max(widest, metrics.horizontalAdvance(withDigit(text, digit)) + margins);
+    }
+    return widest;
+}
+
+void FlexGrid::fitColumns()
+{
     m_settingWidths = true;
-    setColumnWidth(col, platform::twipsToPixelsX(m_colTwips[std::size_t(col)], this));
+    for (int c = 0; c < int(m_colTwips.size()); ++c) {
+        const int twips = m_colTwips[std::size_t(c)];
+        if (twips < 0)
+            continue; // never set: the view's own width
+        const int set = platform::twipsToPixelsX(twips, this);
+        const int shown = twips == 0 ? 0 : std::max(set, contentWidth(c));
+        if (columnWidth(c) != shown)
+            setColumnWidth(c, shown);
+    }
     m_settingWidths = false;
+}
+
+void FlexGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitColumns();
 }
 
 void FlexGrid::sectionResizedByUser(int col, int newSize)
@@ -206,6 +270,7 @@ void FlexGrid::sectionResizedByUser(int col, int newSize)
 void FlexGrid::setFormatString(const QString& format)
 {
     m_model->setFormatString(format);
+    fitColumns();
 }
 
 void FlexGrid::setColAlignment(int col, Qt::Alignment alignment)
@@ -216,6 +281,7 @@ void FlexGrid::setColAlignment(int col, Qt::Alignment alignment)
 void FlexGrid::setGridLines(int style)
 {
     setShowGrid(style != 0);
+    fitColumns(); // a grid line takes a pixel of every cell
 }
 
 void FlexGrid::setRedraw(bool on)
@@ -236,6 +302,7 @@ void FlexGrid::setSortMarker(int col, int marker)
     // The header draws Qt's descending indicator as an upward arrow ("ArrowUp" for ascending).
     horizontalHeader()->setSortIndicator(col, marker == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(true);
+    fitColumns(); // the arrow takes room in the header
 }
 
 void FlexGrid::clearSortMarkers()
@@ -269,6 +336,7 @@ void FlexGrid::PaintAllUnselected()
 void FlexGrid::setFileRows(std::vector<FileListRow>&& rows)
 {
     m_model->setRows(std::move(rows));
+    fitColumns();
     m_row = m_rowSel = Rows() > 1 ? 1 : 0;
     m_col = m_colSel = 0;
     syncCurrentIndex();

@@ -95,6 +95,10 @@ public:
     // Data row at a position in the viewport (0 when over no data row).
     int rowAtPosition(const QPoint& pos) const;
 
+    // The narrowest a column may be shown so that its header and its length, size, quality
+    // and format texts are not cut, in the view's font and with its grid lines (pixels).
+    int contentWidth(int col) const;
+
 Q_SIGNALS:
     void SelChange();
     void Click();
@@ -114,6 +118,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -123,6 +128,9 @@ private:
     int dataRowOf(const QPoint& pos) const;
 
     void sectionResizedByUser(int col, int newSize);
+    // Every column as wide as set, and at least as wide as its content (a column set to 0
+    // stays hidden).
+    void fitColumns();
 
     FileListModel* m_model;
     std::vector<int> m_colTwips; // the widths as set (twips)

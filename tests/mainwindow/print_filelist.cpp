@@ -197,6 +197,35 @@ private Q_SLOTS:
         }
     }
 
+    // At the list's first-start widths, the header and every length, size, quality and format
+    // are printed whole.
+    void nothingIsCutOnPaper()
+    {
+        addRows(3);
+        addFile({.artist = "Zed", .title = "Long", .size = 1073741824LL * 3, .length = 5999, .quality = 320});
+        Window w;
+        w.controls.fill();
+        FlexGrid& grid = w.controls.grid;
+        grid.setFormatString(GetResString(384));
+        const int twips[] = {3000, 3000, 1000, 1000, 1500, 1000};
+        for (int c = 0; c < 6; ++c)
+            grid.setColWidth(c, twips[c]);
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = m_out.filePath(QStringLiteral("whole.pdf"));
+        toPdf(printer, pdf);
+
+        PrintGrid(grid, printer, 20, 25, 20, 20, GetResString(370), QString(), 0);
+
+        const QString text = pdfPagesAsText(pdf).join(QString());
+        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Qualität (Bit)")), qPrintable(text));
+        for (int r = 1; r < grid.Rows(); ++r)
+            for (int c = 2; c < 6; ++c)
+                QVERIFY2(text.contains(grid.TextMatrix(r, c)), qPrintable(grid.TextMatrix(r, c)));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(grid.ColWidth(c), twips[c]);
+    }
+
     void aCancelledSetupPrintsNothing()
     {
         addRows(3);

@@ -85,8 +85,12 @@ private Q_SLOTS:
         QCOMPARE(w->Layout.Frame1.width, w->innerWidthTwips() - 2835 - 100); // after the first resize
         QCOMPARE(w->Frame1->x(), 193);
         const int widths[] = {3000, 3000, 1000, 1000, 1500, 1000};
-        for (int c = 0; c < 6; ++c)
-            QCOMPARE(w->grdMp3->columnWidth(c), platform::twipsToPixelsX(widths[c], w.get()));
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(w->grdMp3->ColWidth(c), widths[c]);
+            // Shown as set, or wider where the header needs it.
+            QCOMPARE(w->grdMp3->columnWidth(c), std::max(platform::twipsToPixelsX(widths[c], w.get()),
+                                                         w->grdMp3->contentWidth(c)));
+        }
         QCOMPARE(w->grdMp3->GridLines(), 0);
         QVERIFY(!w->mnuShowGridlines->isChecked());
         QVERIFY(!w->mnuKontextShowGridlines->isChecked());

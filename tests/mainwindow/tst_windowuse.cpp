@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QtTest>
 
 #include "FileListFixture.h"
@@ -311,6 +312,47 @@ private Q_SLOTS:
         const int savedTop = settings.at(3).second.toInt();
         QCOMPARE(platform::twipsToPixelsX(savedLeft, w.get()), w->frameGeometry().x());
         QCOMPARE(platform::twipsToPixelsY(savedTop, w.get()), w->frameGeometry().y());
+    }
+
+    // Lengths, sizes, qualities, formats and the headers are never cut, with or without grid
+    // lines, in either language.
+    void columnsHoldTheirTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("gridLines");
+        QTest::newRow("German, grid lines") << "GER" << "yes";
+        QTest::newRow("German") << "GER" << "no";
+        QTest::newRow("English, grid lines") << "ENG" << "yes";
+    }
+    void columnsHoldTheirTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, gridLines);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), language);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("GridLines"), gridLines);
+        fixture::addFile({.artist = "A", .title = "Short", .size = 1048576, .length = 1, .quality = 8});
+        fixture::addFile({.artist = "B", .title = "Long", .extension = QStringLiteral("ogg"),
+                          .size = 1073741824LL * 3, .length = 5999, .quality = 320});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        QCOMPARE(w->grdMp3->GridLines(), gridLines == QLatin1String("yes") ? 1 : 0);
+        FlexGrid* grid = w->grdMp3;
+        const QFontMetrics metrics(grid->font());
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        for (int r = 1; r < grid->Rows(); ++r)
+            for (int c = 2; c < 6; ++c) {
+                const QString text = grid->TextMatrix(r, c);
+                const int room = grid->visualRect(grid->fileModel()->index(r - 1, c)).width() - 2 * margin;
+                QVERIFY2(room >= metrics.horizontalAdvance(text), qPrintable(QStringLiteral("%1: %2 px for %3 px")
+                                                                                 .arg(text)
+                                                                                 .arg(room)
+                                                                                 .arg(metrics.horizontalAdvance(text))));
+            }
+        for (int c = 0; c < 6; ++c)
+            QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(grid->TextMatrix(0, c)));
+        // The widths as set are what the close writes.
+        QCOMPARE(grid->ColWidth(2), 1000);
     }
 };
 
