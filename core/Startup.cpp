@@ -6,12 +6,14 @@
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
+#include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "core/TagObject.h"
 #include "core/frmSplash.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
+#include "platform/QtTranslations.h"
 #include "platform/VersionProvider.h"
 
 #include <QCoreApplication>
@@ -95,6 +97,8 @@ void AppShutdown()
 void Main(const MainWindowFactory& makeMainWindow)
 {
     G().TreeLoaded = false;
+    // Qt's own texts in the messages of the start already.
+    platform::useQtTranslations(readSetting(Setting::Language));
     try {
         unsigned major = 0, minor = 0, build = 0;
         if (!GetIEVersion(major, minor, build)) {

@@ -11,6 +11,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "player/frmPlayer.h"
+#include "platform/QtTranslations.h"
 #include "platform/Twips.h"
 #include "platform/UiGuards.h"
 
@@ -50,6 +51,9 @@ void frmMain::LoadStrings()
     grdMp3->setFormatString(GetResString(TextId::FileListHeader));
     for (int c = 0; c < 6; ++c)
         grdMp3->setColWidth(c, readSettingInt(Setting::ColWidth[c]));
+
+    // Qt's own texts (standard buttons, dialogs, key names) follow the program's language.
+    platform::useQtTranslations(G().Language);
 
     // The language menu's checks.
     const bool german = G().Language == QLatin1String("GER");

@@ -2,6 +2,8 @@
 // through the application to the widget under the pointer, the whole filter chain running.
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Opener.h"
+#include "platform/QtTranslations.h"
 #include "platform/Twips.h"
 #include "support/TestSupport.h"
 
@@ -353,6 +356,28 @@ private Q_SLOTS:
                      qPrintable(grid->TextMatrix(0, c)));
         // The widths as set are what the close writes.
         QCOMPARE(grid->ColWidth(2), 1000);
+    }
+
+    // Qt's own texts (key names, standard buttons) speak the program's language and switch
+    // with it.
+    void qtTextsFollowTheLanguage()
+    {
+        if (!QFileInfo::exists(platform::qtTranslationsFolder() + QStringLiteral("/qtbase_de.qm")))
+            QSKIP("Qt's German translations are not installed");
+        const auto english = qScopeGuard([] { platform::useQtTranslations(QStringLiteral("ENG")); });
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), QStringLiteral("GER"));
+        w = loadedWindow();
+        const auto texts = [this] {
+            QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+            return QStringList{w->mnuScan->shortcut().toString(QKeySequence::NativeText),
+                               box.button(QDialogButtonBox::Yes)->text(),
+                               box.button(QDialogButtonBox::Cancel)->text()};
+        };
+        QCOMPARE(texts(), (QStringList{"Strg+S", "&Ja", "Abbrechen"}));
+        w->mnuViewLanguageENG->trigger();
+        QCOMPARE(texts(), (QStringList{"Ctrl+S", "&Yes", "Cancel"}));
+        w->mnuViewLanguageGER->trigger();
+        QCOMPARE(texts(), (QStringList{"Strg+S", "&Ja", "Abbrechen"}));
     }
 };
 
