@@ -20,6 +20,17 @@ std::optional<MountTable>& current()
     return table;
 }
 
+std::function<MountTable()>& reader()
+{
+    static std::function<MountTable()> r;
+    return r;
+}
+
+MountTable readTable()
+{
+    return reader() ? reader()() : MountTable::fromSystem();
+}
+
 QString withSlash(QString path)
 {
     if (!path.endsWith(QLatin1Char('/')))
@@ -88,13 +99,19 @@ QString MountTable::networkForm(const MountEntry& entry)
 const MountTable& mountTable()
 {
     if (!current())
-        current() = MountTable::fromSystem();
+        current() = readTable();
     return *current();
 }
 
 void refreshMountTable()
 {
-    current() = MountTable::fromSystem();
+    current() = readTable();
+}
+
+void setMountTableReader(std::function<MountTable()> r)
+{
+    reader() = std::move(r);
+    current().reset();
 }
 
 void setMountTable(MountTable table)

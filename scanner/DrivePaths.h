@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // One mounted volume: where it is mounted, what is mounted there and its file system.
@@ -32,10 +33,14 @@ private:
 
 // The table the drive helpers use; read from the system on first use.
 const MountTable& mountTable();
-// Reads the system's table again (a scan does so at its start: shares come and go).
+// Reads the system's table again (a scan does so at its start, a drop when it arrives:
+// volumes come and go).
 void refreshMountTable();
 // Uses `table` instead of the system's until the next refresh (tests).
 void setMountTable(MountTable table);
+// Where a refresh reads the table from: the system's by default (empty function), or
+// `reader` (tests, to mount a volume between a scan and a drop).
+void setMountTableReader(std::function<MountTable()> reader);
 
 // The network form of a path: on a network mount the share followed by the rest of the path
 // and a "/"; otherwise, with `ignoreErrors`, the path with a "/" added; without it error 5.

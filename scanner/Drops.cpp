@@ -69,6 +69,8 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
         return false;
     bool added = false;
     try {
+        // A volume mounted since the last scan gets its own drive, not the one it lies in.
+        refreshMountTable();
         FileStore store(Db(), false);
         for (const QString& path : paths) {
             if (!handledType(path)) {

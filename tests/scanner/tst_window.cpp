@@ -16,6 +16,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
+#include "scanner/DrivePaths.h"
 #include "scanner/Drops.h"
 #include "scanner/ScanRun.h"
 #include "scanner/ScanState.h"
@@ -276,6 +277,29 @@ private Q_SLOTS:
         QCOMPARE(storedNames(), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
         QVERIFY(drop(m_window->grdMp3->viewport(), {at(QStringLiteral("dropped.mp3"))})); // after the scan it is taken
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
+    }
+
+    // A stick plugged in after the last scan: its files are stored with the stick as their
+    // drive, not the volume its mount point lies in.
+    void aDropFromAVolumeMountedSinceTheScanGetsItsDrive()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("scan/1.mp3")), QStringLiteral("T"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("stick/new.mp3")), QStringLiteral("N"), QStringLiteral("A")));
+        std::vector<MountEntry> mounted{{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4"}};
+        setMountTableReader([&mounted] { return MountTable(mounted); });
+        const auto back = qScopeGuard([] { setMountTableReader({}); });
+        testsupport::DialogScript dialogs;
+        dialogs->textAnswers.push_back(at(QStringLiteral("scan")));
+        m_window->mnuScan->trigger();
+        QCOMPARE(storedNames(), QStringList{"1.mp3"});
+
+        mounted.push_back({at(QStringLiteral("stick")), QStringLiteral("/dev/sdb1"), "vfat"});
+        QVERIFY(drop(m_window->grdMp3->viewport(), {at(QStringLiteral("stick/new.mp3"))}));
+        QStringList drives;
+        for (const auto& row : Db().query(QStringLiteral("SELECT f.Name, d.Drive FROM Files f JOIN Drive d "
+                                                         "ON d.Drive_id = f.Drive_id ORDER BY f.Name")))
+            drives << row.at(0).toString() + QLatin1Char(' ') + row.at(1).toString();
+        QCOMPARE(drives, (QStringList{QStringLiteral("1.mp3 /"), QStringLiteral("new.mp3 ") + at(QStringLiteral("stick"))}));
     }
 };
 
