@@ -10,6 +10,7 @@
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DialogService.h"
+#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "scanner/ScanReminder.h"
 
@@ -303,6 +304,12 @@ void frmMain::Form_Unload()
 {
     for (const auto& [key, value] : closingSettings())
         SaveSettingReg(kAppPath, kSection, key, value);
+    if (platform::SettingsStore::instance().hasUnsaved())
+        platform::msgBox(GetResString(TextId::SettingsNotSaved) + QStringLiteral("\r\n")
+                             + platform::SettingsStore::filePath(kAppPath) + QStringLiteral("\r\n\r\n")
+                             + GetResString(TextId::SettingsWhatToDo),
+                         platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::SettingsNotSavedTitle), this);
     QCoreApplication::processEvents();
     G().MainWindowOpen = false;
     // With the player open the program goes on with the player alone.

@@ -34,14 +34,30 @@ QSettings& SettingsStore::settingsFor(const QString& app)
 void SettingsStore::save(const QString& app, const QString& section, const QString& key, const QString& value)
 {
     QSettings& s = settingsFor(app);
+    m_unsaved.erase({app, section, key});
+    // What an earlier write could not put on disk goes with this one.
+    for (const auto& [k, v] : m_unsaved)
+        if (std::get<0>(k) == app)
+            s.setValue(std::get<1>(k) + QLatin1Char('/') + std::get<2>(k), v);
     s.beginGroup(section);
     s.setValue(key, value);
     s.endGroup();
     s.sync();
+    if (s.status() == QSettings::NoError) {
+        std::erase_if(m_unsaved, [&app](const auto& entry) { return std::get<0>(entry.first) == app; });
+        return;
+    }
+    m_unsaved[{app, section, key}] = value;
+    // QSettings keeps reporting a failed write even after a later one succeeds: the next save
+    // starts with a fresh object.
+    m_settings.reset();
 }
 
 QString SettingsStore::read(const QString& app, const QString& section, const QString& key, const QString& fallback)
 {
+    const auto unsaved = m_unsaved.find({app, section, key});
+    if (unsaved != m_unsaved.end())
+        return unsaved->second;
     QSettings& s = settingsFor(app);
     s.beginGroup(section);
     const QVariant v = s.value(key);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <map>
 #include <memory>
+#include <tuple>
 
 class QSettings;
 
@@ -20,12 +22,19 @@ public:
     // Where the values of `app` live (for tests and the About window).
     static QString filePath(const QString& app);
 
+    // True while values saved in this run are not in the file (its folder or the file is
+    // read-only, the disk is full). They still hold for this run, and each later save tries
+    // to write them again.
+    bool hasUnsaved() const { return !m_unsaved.empty(); }
+
 private:
     SettingsStore() = default;
     QSettings& settingsFor(const QString& app);
 
     QString m_app;
     std::unique_ptr<QSettings> m_settings;
+    using Key = std::tuple<QString, QString, QString>; // app, section, key
+    std::map<Key, QString> m_unsaved;
 };
 
 } // namespace platform

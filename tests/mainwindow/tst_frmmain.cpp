@@ -16,6 +16,7 @@
 #include "categories/CategoryTree.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "core/Resources.h"
 #include "core/Startup.h"
 #include "core/frmAbout.h"
 #include "core/frmSplash.h"
@@ -27,8 +28,10 @@
 #include "scanner/ScanState.h"
 #include "platform/Database.h"
 #include "platform/Opener.h"
+#include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "support/TestSupport.h"
+#include "support/Unwritable.h"
 
 using namespace windowtest;
 
@@ -223,6 +226,44 @@ private Q_SLOTS:
         bool present = true;
         storedSetting(QStringLiteral("SearchTitle"), &present);
         QVERIFY(!present); // the check boxes save on their own clicks
+    }
+
+    // Settings that cannot be written are reported at the close; once the folder is writable
+    // again the next close writes them and says nothing.
+    void unsavedSettingsAreReportedAtClose()
+    {
+        const QString file = platform::SettingsStore::filePath(kAppPath);
+        writeSetting(Setting::Language, QStringLiteral("GER")); // the file exists
+        const auto onDisk = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        testsupport::DialogScript dialogs;
+        w = loadedWindow();
+        w->mnuQuickscan->trigger();
+        {
+            testsupport::Unwritable folder(QFileInfo(file).absolutePath());
+            testsupport::Unwritable unwritableFile(file);
+            if (!folder.effective() || !unwritableFile.effective())
+                QSKIP("the settings file cannot be made unwritable here");
+            QVERIFY(w->Form_QueryUnload());
+            QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->Form_Unload());
+        }
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const auto* asked = dialogs->last(QStringLiteral("message"));
+        QCOMPARE(asked->title, GetResString(917));
+        QCOMPARE(asked->prompt, GetResString(915) + QStringLiteral("\r\n") + file + QStringLiteral("\r\n\r\n")
+                                    + GetResString(916));
+        QVERIFY(!onDisk().contains(QStringLiteral("QuickScan=1")));
+        QCOMPARE(readSetting(Setting::QuickScan), QStringLiteral("1")); // still holds for this run
+
+        w.reset();
+        w = loadedWindow();
+        QVERIFY(w->mnuQuickscan->isChecked());
+        QVERIFY(w->Form_QueryUnload());
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->Form_Unload());
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        QVERIFY2(onDisk().contains(QStringLiteral("QuickScan=1")), qPrintable(onDisk()));
     }
 
     void gridLinesSavedOnlyWhenBothItemsAreChecked()
