@@ -322,4 +322,57 @@ inline constexpr int ToplistReset = 548;
 inline constexpr int ToplistOptionsTitle = 549;
 inline constexpr int ToplistResetQuestion = 840;
 
+
+// Details window (frmDetails): the labels Label1 to Label16 are texts 511 to 526.
+inline constexpr int DetailsLabelBase = 510; // Label(i) is DetailsLabelBase + i
+inline constexpr int DetailsCoverButton = 527;
+inline constexpr int DetailsSaveWavTitle = 331;
+inline constexpr int DetailsV1OnlyTitle = 332;
+inline constexpr int DetailsEditWavTitle = 333;
+inline constexpr int DetailsFileNotFound = 334;
+inline constexpr int DetailsCannotShowTitle = 335;
+inline constexpr int DetailsSaveFailed = 760;      // "Die Datei konnte nicht gespeichert werden: "
+inline constexpr int DetailsSaveFailedTitle = 761; // "Speichern nicht möglich"
+inline constexpr int DetailsDatabaseFailed = 762;  // "Die Datenbank konnte nicht aktualisiert werden: "
+inline constexpr int AddressRefused = 763;         // "Nur http- und https-Adressen werden geöffnet: "
+
+// Cover manager (frmCovers) and the online search's options (frmCoverSearchOptions).
+inline constexpr int CoverBrowse = 105;
+inline constexpr int CoverOnlineSearch = 106;
+inline constexpr int CoverRemove = 107;
+inline constexpr int AllFilesFilter = 318;
+inline constexpr int MarkAnAlbum = 319;
+inline constexpr int OnlineSearchImpossibleTitle = 320;
+inline constexpr int EnterSearchString = 321;
+inline constexpr int CoverTabBase = 322; // tab i is CoverTabBase + i: Front, Back, CD, CD2, Inlay, Inlet
+inline constexpr int CoversTitle = 506;
+inline constexpr int SearchStringLabel = 507;
+inline constexpr int SearchStringHint = 508;
+inline constexpr int SearchStringExample = 509;
+inline constexpr int CoverSearchOptionsTitle = 510;
+
+// Player window (frmPlayer).
+inline constexpr int PlaylistFilter = 361;
+inline constexpr int PlayerPausedTitle = 393;
+inline constexpr int PlayerTitle = 394;
+inline constexpr int PlayingTimePrefix = 395;
+inline constexpr int PlayerAddFilter = 396;
+inline constexpr int PlayerVolume = 550;
+inline constexpr int PlayerAdd = 551;
+inline constexpr int PlayerRemove = 552;
+inline constexpr int PlayerRemoveAll = 553;
+inline constexpr int PlayerLoadPlaylist = 554;
+inline constexpr int PlayerCreatePlaylist = 555;
+inline constexpr int PlayerCreateCategory = 556;
+inline constexpr int PlayerRepeat = 557;
+inline constexpr int PlayerRepeatAll = 558;
+inline constexpr int PlayerShuffle = 559;
+inline constexpr int PlayerTipLast = 604;
+inline constexpr int PlayerTipPlay = 605;
+inline constexpr int PlayerTipPause = 606;
+inline constexpr int PlayerTipStop = 607;
+inline constexpr int PlayerTipNext = 608;
+inline constexpr int PlayerTipMainWindow = 609;
+inline constexpr int PlayerTipMinimize = 610;
+
 } // namespace TextId

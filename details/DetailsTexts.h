@@ -2,13 +2,14 @@
 #include <QString>
 
 #include "core/Resources.h"
+#include "core/TextIds.h"
 
 // Texts of the details window's failure messages.
 namespace detailstexts {
-inline constexpr int kSaveFailed = 760;      // "Die Datei konnte nicht gespeichert werden: "
-inline constexpr int kSaveFailedTitle = 761; // "Speichern nicht möglich"
-inline constexpr int kDatabaseFailed = 762;  // "Die Datenbank konnte nicht aktualisiert werden: "
-inline constexpr int kAddressRefused = 763;  // "Nur http- und https-Adressen werden geöffnet: "
+inline constexpr int kSaveFailed = TextId::DetailsSaveFailed;
+inline constexpr int kSaveFailedTitle = TextId::DetailsSaveFailedTitle;
+inline constexpr int kDatabaseFailed = TextId::DetailsDatabaseFailed;
+inline constexpr int kAddressRefused = TextId::AddressRefused;
 
 inline QString saveFailed() { return GetResString(kSaveFailed); }
 inline QString saveFailedTitle() { return GetResString(kSaveFailedTitle); }

@@ -1,4 +1,5 @@
 #include "details/frmCoverSearchOptions.h"
+#include "core/TextIds.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "platform/Twips.h"
@@ -54,12 +55,12 @@ frmCoverSearchOptions::frmCoverSearchOptions(QWidget* owner) : QDialog(owner)
 
 void frmCoverSearchOptions::Form_Load()
 {
-    cmdOK->setText(GetResString(101));
-    cmdCancel->setText(GetResString(102));
-    Label1->setText(GetResString(507));
-    Label2->setText(GetResString(508));
-    Label3->setText(GetResString(509));
-    setWindowTitle(GetResString(510));
+    cmdOK->setText(GetResString(TextId::OK));
+    cmdCancel->setText(GetResString(TextId::Cancel));
+    Label1->setText(GetResString(TextId::SearchStringLabel));
+    Label2->setText(GetResString(TextId::SearchStringHint));
+    Label3->setText(GetResString(TextId::SearchStringExample));
+    setWindowTitle(GetResString(TextId::CoverSearchOptionsTitle));
     txtSearchString->setText(readSetting(Setting::CoverstringForOptions));
     // The example is the window's own default address.
     Label4->setText(QString::fromUtf8(Setting::CoverstringForOptions.defaultValue));

@@ -1,4 +1,5 @@
 #include "details/frmCovers.h"
+#include "core/TextIds.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Registry.h"
@@ -150,11 +151,11 @@ frmCovers::~frmCovers()
 void frmCovers::LoadStrings()
 {
     for (Slot& s : slots) {
-        s.browse->setText(GetResString(105));
-        s.onlineSearch->setText(GetResString(106));
-        s.remove->setText(GetResString(107));
+        s.browse->setText(GetResString(TextId::CoverBrowse));
+        s.onlineSearch->setText(GetResString(TextId::CoverOnlineSearch));
+        s.remove->setText(GetResString(TextId::CoverRemove));
     }
-    cmdClose->setText(GetResString(108));
+    cmdClose->setText(GetResString(TextId::Close));
     // The designed widths, or more where a language's caption needs it.
     for (Slot& s : slots) {
         for (QPushButton* b : {s.browse, s.onlineSearch, s.remove})
@@ -163,8 +164,8 @@ void frmCovers::LoadStrings()
     }
     layoutControls();
     for (int i = 0; i < kCoverSlots; ++i)
-        SSTab1->setTabText(i, GetResString(322 + i));
-    setWindowTitle(GetResString(506));
+        SSTab1->setTabText(i, GetResString(TextId::CoverTabBase + i));
+    setWindowTitle(GetResString(TextId::CoversTitle));
 }
 
 void frmCovers::LoadAlbumList()
@@ -172,7 +173,7 @@ void frmCovers::LoadAlbumList()
     const platform::WaitCursor busy;
     const QSignalBlocker quiet(lstAlbums);
     lstAlbums->clear();
-    const QString noAlbum = GetResString(328);
+    const QString noAlbum = GetResString(TextId::NoAlbum);
     try {
         FileStore store(Db(), false);
         for (const FileStore::AlbumArtist& row : store.albumArtists()) {
@@ -271,7 +272,7 @@ void frmCovers::browse_Click(int slot)
     if (!hasSelection())
         return;
     platform::FileDialogRequest request;
-    request.filter = GetResString(318);
+    request.filter = GetResString(TextId::AllFilesFilter);
     request.startDir = GetSpecialFolderPath(CSIDL_PERSONAL);
     const std::optional<QString> chosen = platform::dialogs().openFileName(request, this);
     if (!chosen || chosen->isEmpty())
@@ -329,13 +330,13 @@ void frmCovers::OpenCoverFile(const QString& path)
         return;
     const platform::WaitCursor busy;
     if (!isExistingFile(path)) {
-        platform::msgBox(GetResString(330), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(329), this);
+        platform::msgBox(GetResString(TextId::FileNotFound), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::CannotOpen), this);
         return;
     }
     if (!platform::opener().open(path))
-        platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(329), this);
+        platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::CannotOpen), this);
 }
 
 void frmCovers::SSTab1_Click()
@@ -349,7 +350,7 @@ void frmCovers::SSTab1_Click()
             return;
         const QString caption = SSTab1->tabText(SSTab1->currentIndex());
         for (int i = 0; i < kCoverSlots; ++i)
-            if (caption == GetResString(322 + i)) {
+            if (caption == GetResString(TextId::CoverTabBase + i)) {
                 pathPanel->setText((*stored)[std::size_t(i)].value_or(QString()));
                 break;
             }
@@ -362,21 +363,21 @@ void frmCovers::SearchCoverOnline()
 {
     QListWidgetItem* item = lstAlbums->currentItem();
     if (!item) {
-        platform::msgBox(GetResString(319), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(320), this);
+        platform::msgBox(GetResString(TextId::MarkAnAlbum), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::OnlineSearchImpossibleTitle), this);
         return;
     }
     const QString address =
         coverSearchAddress(readSetting(Setting::CoverstringForCovers), coverSearchTerm(item->text()));
     if (address.isEmpty()) {
-        platform::msgBox(GetResString(321), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(320), this);
+        platform::msgBox(GetResString(TextId::EnterSearchString), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::OnlineSearchImpossibleTitle), this);
         return;
     }
     const QString url = browserAddress(address);
     if (url.isEmpty()) {
         platform::msgBox(GetResString(detailstexts::kAddressRefused) + address, platform::MsgIcon::Exclamation,
-                         platform::MsgButtons::OK, GetResString(320), this);
+                         platform::MsgButtons::OK, GetResString(TextId::OnlineSearchImpossibleTitle), this);
         return;
     }
     OpenURL(url);

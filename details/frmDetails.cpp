@@ -1,4 +1,5 @@
 #include "details/frmDetails.h"
+#include "core/TextIds.h"
 #include "audioinfo/Id3v1Codec.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Errors.h"
@@ -283,13 +284,13 @@ void frmDetails::buildWidgets()
 void frmDetails::Form_Load()
 {
     setWindowTitle(QStringLiteral("Details"));
-    cmdOK->setText(GetResString(101));
-    cmdEdit->setText(GetResString(109));
-    cmdSave->setText(GetResString(110));
-    cmdCancel->setText(GetResString(102));
+    cmdOK->setText(GetResString(TextId::OK));
+    cmdEdit->setText(GetResString(TextId::ButtonEdit));
+    cmdSave->setText(GetResString(TextId::Save));
+    cmdCancel->setText(GetResString(TextId::Cancel));
     for (int i = 1; i <= 16; ++i)
-        Label[i]->setText(GetResString(510 + i));
-    lblCover->setText(GetResString(527));
+        Label[i]->setText(GetResString(TextId::DetailsLabelBase + i));
+    lblCover->setText(GetResString(TextId::DetailsCoverButton));
 
     // The file is the list's current row now; the window stays with it.
     m_row = m_host.currentRow();
@@ -337,7 +338,7 @@ void frmDetails::LoadDetails()
     if (!applySize())
         return;
     if (FileExtension == QLatin1String("wav")) {
-        setWindowTitle(GetResString(333));
+        setWindowTitle(GetResString(TextId::DetailsEditWavTitle));
         cmdEdit->setEnabled(false);
     }
     if (m_hasID3v1)
@@ -387,10 +388,10 @@ void frmDetails::loadMp3OrWav()
             txtTitle->setText(info.CurrentFileInfo.Title);
         }
         if (m_path.endsWith(QLatin1String("wav"))) {
-            setWindowTitle(GetResString(331));
+            setWindowTitle(GetResString(TextId::DetailsSaveWavTitle));
             cmdEdit->setEnabled(false);
         } else {
-            setWindowTitle(GetResString(332));
+            setWindowTitle(GetResString(TextId::DetailsV1OnlyTitle));
         }
     }
 
@@ -435,8 +436,8 @@ bool frmDetails::applySize()
 {
     const QFileInfo file(m_path);
     if (!file.exists() || !file.isFile()) {
-        platform::msgBox(GetResString(334), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(335), this);
+        platform::msgBox(GetResString(TextId::DetailsFileNotFound), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::DetailsCannotShowTitle), this);
         return false;
     }
     currentFileInfo().Size = QString::number(file.size());
@@ -582,7 +583,7 @@ void frmDetails::cmdSave_Click()
 bool frmDetails::writeFileTags()
 {
     if (!QFileInfo(m_path).isFile()) {
-        platform::msgBox(detailstexts::saveFailed() + GetResString(334), platform::MsgIcon::Exclamation,
+        platform::msgBox(detailstexts::saveFailed() + GetResString(TextId::DetailsFileNotFound), platform::MsgIcon::Exclamation,
                          platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
         return false;
     }

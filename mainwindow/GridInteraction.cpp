@@ -317,8 +317,8 @@ void GridInteraction::playCurrentRow()
     try {
         playRow();
     } catch (const std::exception& e) {
-        platform::msgBox(GetResString(316), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(317), m_h.window);
+        platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                         GetResString(TextId::CannotPlay), m_h.window);
         qWarning("file list: %s", qPrintable(describe(e)));
     }
 }

@@ -1,5 +1,6 @@
 // The player window: controls, layout, texts, opening and closing, picture buttons, drops.
 #include "player/frmPlayer.h"
+#include "core/TextIds.h"
 
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -324,23 +325,23 @@ void frmPlayer::attachMedia()
 
 void frmPlayer::LoadStrings()
 {
-    Label->setText(GetResString(550));
-    cmdAdd->setText(GetResString(551));
-    cmdRem->setText(GetResString(552));
-    cmdRemAll->setText(GetResString(553));
-    cmdLoadPlaylist->setText(GetResString(554));
-    cmdCreatePlaylist->setText(GetResString(555));
-    cmdCreateCategory->setText(GetResString(556));
-    chkRepeat->setText(GetResString(557));
-    chkRepeatAll->setText(GetResString(558));
-    cmdRandomize->setText(GetResString(559));
-    cmdLast->setToolTip(GetResString(604));
-    cmdPlay->setToolTip(GetResString(605));
-    cmdPause->setToolTip(GetResString(606));
-    cmdStop->setToolTip(GetResString(607));
-    cmdNext->setToolTip(GetResString(608));
-    cmdMaindialog->setToolTip(GetResString(609));
-    cmdMinimize->setToolTip(GetResString(610));
+    Label->setText(GetResString(TextId::PlayerVolume));
+    cmdAdd->setText(GetResString(TextId::PlayerAdd));
+    cmdRem->setText(GetResString(TextId::PlayerRemove));
+    cmdRemAll->setText(GetResString(TextId::PlayerRemoveAll));
+    cmdLoadPlaylist->setText(GetResString(TextId::PlayerLoadPlaylist));
+    cmdCreatePlaylist->setText(GetResString(TextId::PlayerCreatePlaylist));
+    cmdCreateCategory->setText(GetResString(TextId::PlayerCreateCategory));
+    chkRepeat->setText(GetResString(TextId::PlayerRepeat));
+    chkRepeatAll->setText(GetResString(TextId::PlayerRepeatAll));
+    cmdRandomize->setText(GetResString(TextId::PlayerShuffle));
+    cmdLast->setToolTip(GetResString(TextId::PlayerTipLast));
+    cmdPlay->setToolTip(GetResString(TextId::PlayerTipPlay));
+    cmdPause->setToolTip(GetResString(TextId::PlayerTipPause));
+    cmdStop->setToolTip(GetResString(TextId::PlayerTipStop));
+    cmdNext->setToolTip(GetResString(TextId::PlayerTipNext));
+    cmdMaindialog->setToolTip(GetResString(TextId::PlayerTipMainWindow));
+    cmdMinimize->setToolTip(GetResString(TextId::PlayerTipMinimize));
     placeControls();
 }
 

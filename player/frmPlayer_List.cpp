@@ -1,5 +1,6 @@
 // The player window's list: its sources, removing and shuffling entries, and playlists.
 #include "player/frmPlayer.h"
+#include "core/TextIds.h"
 
 #include "categories/CategoryStore.h"
 #include "core/Globals.h"
@@ -197,7 +198,7 @@ void frmPlayer::mnuAddFile_Click()
     if (wasEmpty)
         clearList();
     platform::FileDialogRequest r;
-    r.filter = GetResString(396);
+    r.filter = GetResString(TextId::PlayerAddFilter);
     r.startDir = GetSpecialFolderPath(CSIDL_PERSONAL);
     const std::optional<QString> file = platform::dialogs().openFileName(r, this);
     if (!file)
@@ -212,7 +213,7 @@ void frmPlayer::mnuAddFolder_Click()
     const bool wasEmpty = m_list->count() == 0;
     if (wasEmpty)
         clearList();
-    const std::optional<QString> chosen = platform::dialogs().folder(GetResString(342), QString(), this);
+    const std::optional<QString> chosen = platform::dialogs().folder(GetResString(TextId::ChooseFolder), QString(), this);
     if (!chosen)
         return;
     QString folder = *chosen;
@@ -349,7 +350,7 @@ void frmPlayer::fGetM3u(int /*mode*/, const QString& path, bool checkExists)
 void frmPlayer::cmdCreatePlaylist_Click()
 {
     platform::FileDialogRequest r;
-    r.filter = GetResString(361);
+    r.filter = GetResString(TextId::PlaylistFilter);
     r.startDir = GetSpecialFolderPath(CSIDL_PERSONAL);
     const std::optional<QString> file = platform::dialogs().saveFileName(r, this);
     if (!file)
@@ -360,7 +361,7 @@ void frmPlayer::cmdCreatePlaylist_Click()
 void frmPlayer::cmdLoadPlaylist_Click()
 {
     platform::FileDialogRequest r;
-    r.filter = GetResString(361);
+    r.filter = GetResString(TextId::PlaylistFilter);
     r.startDir = GetSpecialFolderPath(CSIDL_PERSONAL);
     const std::optional<QString> file = platform::dialogs().openFileName(r, this);
     if (!file)

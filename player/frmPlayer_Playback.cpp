@@ -1,6 +1,7 @@
 // The player window: starting an entry, the marks of the rows, the time display, the
 // transport, the end of a track, the sliders and the list's mouse and keys.
 #include "player/frmPlayer.h"
+#include "core/TextIds.h"
 
 #include "audioinfo/modMp3Info.h"
 #include "core/Globals.h"
@@ -106,11 +107,11 @@ void frmPlayer::failEntry(int row)
 void frmPlayer::applyCaptionRule()
 {
     if (!isMinimized()) {
-        setWindowTitle(GetResString(394));
+        setWindowTitle(GetResString(TextId::PlayerTitle));
         return;
     }
     if (m_list->count() == 0 || CurrentIndex < 1 || CurrentIndex > m_list->count()) {
-        setWindowTitle(GetResString(394));
+        setWindowTitle(GetResString(TextId::PlayerTitle));
         return;
     }
     QString text = m_list->text(CurrentIndex - 1);
@@ -121,7 +122,7 @@ void frmPlayer::showLength(qint64 seconds)
 {
     const QString text = timeText(seconds);
     lblTime->setText(text);
-    lblLength->setText(GetResString(395) + text + QStringLiteral(" min"));
+    lblLength->setText(GetResString(TextId::PlayingTimePrefix) + text + QStringLiteral(" min"));
 }
 
 // ---- Starting an entry ------------------------------------------------------------------
@@ -324,11 +325,11 @@ void frmPlayer::cmdPause_Click()
     if (Paused) {
         m_media->play();
         Paused = false;
-        setWindowTitle(GetResString(394));
+        setWindowTitle(GetResString(TextId::PlayerTitle));
     } else {
         m_media->pause();
         Paused = true;
-        setWindowTitle(GetResString(393));
+        setWindowTitle(GetResString(TextId::PlayerPausedTitle));
     }
 }
 
