@@ -141,6 +141,7 @@ private:
     };
     ResolvedPlace resolvePlace(const DropPlace& place);
     qint64 lastPosition(qint64 categoryId);
+    void keepDense(qint64 categoryId);
     void insertEntriesAt(const ResolvedPlace& at, const std::vector<qint64>& fileIds, DropDone& done);
 
     platform::DbConnection& m_db;

@@ -26,6 +26,19 @@ QString jsonIds(const std::vector<qint64>& ids)
 
 } // namespace
 
+void CategoryStore::keepDense(qint64 categoryId)
+{
+    // The drop's statements keep 1..n; only a category that had gaps or repeats before (an
+    // older store) is numbered again, in its present order.
+    const platform::RecordSet rs = m_db.query(
+        QStringLiteral("Select count(*), count(distinct [Position]), coalesce(min([Position]), 1), "
+                       "coalesce(max([Position]), 0) from FileCategories where Category_id = ?"),
+        {categoryId});
+    const qint64 count = rs.value(0, 0).toLongLong();
+    if (rs.value(0, 1).toLongLong() != count || rs.value(0, 2).toLongLong() != 1 || rs.value(0, 3).toLongLong() != count)
+        renumberInTransaction(categoryId);
+}
+
 qint64 CategoryStore::lastPosition(qint64 categoryId)
 {
     return m_db.query(QStringLiteral("Select coalesce(max([Position]), 0) from FileCategories where Category_id = ?"),
@@ -94,7 +107,7 @@ CategoryStore::DropDone CategoryStore::dropFiles(const DropPlace& place, const s
     const ResolvedPlace at = resolvePlace(place);
     if (!fileIds.empty()) {
         insertEntriesAt(at, fileIds, done);
-        renumberInTransaction(at.categoryId);
+        keepDense(at.categoryId);
         done.position = entry(done.entryId)->position;
     }
     tx.commit();
@@ -117,7 +130,7 @@ CategoryStore::DropDone CategoryStore::dropEntry(qint64 fileCategoryId, const Dr
     if (copy) {
         // The copy's Filename is its file's Name now, as for every new entry.
         insertEntriesAt(at, {source->fileId}, done);
-        renumberInTransaction(at.categoryId);
+        keepDense(at.categoryId);
     } else if (at.categoryId == source->categoryId) {
         // Within its category: onto a category node the entry goes to the end.
         const qint64 from = source->position;
@@ -133,7 +146,7 @@ CategoryStore::DropDone CategoryStore::dropEntry(qint64 fileCategoryId, const Dr
                              {at.categoryId, from, to});
             m_db.execute(QStringLiteral("Update FileCategories set [Position] = ? where FileCategory_id = ?"),
                          {to, fileCategoryId});
-            renumberInTransaction(at.categoryId);
+            keepDense(at.categoryId);
             done.changed = true;
         }
         done.entryId = fileCategoryId;
@@ -148,8 +161,8 @@ CategoryStore::DropDone CategoryStore::dropEntry(qint64 fileCategoryId, const Dr
         m_db.execute(QStringLiteral("Update FileCategories set [Position] = [Position] - 1 "
                                     "where Category_id = ? and [Position] > ?"),
                      {source->categoryId, source->position});
-        renumberInTransaction(source->categoryId);
-        renumberInTransaction(at.categoryId);
+        keepDense(source->categoryId);
+        keepDense(at.categoryId);
         done.changed = true;
         done.entryId = fileCategoryId;
     }

@@ -561,6 +561,47 @@ private Q_SLOTS:
         Db().execute(QStringLiteral("DROP TABLE Written"));
     }
 
+    // A category of an older store with gaps in its positions is numbered 1..n by a drop on it.
+    void aDropClosesOldGaps()
+    {
+        Db().execute(QStringLiteral("Update FileCategories set [Position] = [Position] * 2 - 1 where Category_id = ?"),
+                     {rock});
+        w->LoadTree();
+        tree()->node(QStringLiteral("CAT_Rock"))->setExpanded(true);
+        const auto data = sourceData(QStringLiteral("Rock@9")); // E
+        QVERIFY(dragTo(data.get(), pointOf(entryKey(rock, 3))).dropAccepted); // onto B
+        QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: | Rock: A E B C D"));
+        QCOMPARE(tree()->selectedKey(), entryKey(rock, 2));
+    }
+
+    // New files show in the file list after the drop, unless the list waits for a search;
+    // while a scan runs, files and playlists from outside are refused.
+    void newFilesAndTheFileList()
+    {
+        const int rows = w->grdMp3->Rows();
+        QVERIFY(dragTo(fileManagerDrag({at(QStringLiteral("Neu.mp3"))}).get(), pointOf(QStringLiteral("CAT_Leer")))
+                    .dropAccepted);
+        QCOMPARE(w->grdMp3->Rows(), rows + 1);
+
+        G().LoadOverSearch = true;
+        QVERIFY(dragTo(fileManagerDrag({at(QStringLiteral("Zwei.WAV"))}).get(), pointOf(QStringLiteral("CAT_Leer")))
+                    .dropAccepted);
+        QCOMPARE(w->grdMp3->Rows(), rows + 1);
+        G().LoadOverSearch = false;
+        QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu Zwei | Rock: A B C D E"));
+
+        G().ScanRunning = true;
+        const QStringList before = tableDump();
+        for (const QString& name : {QStringLiteral("Neu.mp3"), QStringLiteral("Liste.m3u")}) {
+            const DragResult r = dragTo(fileManagerDrag({at(name)}).get(), pointOf(QStringLiteral("CAT_Leer")));
+            QVERIFY(!r.moveAccepted && !r.dropAccepted);
+        }
+        // Entries of the tree still move.
+        QVERIFY(dragTo(sourceData(QStringLiteral("Rock@1")).get(), pointOf(QStringLiteral("CAT_Leer"))).dropAccepted);
+        G().ScanRunning = false;
+        QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu Zwei A | Rock: B C D E"));
+    }
+
     // A row of the file list whose file was deleted meanwhile fails the whole drop.
     void aDroppedRowWhoseFileIsGone()
     {

@@ -1,0 +1,211 @@
+// Drops onto the category tree: a store of 20,000 files (10,000 of them on disk, empty, for the
+// playlist's existence test) and a category of 10,000 entries. Times, as the median of several
+// runs, the store's transaction alone and the whole drop through the tree's drop handler (with
+// the rebuild of the tree):
+//   - the entry at position 1 of the 10,000-entry category moved onto its last entry;
+//   - 1,000 file-list rows dropped on a category;
+//   - a playlist of 10,000 lines, every file already stored, dropped on the tree.
+//
+//   drop_bench
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "categories/CategoryStore.h"
+#include "categories/CategoryTree.h"
+#include "categories/TreeDragData.h"
+#include "categories/TreeDrop.h"
+#include "core/Globals.h"
+#include "mainwindow/FileListDragData.h"
+#include "mainwindow/ImageLists.h"
+#include "platform/Database.h"
+
+namespace {
+
+constexpr int kFiles = 20000;
+constexpr int kOnDisk = 10000;
+constexpr int kBig = 10000;
+constexpr int kRows = 1000;
+
+qint64 scalar(const QString& sql, const QVariantList& params = {})
+{
+    return Db().query(sql, params).value(0, 0).toLongLong();
+}
+
+double median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+double timeRuns(int runs, const std::function<void(int)>& body, const std::function<void(int)>& prepare = {})
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare(i);
+        QElapsedTimer t;
+        t.start();
+        body(i);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return median(ms);
+}
+
+// Categories whose positions are not exactly 1..n.
+qint64 gaps()
+{
+    return scalar(QStringLiteral("Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, "
+                                 "max([Position]) as hi, count(distinct [Position]) as d from FileCategories "
+                                 "group by Category_id) where lo <> 1 or hi <> n or d <> n"));
+}
+
+QString entryKeyAt(qint64 categoryId, qint64 position)
+{
+    const qint64 id = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                            "and [Position] = ?"),
+                             {categoryId, position});
+    return QStringLiteral("file%1pos%2").arg(id).arg(position);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const QString music = scratch.filePath(QStringLiteral("music"));
+    QDir().mkpath(music);
+    const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
+    const QString storePath = scratch.filePath(QStringLiteral("Vellomar.mdb"));
+    if (!QFile::copy(templ, storePath)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(templ));
+        return 1;
+    }
+    G().DbConnection = std::make_unique<platform::DbConnection>();
+    QString error;
+    if (!G().DbConnection->open(storePath, &error)) {
+        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
+        return 1;
+    }
+    auto& db = Db();
+    QStringList onDisk;
+    std::vector<qint64> fileIds;
+    {
+        platform::Transaction tx(db);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("Artist %1 - Title %2.mp3").arg(i / 100).arg(i);
+            const QString path = music + QLatin1Char('/') + name;
+            if (i < kOnDisk) {
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly))
+                    return 1;
+                onDisk << path;
+            }
+            db.execute(QStringLiteral("Insert into Files (Name, Path, Length, Extension_id, Genre_id) "
+                                      "values (?, ?, ?, 1, 255)"),
+                       {name, path, 120 + i % 300});
+            fileIds.push_back(db.lastInsertId());
+        }
+        tx.commit();
+    }
+    CategoryStore store(db);
+    const qint64 big = *store.addCategory(QStringLiteral("Groß"));
+    store.appendEntries(big, std::vector<qint64>(fileIds.begin(), fileIds.begin() + kBig));
+    const qint64 target = *store.addCategory(QStringLiteral("Ziel"));
+    for (int c = 0; c < 50; ++c)
+        store.appendEntries(*store.addCategory(QStringLiteral("Kategorie %1").arg(c)),
+                            std::vector<qint64>(fileIds.begin() + c * 100, fileIds.begin() + c * 100 + 100));
+    std::printf("store: %lld files (%d on disk), %lld categories, %lld entries\n",
+                scalar(QStringLiteral("Select count(*) from Files")), kOnDisk,
+                scalar(QStringLiteral("Select count(*) from Categories")),
+                scalar(QStringLiteral("Select count(*) from FileCategories")));
+
+    const ImageList images = makeTreeImages(app.style());
+    CategoryTree tree;
+    tree.setImages(&images);
+    tree.resize(300, 700);
+    tree.show();
+    G().TreeView = &tree;
+    tree.LoadTree();
+    TreeDropHost host;
+    host.tree = &tree;
+    host.loadTree = [&] { tree.LoadTree(); };
+    TreeDrop drop(host);
+
+    // Move 1 -> end.
+    const double moveStore = timeRuns(9, [&](int) {
+        const qint64 first = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                                   "and [Position] = 1"),
+                                    {big});
+        const qint64 last = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                                  "and [Position] = ?"),
+                                   {big, kBig});
+        store.dropEntry(first, {0, last}, false);
+    });
+    std::printf("move entry 1 onto entry 10,000 of a 10,000-entry category, the store's transaction: %.1f ms "
+                "(goal < 30 ms)\n",
+                moveStore);
+    std::unique_ptr<QMimeData> entryData;
+    QString lastKey;
+    const double moveDrop = timeRuns(
+        5, [&](int) { drop.TreeView_OLEDragDrop(entryData.get(), lastKey, false); },
+        [&](int) {
+            tree.LoadTree();
+            entryData.reset(TreeDragData::create(entryKeyAt(big, 1)));
+            lastKey = entryKeyAt(big, kBig);
+        });
+    std::printf("the same move as a whole drop (with the tree's rebuild of %lld entries): %.1f ms\n",
+                scalar(QStringLiteral("Select count(*) from FileCategories")), moveDrop);
+
+    // 1,000 file-list rows on a category, the store alone, then as a drop (the category grows each run).
+    const std::vector<qint64> rows(fileIds.begin() + kBig, fileIds.begin() + kBig + kRows);
+    const double rowsStore = timeRuns(7, [&](int) { store.dropFiles({target, 0}, rows); },
+                                      [&](int) { store.deleteContent(target); });
+    std::printf("1,000 file-list rows onto a category, the store's transaction: %.1f ms (goal < 300 ms)\n", rowsStore);
+    QMimeData rowData;
+    FileListDragData::write(rowData, rows);
+    const double rowsDrop = timeRuns(
+        5, [&](int) { drop.TreeView_OLEDragDrop(&rowData, QStringLiteral("CAT_Ziel"), false); },
+        [&](int) {
+            store.deleteContent(target);
+            tree.LoadTree();
+        });
+    std::printf("the same rows as a whole drop (with the rebuild): %.1f ms\n", rowsDrop);
+
+    // A playlist of 10,000 lines whose files are stored.
+    const QString list = scratch.filePath(QStringLiteral("Liste.m3u"));
+    {
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write("#EXTM3U\r\n");
+        for (const QString& p : onDisk)
+            f.write("#EXTINF:120,x\r\n" + QFile::encodeName(p) + "\r\n");
+    }
+    QMimeData listData;
+    listData.setUrls({QUrl::fromLocalFile(list)});
+    int imported = 0;
+    const double playlist = timeRuns(5, [&](int) {
+        const TreeDrop::Outcome out = drop.TreeView_OLEDragDrop(&listData, QString(), false);
+        imported = out.added;
+    });
+    std::printf("a 10,000-line playlist of stored files as a whole drop (with the rebuild): %.0f ms, %d entries "
+                "(goal < 1 s)\n",
+                playlist, imported);
+
+    const qint64 withGaps = gaps();
+    std::printf("categories with gaps afterwards: %lld\n", withGaps);
+    G().TreeView = nullptr;
+    G().DbConnection.reset();
+    return withGaps == 0 && imported == kOnDisk ? 0 : 2;
+}
