@@ -12,28 +12,12 @@
 
 namespace {
 
-// Lets the window repaint while a scan reads file after file; a scan reaches this thousands
-// of times a second, so the queue is looked at no more often than a screen can show it.
-void letMessagesThrough()
-{
-    static QElapsedTimer since;
-    if (!QCoreApplication::instance() || (since.isValid() && since.elapsed() < 100))
-        return;
-    QCoreApplication::processEvents();
-    since.start();
-}
-
-QString channelModeText(int bits)
-{
-    return GetResString(TextId::ChannelStereo + bits); // Stereo, Joint stereo, Zwei-Kanal, Ein-Kanal
-}
-
-QString emphasisText(int bits)
+QString emphasisText(int bits, const FileInfoTexts& texts)
 {
     switch (bits) {
     case 0: return QStringLiteral("no");
     case 1: return QStringLiteral("50/15");
-    case 2: return GetResString(TextId::Reserved);
+    case 2: return texts.reserved;
     default: return QStringLiteral("CCITT J 17");
     }
 }
@@ -53,20 +37,20 @@ void fillFromWav(AudioInfoRecord& a, audioinfo::ByteSource& source)
     a.Length = wav.lengthSeconds();
 }
 
-void fillFromMpeg(AudioInfoRecord& a, audioinfo::ByteSource& source, bool isMp3)
+void fillFromMpeg(AudioInfoRecord& a, audioinfo::ByteSource& source, bool isMp3, const FileInfoTexts& texts)
 {
     const audioinfo::MpegStream stream = audioinfo::readMpegStream(source);
     if (!stream.found)
         return;
     const audioinfo::MpegFrameHeader& h = stream.header;
-    const QString yes = GetResString(TextId::Yes);
-    const QString no = GetResString(TextId::No);
+    const QString& yes = texts.yes;
+    const QString& no = texts.no;
     a.IsVBR = stream.xing.vbr;
     a.VbrFrames = stream.xing.vbr ? double(stream.xing.frames) : 0.0;
     a.Version = h.version();
     a.Layer = h.layer();
-    a.ChannelMode = channelModeText(h.channelModeBits);
-    a.Emphasis = emphasisText(h.emphasisBits);
+    a.ChannelMode = texts.channelModes[h.channelModeBits & 3];
+    a.Emphasis = emphasisText(h.emphasisBits, texts);
     a.Protection = h.hasCrc() ? yes : no;
     a.Padding = h.paddingBit ? yes : no;
     a.Private = h.privateBit ? yes : no;
@@ -83,26 +67,51 @@ void fillFromMpeg(AudioInfoRecord& a, audioinfo::ByteSource& source, bool isMp3)
 
 } // namespace
 
+FileInfoTexts FileInfoTexts::current()
+{
+    FileInfoTexts t;
+    t.unknown = GetResString(TextId::Unknown);
+    t.yes = GetResString(TextId::Yes);
+    t.no = GetResString(TextId::No);
+    t.reserved = GetResString(TextId::Reserved);
+    for (int bits = 0; bits < 4; ++bits)
+        t.channelModes[bits] = GetResString(TextId::ChannelStereo + bits); // Stereo, Joint stereo, Zwei-Kanal, Ein-Kanal
+    return t;
+}
+
 namespace audioinfo {
 
-void readAudioInfoFrom(const QString& path, FileByteSource& source)
+void letMessagesThrough()
 {
-    AudioInfoRecord& a = Mp3Info().AudioInfo;
+    // A scan reaches this thousands of times a second; the queue is looked at no more often
+    // than a screen can show it.
+    static QElapsedTimer since;
+    if (!QCoreApplication::instance() || (since.isValid() && since.elapsed() < 100))
+        return;
+    QCoreApplication::processEvents();
+    since.start();
+}
+
+void readAudioInfoInto(AudioInfoRecord& a, const QString& path, ByteSource& source, const FileInfoTexts& texts)
+{
     // Everything, the VBR facts included, describes this file or stays cleared.
     a = AudioInfoRecord {};
     if (path.isEmpty())
         return;
-    letMessagesThrough();
     if (path.right(4).toUpper() == QLatin1String(".WAV")) {
         fillFromWav(a, source);
         return;
     }
+    fillFromMpeg(a, source, path.right(3).toLower() == QLatin1String("mp3"), texts);
+}
+
+void readAudioInfoFrom(const QString& path, FileByteSource& source)
+{
     letMessagesThrough();
-    fillFromMpeg(a, source, path.right(3).toLower() == QLatin1String("mp3"));
+    readAudioInfoInto(Mp3Info().AudioInfo, path, source, FileInfoTexts::current());
 }
 
 } // namespace audioinfo
-
 void GetMpegInfo(const QString& path)
 {
     if (path.isEmpty()) {

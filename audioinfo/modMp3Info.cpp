@@ -56,10 +56,14 @@ QString trimSpaces(const QString& text)
     return withoutTrailingSpaces(text.mid(start));
 }
 
-QString frameText(brantag::eID3FrameIDs id)
-{
-    return QString::fromStdString(G().ID3v2Object->GetFrameValue(id));
-}
+// Who a reading works for: the record it fills, what the tags gave beyond it, the tag
+// object it may use and its texts.
+struct TagReading {
+    FileInfo& out;
+    TagExtras& extras;
+    brantag::ID3v2* tag;
+    const FileInfoTexts& texts;
+};
 
 // Reading a tag never fails the caller: a failing step is skipped.
 template <class Step>
@@ -71,13 +75,116 @@ void skipOnFailure(Step&& step)
     }
 }
 
-void readId3v2Extras()
+// 1 ID3v1, 2 ID3v2, 3 no tag, 4 none of them; any other kind changes nothing.
+template <class Flags>
+void setTagKind(Flags& s, int kind)
 {
-    TagExtras& extras = tagExtras();
-    skipOnFailure([&] { extras.album = frameText(brantag::eAlbum); });
-    skipOnFailure([&] {
-        extras.genre = audioinfo::genreNumberFromText(G().ID3v2Object->GetFrameValue(brantag::eGenre));
-    });
+    switch (kind) {
+    case 1: s.HasID3v1 = true, s.HasID3v2 = false, s.HasNoTag = false; break;
+    case 2: s.HasID3v1 = false, s.HasID3v2 = true, s.HasNoTag = false; break;
+    case 3: s.HasID3v1 = false, s.HasID3v2 = false, s.HasNoTag = true; break;
+    case 4: s.HasID3v1 = false, s.HasID3v2 = false, s.HasNoTag = false; break;
+    default: break;
+    }
+}
+
+QString frameText(brantag::ID3v2& tag, brantag::eID3FrameIDs id)
+{
+    return QString::fromStdString(tag.GetFrameValue(id));
+}
+
+void readId3v2Fields(TagReading& r)
+{
+    ID3v1TagRecord& tag = r.out.ID3v1Tag;
+    tag.Title = QString();
+    tag.Artist = QString();
+    if (!r.tag)
+        return;
+    TagExtras& extras = r.extras;
+    extras.wholeNames = true;
+    extras.title.clear();
+    extras.artist.clear();
+    skipOnFailure([&] { extras.title = frameText(*r.tag, brantag::eTitle); });
+    skipOnFailure([&] { extras.artist = frameText(*r.tag, brantag::eArtist); });
+    tag.Title = extras.title;
+    tag.Artist = extras.artist;
+}
+
+void readId3v2Extras(TagReading& r)
+{
+    skipOnFailure([&] { r.extras.album = frameText(*r.tag, brantag::eAlbum); });
+    skipOnFailure(
+        [&] { r.extras.genre = audioinfo::genreNumberFromText(r.tag->GetFrameValue(brantag::eGenre)); });
+}
+
+void tagsFromFileName(TagReading& r, const QString& path)
+{
+    const QString fileName = GetFileNameFromPath(path);
+    if (r.out.FileName.isEmpty())
+        r.out.FileName = fileName;
+
+    QStringList parts = fileName.split(QLatin1Char('-'));
+    for (QString& part : parts)
+        part = trimSpaces(part);
+    QString& last = parts.last();
+    QString artist;
+    QString title;
+    if (last.size() < 4) {
+        artist = title = r.texts.unknown;
+    } else {
+        last.chop(4); // the extension with its dot
+        if (parts.size() == 1) {
+            title = parts[0];
+            artist = r.texts.unknown;
+        } else if (parts.size() == 2) {
+            artist = parts[0];
+            title = parts[1];
+        } else {
+            // A leading track number sorts before letters and so drops out.
+            artist = parts[0].compare(parts[1]) > 0 ? parts[0] : parts[1];
+            title = parts[2];
+        }
+    }
+    r.out.ID3v1Tag.Artist = artist;
+    r.out.ID3v1Tag.Title = title;
+    r.extras.wholeNames = true;
+    r.extras.artist = artist;
+    r.extras.title = title;
+    r.out.ID3v1Tag.Genre = 255;
+}
+
+void readTags(TagReading& r, const QString& path, audioinfo::ByteSource& source)
+{
+    if (path.isEmpty() || path == QLatin1String("*.mp3"))
+        return;
+    r.extras = TagExtras {};
+
+    bool hasId3v2 = false;
+    if (r.tag) {
+        skipOnFailure([&] { r.tag->ReadTag(QFile::encodeName(path).toStdString()); });
+        // A failure after part of the tag was read (a frame that does not parse, one that
+        // runs past the tag's end) keeps HasTag and the frames read so far: they count.
+        skipOnFailure([&] { hasId3v2 = r.tag->HasTag(); });
+    }
+    if (hasId3v2) {
+        setTagKind(r.out, 2);
+        readId3v2Fields(r);
+        readId3v2Extras(r);
+        return;
+    }
+
+    using namespace audioinfo;
+    if (source.size() >= kId3v1Size) {
+        std::array<std::uint8_t, kId3v1Size> last {};
+        if (source.read(source.size() - kId3v1Size, last) == last.size()) {
+            if (const std::optional<Id3v1Bytes> trailer = parseId3v1Trailer(last)) {
+                setTagKind(r.out, 1);
+                r.out.ID3v1Tag = recordFromBytes(*trailer);
+                return;
+            }
+        }
+    }
+    tagsFromFileName(r, path);
 }
 
 // The last cleaning step: NUL-free and trimmed, or "Unknown" when nothing is left.
@@ -87,6 +194,27 @@ QString knownOrUnknown(const QString& text, const QString& unknown)
     if (!cleaned.isEmpty())
         cleaned = StripNulChars(cleaned);
     return cleaned.isEmpty() ? unknown : cleaned;
+}
+
+// A reading of the program-wide record: the fields it works on are copied in and back.
+template <class Work>
+void onProgramWideRecord(Work&& work)
+{
+    Mp3InfoState& s = state();
+    FileInfo in;
+    in.ID3v1Tag = s.ID3v1Tag;
+    in.FileName = s.CurrentFileInfo.FileName;
+    in.HasID3v1 = s.HasID3v1;
+    in.HasID3v2 = s.HasID3v2;
+    in.HasNoTag = s.HasNoTag;
+    const FileInfoTexts texts = FileInfoTexts::current();
+    TagReading r{in, tagExtras(), G().ID3v2Object.get(), texts};
+    work(r);
+    s.ID3v1Tag = in.ID3v1Tag;
+    s.CurrentFileInfo.FileName = in.FileName;
+    s.HasID3v1 = in.HasID3v1;
+    s.HasID3v2 = in.HasID3v2;
+    s.HasNoTag = in.HasNoTag;
 }
 
 } // namespace
@@ -104,14 +232,7 @@ void resetMp3Info()
 
 void SetTagKind(int kind)
 {
-    Mp3InfoState& s = state();
-    switch (kind) {
-    case 1: s.HasID3v1 = true, s.HasID3v2 = false, s.HasNoTag = false; break;
-    case 2: s.HasID3v1 = false, s.HasID3v2 = true, s.HasNoTag = false; break;
-    case 3: s.HasID3v1 = false, s.HasID3v2 = false, s.HasNoTag = true; break;
-    case 4: s.HasID3v1 = false, s.HasID3v2 = false, s.HasNoTag = false; break;
-    default: break;
-    }
+    setTagKind(state(), kind);
 }
 
 QString RemoveNuls(const QString& text)
@@ -126,57 +247,12 @@ QString StripParentheses(const QString& text)
 
 void ReadID3v2Fields()
 {
-    ID3v1TagRecord& tag = state().ID3v1Tag;
-    tag.Title = QString();
-    tag.Artist = QString();
-    if (!G().ID3v2Object)
-        return;
-    TagExtras& extras = tagExtras();
-    extras.wholeNames = true;
-    extras.title.clear();
-    extras.artist.clear();
-    skipOnFailure([&] { extras.title = frameText(brantag::eTitle); });
-    skipOnFailure([&] { extras.artist = frameText(brantag::eArtist); });
-    tag.Title = extras.title;
-    tag.Artist = extras.artist;
+    onProgramWideRecord([](TagReading& r) { readId3v2Fields(r); });
 }
 
 void TagsFromFileName(const QString& path)
 {
-    Mp3InfoState& s = state();
-    const QString fileName = GetFileNameFromPath(path);
-    if (s.CurrentFileInfo.FileName.isEmpty())
-        s.CurrentFileInfo.FileName = fileName;
-
-    QStringList parts = fileName.split(QLatin1Char('-'));
-    for (QString& part : parts)
-        part = trimSpaces(part);
-    QString& last = parts.last();
-    QString artist;
-    QString title;
-    if (last.size() < 4) {
-        artist = title = GetResString(TextId::Unknown);
-    } else {
-        last.chop(4); // the extension with its dot
-        if (parts.size() == 1) {
-            title = parts[0];
-            artist = GetResString(TextId::Unknown);
-        } else if (parts.size() == 2) {
-            artist = parts[0];
-            title = parts[1];
-        } else {
-            // A leading track number sorts before letters and so drops out.
-            artist = parts[0].compare(parts[1]) > 0 ? parts[0] : parts[1];
-            title = parts[2];
-        }
-    }
-    s.ID3v1Tag.Artist = artist;
-    s.ID3v1Tag.Title = title;
-    TagExtras& extras = tagExtras();
-    extras.wholeNames = true;
-    extras.artist = artist;
-    extras.title = title;
-    s.ID3v1Tag.Genre = 255;
+    onProgramWideRecord([&](TagReading& r) { tagsFromFileName(r, path); });
 }
 
 namespace audioinfo {
@@ -188,35 +264,7 @@ std::unique_ptr<FileByteSource> openFileSource(const QString& path)
 
 void readTagsFrom(const QString& path, FileByteSource& source)
 {
-    if (path.isEmpty() || path == QLatin1String("*.mp3"))
-        return;
-    tagExtras() = TagExtras {};
-
-    bool hasId3v2 = false;
-    if (G().ID3v2Object) {
-        skipOnFailure([&] { G().ID3v2Object->ReadTag(QFile::encodeName(path).toStdString()); });
-        // A failure after part of the tag was read (a frame that does not parse, one that
-        // runs past the tag's end) keeps HasTag and the frames read so far: they count.
-        skipOnFailure([&] { hasId3v2 = G().ID3v2Object->HasTag(); });
-    }
-    if (hasId3v2) {
-        SetTagKind(2);
-        ReadID3v2Fields();
-        readId3v2Extras();
-        return;
-    }
-
-    if (source.size() >= kId3v1Size) {
-        std::array<std::uint8_t, kId3v1Size> last {};
-        if (source.read(source.size() - kId3v1Size, last) == last.size()) {
-            if (const std::optional<Id3v1Bytes> trailer = parseId3v1Trailer(last)) {
-                SetTagKind(1);
-                state().ID3v1Tag = recordFromBytes(*trailer);
-                return;
-            }
-        }
-    }
-    TagsFromFileName(path);
+    onProgramWideRecord([&](TagReading& r) { readTags(r, path, source); });
 }
 
 } // namespace audioinfo
@@ -229,44 +277,55 @@ void ReadTags(const QString& path)
     audioinfo::readTagsFrom(path, *source);
 }
 
-void GetFileInfo(const QString& path)
+FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
 {
-    Mp3InfoState& s = state();
-    CurrentFileInfoRecord& info = s.CurrentFileInfo;
-    s.ID3v1Tag = ID3v1TagRecord {};
-    tagExtras() = TagExtras {};
-    SetTagKind(4);
-    info.Interpret.clear();
-    info.Title.clear();
-    info.Album.clear();
-    info.Genre.clear();
-    info.Quality.clear();
-
+    FileInfo info;
+    TagExtras extras;
+    TagReading r{info, extras, tag, texts};
     {
-        const auto source = audioinfo::openFileSource(path);
-        audioinfo::readTagsFrom(path, *source);
-        audioinfo::readAudioInfoFrom(path, *source);
+        audioinfo::FileByteSource source(QFile::encodeName(path).toStdString());
+        readTags(r, path, source);
+        audioinfo::readAudioInfoInto(info.AudioInfo, path, source, texts);
     }
 
-    const TagExtras& extras = tagExtras();
     // NULs go before the trailing blanks, so "Name  \0\0" loses its blanks too.
     // Whole names where the tag or the file name gave them; the ID3v1 trailer holds 30 characters.
-    info.Interpret = withoutTrailingSpaces(RemoveNuls(extras.wholeNames ? extras.artist : s.ID3v1Tag.Artist.text()));
-    info.Title = withoutTrailingSpaces(RemoveNuls(extras.wholeNames ? extras.title : s.ID3v1Tag.Title.text()));
-    info.Quality = QString::number(s.AudioInfo.Bitrate);
-    info.Genre = QString::number(extras.genre != kNoGenre ? extras.genre : int(s.ID3v1Tag.Genre));
-    info.Album = withoutTrailingSpaces(RemoveNuls(extras.album.isEmpty() ? s.ID3v1Tag.Album.text() : extras.album));
+    info.Interpret = withoutTrailingSpaces(RemoveNuls(extras.wholeNames ? extras.artist : info.ID3v1Tag.Artist.text()));
+    info.Title = withoutTrailingSpaces(RemoveNuls(extras.wholeNames ? extras.title : info.ID3v1Tag.Title.text()));
+    info.Quality = QString::number(info.AudioInfo.Bitrate);
+    info.Genre = QString::number(extras.genre != kNoGenre ? extras.genre : int(info.ID3v1Tag.Genre));
+    info.Album = withoutTrailingSpaces(RemoveNuls(extras.album.isEmpty() ? info.ID3v1Tag.Album.text() : extras.album));
 
-    const QString unknown = GetResString(TextId::Unknown);
-    info.Interpret = knownOrUnknown(info.Interpret, unknown);
-    info.Title = knownOrUnknown(info.Title, unknown);
-    if (info.Interpret == unknown && info.Title == unknown) {
-        TagsFromFileName(path);
+    info.Interpret = knownOrUnknown(info.Interpret, texts.unknown);
+    info.Title = knownOrUnknown(info.Title, texts.unknown);
+    if (info.Interpret == texts.unknown && info.Title == texts.unknown) {
+        tagsFromFileName(r, path);
         info.Interpret = withoutTrailingSpaces(extras.artist);
         info.Title = withoutTrailingSpaces(extras.title);
     }
 
     // Readers of the flags (the details window) rely on exactly one being set.
-    if (!s.HasID3v1 && !s.HasID3v2)
-        SetTagKind(3);
+    if (!info.HasID3v1 && !info.HasID3v2)
+        setTagKind(info, 3);
+    return info;
+}
+
+void GetFileInfo(const QString& path)
+{
+    audioinfo::letMessagesThrough();
+    const FileInfo read = ReadFileInfo(path, G().ID3v2Object.get(), FileInfoTexts::current());
+    Mp3InfoState& s = state();
+    CurrentFileInfoRecord& info = s.CurrentFileInfo;
+    s.ID3v1Tag = read.ID3v1Tag;
+    s.AudioInfo = read.AudioInfo;
+    s.HasID3v1 = read.HasID3v1;
+    s.HasID3v2 = read.HasID3v2;
+    s.HasNoTag = read.HasNoTag;
+    info.Interpret = read.Interpret;
+    info.Title = read.Title;
+    info.Quality = read.Quality;
+    info.Genre = read.Genre;
+    info.Album = read.Album;
+    if (info.FileName.isEmpty())
+        info.FileName = read.FileName;
 }

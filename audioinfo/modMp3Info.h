@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace brantag {
+class ID3v2;
+}
+
 // A text of fixed length, as the ID3v1 fields are: cut, or padded with blanks, on assignment.
 template <int N>
 class FixedText {
@@ -92,9 +96,42 @@ inline ID3v1TagRecord& id3v1Tag() { return Mp3Info().ID3v1Tag; }
 // A fresh state (tests).
 void resetMp3Info();
 
+// The texts a reader puts into a record, fetched once: a reader of many files (or one in a
+// worker thread) looks up no language setting per file.
+struct FileInfoTexts {
+    QString unknown;  // "Unknown"
+    QString yes;
+    QString no;
+    QString reserved;
+    QString channelModes[4]; // stereo, joint stereo, dual channel, single channel
+    // The texts of the language set now.
+    static FileInfoTexts current();
+};
+
+// What reading one file gives: the tag fields as GetFileInfo puts them into the current-file
+// record, the ID3v1 record, the tag kind (exactly one flag set) and the audio facts.
+struct FileInfo {
+    QString Title;
+    QString Interpret;
+    QString Quality;
+    QString Genre;
+    QString Album;
+    QString FileName; // the name the tags came from, when the file name gave them
+    ID3v1TagRecord ID3v1Tag;
+    AudioInfoRecord AudioInfo;
+    bool HasID3v1 = false;
+    bool HasID3v2 = false;
+    bool HasNoTag = false;
+};
+
+// Reads the file's tags (the ID3v2 tag through `tag` when given, else the ID3v1 trailer, else
+// the file name) and its audio facts. Touches no program-wide state; `tag` holds the file's
+// ID3v2 frames afterwards. Never fails: what cannot be read stays cleared.
+FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts);
+
 // Fills the tag fields of CurrentFileInfo, ID3v1Tag, the tag-kind flags and AudioInfo
-// for the file. Never fails: what cannot be read stays cleared. Afterwards exactly one
-// tag-kind flag is set.
+// for the file, read through G().ID3v2Object. Never fails: what cannot be read stays
+// cleared. Afterwards exactly one tag-kind flag is set.
 void GetFileInfo(const QString& path);
 // Reads the ID3v2 tag through G().ID3v2Object, else the ID3v1 trailer, else the file name.
 void ReadTags(const QString& path);

@@ -17,7 +17,7 @@
 #include "mainwindow/DatabaseCleanup.h"
 #include "mainwindow/FileListLoader.h"
 #include "mainwindow/FlexGrid.h"
-#include "mainwindow/SelectionStore.h"
+#include "scanner/SelectionStore.h"
 #include "platform/Database.h"
 
 namespace {

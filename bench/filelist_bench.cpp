@@ -19,7 +19,7 @@
 
 #include "core/Globals.h"
 #include "mainwindow/FileListLoader.h"
-#include "mainwindow/FileListStore.h"
+#include "scanner/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
 #include "platform/Database.h"
 

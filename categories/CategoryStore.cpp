@@ -1,5 +1,6 @@
 #include "categories/CategoryStore.h"
 #include "platform/Database.h"
+#include "scanner/FileQueries.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -59,21 +60,46 @@ QStringList CategoryStore::categoryNames()
 
 void CategoryStore::forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry)
 {
-    // The index on (Category_id, [Position]) gives the order without a sort.
-    m_db.forEachRow(QStringLiteral("Select FileCategories.Category_id, FileCategories.[Position], "
-                                   "FileCategories.FileCategory_id, Files.Name, Files.Length "
-                                   "from FileCategories inner join Files on Files.File_id = FileCategories.File_id "
-                                   "order by FileCategories.Category_id, FileCategories.[Position], "
-                                   "FileCategories.FileCategory_id"),
+    // The index on (Category_id, [Position]) gives the order without a sort; the files' names
+    // and lengths come from their owner in one pass over the files.
+    std::vector<TreeEntry> entries;
+    std::vector<qint64> fileIds;
+    m_db.forEachRow(QStringLiteral("Select Category_id, [Position], FileCategory_id, File_id from FileCategories "
+                                   "order by Category_id, [Position], FileCategory_id"),
                     {}, [&](const platform::RowReader& row) {
                         TreeEntry e;
                         e.categoryId = row.integer(0);
                         e.position = row.integer(1);
                         e.fileCategoryId = row.integer(2);
-                        e.fileName = row.text(3);
-                        e.length = row.integer(4);
-                        onEntry(e);
+                        entries.push_back(std::move(e));
+                        fileIds.push_back(row.integer(3));
                     });
+    if (entries.empty())
+        return;
+    struct NameLength {
+        QString name;
+        qint64 length = 0;
+    };
+    QHash<qint64, NameLength> files;
+    files.reserve(qsizetype(entries.size()));
+    // A few entries ask for their files; many read the files in one pass (cheaper than a list of ids).
+    if (entries.size() < 5000) {
+        const QHash<qint64, FileQueries::NameLength> found = FileQueries::nameLengthByFileId(m_db, fileIds);
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            files.insert(it.key(), NameLength{it->name, it->length.value_or(0)});
+    } else {
+        FileQueries::forEachNameLength(m_db, [&](qint64 fileId, const QString& name, qint64 length) {
+            files.insert(fileId, NameLength{name, length});
+        });
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto file = files.constFind(fileIds[i]);
+        if (file == files.constEnd())
+            continue; // an entry whose file row is gone is not shown
+        entries[i].fileName = file->name;
+        entries[i].length = file->length;
+        onEntry(entries[i]);
+    }
 }
 
 std::optional<qint64> CategoryStore::categoryId(const QString& name)
@@ -131,23 +157,32 @@ std::vector<qint64> CategoryStore::fileIdsOfCategory(qint64 id)
 std::vector<CategoryStore::EntryFile> CategoryStore::entryFilesOfCategory(qint64 id)
 {
     std::vector<EntryFile> entries;
-    m_db.forEachRow(QStringLiteral("Select FileCategories.FileCategory_id, Files.File_id, Files.Path "
-                                   "from FileCategories inner join Files on Files.File_id = FileCategories.File_id "
-                                   "where FileCategories.Category_id = ? "
-                                   "order by FileCategories.[Position], FileCategories.FileCategory_id"),
+    std::vector<qint64> fileIds;
+    m_db.forEachRow(QStringLiteral("Select FileCategory_id, File_id from FileCategories where Category_id = ? "
+                                   "order by [Position], FileCategory_id"),
                     {id}, [&](const platform::RowReader& row) {
-                        entries.push_back(EntryFile{row.integer(0), row.integer(1), row.text(2)});
+                        entries.push_back(EntryFile{row.integer(0), row.integer(1), QString()});
+                        fileIds.push_back(row.integer(1));
                     });
-    return entries;
+    const QHash<qint64, QString> paths = FileQueries::pathByFileId(m_db, fileIds);
+    std::vector<EntryFile> withFile;
+    withFile.reserve(entries.size());
+    for (EntryFile& e : entries) {
+        const auto path = paths.constFind(e.fileId);
+        if (path == paths.constEnd())
+            continue;
+        e.path = *path;
+        withFile.push_back(std::move(e));
+    }
+    return withFile;
 }
 
 QString CategoryStore::pathOfEntry(qint64 fileCategoryId)
 {
-    const platform::RecordSet rs =
-        m_db.query(QStringLiteral("Select Files.Path from FileCategories inner join Files "
-                                  "on Files.File_id = FileCategories.File_id where FileCategories.FileCategory_id = ?"),
-                   {fileCategoryId});
-    return rs.empty() ? QString() : rs.value(0, 0).toString();
+    const std::optional<EntryRow> row = entry(fileCategoryId);
+    if (!row)
+        return {};
+    return FileQueries::pathByFileId(m_db, {row->fileId}).value(row->fileId);
 }
 
 qint64 CategoryStore::entryCount(qint64 id)
@@ -262,11 +297,12 @@ int CategoryStore::appendEntries(qint64 id, const std::vector<qint64>& fileIds)
                           .value(0, 0)
                           .toLongLong();
     int added = 0;
+    const QHash<qint64, FileQueries::NameLength> files = FileQueries::nameLengthByFileId(m_db, fileIds);
     for (qint64 fileId : fileIds) {
-        const platform::RecordSet file = m_db.query(QStringLiteral("Select Name from Files where File_id = ?"), {fileId});
-        if (file.empty())
+        const auto file = files.constFind(fileId);
+        if (file == files.constEnd())
             continue;
-        const QString fileName = file.value(0, 0).toString();
+        const QString fileName = file->name;
         m_db.execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
                                     "Filename, FilenameKey) values (?, ?, ?, ?, ?, ?, ?)"),
                      {fileId, id, ++position, *name, key, fileName, foldKey(fileName)});

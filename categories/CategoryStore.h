@@ -13,7 +13,7 @@ class DbConnection;
 // here. Names are matched by their folded key columns (letter case and umlauts ignored),
 // which are written with every name. Each write is one transaction (a savepoint inside a
 // caller's transaction), so a failing statement leaves both tables as they were; it throws
-// platform::DbError. Reads of Files are joins that show an entry's file, never writes.
+// platform::DbError. What an entry shows of its file is asked of the files' owner.
 class CategoryStore {
 public:
     explicit CategoryStore(platform::DbConnection& db) : m_db(db) {}

@@ -7,7 +7,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "mainwindow/CommandHost.h"
-#include "mainwindow/FileListStore.h"
+#include "scanner/FileListStore.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/Opener.h"

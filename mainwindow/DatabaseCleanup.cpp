@@ -9,7 +9,7 @@
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/SelectionStore.h"
+#include "scanner/SelectionStore.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
 

@@ -16,7 +16,7 @@
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/FileListStore.h"
+#include "scanner/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Schema.h"
+#include "core/TagObject.h"
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
 #include "scanner/FileStore.h"
@@ -25,27 +26,24 @@ bool handledType(const QString& path)
     return type == QLatin1String(".mp3") || type == QLatin1String(".wav") || type == QLatin1String(".ogg");
 }
 
-// Reads one new dropped file into the record and stores it; throws when it cannot.
-void storeDroppedFile(const QString& path)
+// Reads one new dropped file and stores it; throws when it cannot.
+void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
 {
     const QByteArray native = QFile::encodeName(path);
     FileFacts facts;
     SkipReason why{};
     if (!fileFacts(native, facts, why)) // a folder named x.mp3, a FIFO, a file gone
         throw AppError(53, QStringLiteral("File not found"), QStringLiteral("OLEDragDrop"));
-    CurrentFileInfoRecord& info = currentFileInfo();
-    info.FullPath = path;
-    GetFileInfo(path);
-    info.FileName = QFileInfo(path).fileName();
-    info.FileDate = creationDateText(facts);
-    info.Name = info.FileName;
-    info.Size = QString::number(facts.size);
+    const FileInfo read = ReadFileInfo(path, tag, texts);
     const QString root = DriveRoot(path);
-    info.Drive = UNCPath(root, true);
-    if (info.Drive.isEmpty())
-        info.Drive = root;
-    info.StoredPath = path; // a path that opens here; a share shows only as the drive
-    SaveFileToDatabase();
+    QString drive = UNCPath(root, true);
+    if (drive.isEmpty())
+        drive = root;
+    // The stored path opens the file here; a share shows only as the drive.
+    FileRecord file = fileRecordOf(read, QFileInfo(path).fileName(), path, facts.size, creationDateText(facts), drive);
+    // A store of its own per file, as every single stored file has: no cached id outlives its transaction.
+    FileStore store(Db(), false);
+    storeFileRecord(store, file);
 }
 
 } // namespace
@@ -72,6 +70,9 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
         // A volume mounted since the last scan gets its own drive, not the one it lies in.
         refreshMountTable();
         FileStore store(Db(), false);
+        // Read with a tag object of the drop's own: a window that read a file keeps its frames.
+        const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
+        const FileInfoTexts texts = FileInfoTexts::current();
         for (const QString& path : paths) {
             if (!handledType(path)) {
                 if (target == DropTarget::Window)
@@ -83,7 +84,7 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
             if (store.isStored(path))
                 continue;
             added = true;
-            storeDroppedFile(path);
+            storeDroppedFile(path, tag.get(), texts);
         }
     } catch (const AppError&) {
         return false;

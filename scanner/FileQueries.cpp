@@ -89,6 +89,40 @@ QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QS
     return out;
 }
 
+QHash<qint64, NameLength> nameLengthByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds)
+{
+    QHash<qint64, NameLength> out;
+    if (fileIds.empty())
+        return out;
+    out.reserve(qsizetype(fileIds.size()));
+    // Read without a QVariant per value: the category tree asks this for every entry it shows.
+    db.forEachRow(QStringLiteral("Select File_id, Name, Length, Length is null from Files "
+                                 "where File_id in (select value from json_each(?))"),
+                  {jsonArray(fileIds)}, [&](const platform::RowReader& row) {
+                      out.insert(row.integer(0),
+                                 NameLength{row.text(1), row.integer(3) ? std::nullopt : std::optional(row.integer(2))});
+                  });
+    return out;
+}
+
+void forEachNameLength(platform::DbConnection& db,
+                       const std::function<void(qint64 fileId, const QString& name, qint64 length)>& onFile)
+{
+    db.forEachRow(QStringLiteral("Select File_id, Name, Length from Files"), {},
+                  [&](const platform::RowReader& row) { onFile(row.integer(0), row.text(1), row.integer(2)); });
+}
+
+QHash<qint64, QString> pathByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds)
+{
+    QHash<qint64, QString> out;
+    if (fileIds.empty())
+        return out;
+    db.forEach(QStringLiteral("Select File_id, Path from Files where File_id in (select value from json_each(?))"),
+               {jsonArray(fileIds)},
+               [&](const QSqlQuery& q) { out.insert(q.value(0).toLongLong(), q.value(1).toString()); });
+    return out;
+}
+
 std::optional<QualityLength> qualityLengthOfPath(platform::DbConnection& db, const QString& path)
 {
     const platform::RecordSet rs =

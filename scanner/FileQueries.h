@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,15 @@ struct NameLength {
     std::optional<qint64> length;
 };
 QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QStringList& paths);
+
+// Name and length (NULL = none) of each stored file among `fileIds`; an id without a row is missing.
+QHash<qint64, NameLength> nameLengthByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds);
+// Every stored file's id, name and length (0 when none), in no particular order: the whole
+// table in one pass, for a reader that shows nearly all files (the category tree).
+void forEachNameLength(platform::DbConnection& db,
+                       const std::function<void(qint64 fileId, const QString& name, qint64 length)>& onFile);
+// The path of each stored file among `fileIds`.
+QHash<qint64, QString> pathByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds);
 
 // Quality (kbit/s) and length of the file with this path, through its quality row;
 // none when there is no such row. Either value may be NULL.

@@ -9,6 +9,7 @@
 namespace platform {
 class DbConnection;
 }
+struct FileInfo;
 
 // What one stored file brings to the database, all as the record holds it (texts).
 struct FileRecord {
@@ -127,6 +128,13 @@ public:
 private:
     platform::DbConnection& m_db;
 };
+
+// The row a read file becomes: what reading it gave, with the facts of its place.
+FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString& storedPath, qint64 size,
+                        const QString& fileDate, const QString& drive);
+// Stores `file` through `store` (placeholders filled into it, also when the store fails) and
+// writes its scan-log entry when the log option is on; its File_id.
+qint64 storeFileRecord(FileStore& store, FileRecord& file);
 
 // Stores the current-file record (with the length of the last read) through a store that
 // asks the database row by row; writes the scan-log entry when the log option is on.

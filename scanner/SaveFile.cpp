@@ -3,6 +3,22 @@
 #include "scanner/FileStore.h"
 #include "scanner/frmScanLog.h"
 
+FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString& storedPath, qint64 size,
+                        const QString& fileDate, const QString& drive)
+{
+    return FileRecord{read.Title, read.Interpret, read.Album,  read.Quality, read.Genre,
+                      name,       storedPath,     QString::number(size), fileDate, drive,
+                      read.AudioInfo.Length};
+}
+
+qint64 storeFileRecord(FileStore& store, FileRecord& file)
+{
+    const qint64 fileId = store.save(file);
+    if (G().ScanLog)
+        AddToScanLog(file.storedPath, file.size, QString::number(file.length));
+    return fileId;
+}
+
 void SaveFileToDatabase(FileStore& store)
 {
     CurrentFileInfoRecord& info = currentFileInfo();
@@ -17,14 +33,12 @@ void SaveFileToDatabase(FileStore& store)
         info.Drive = file.drive;
     };
     try {
-        store.save(file);
+        storeFileRecord(store, file);
     } catch (...) {
         giveBack();
         throw;
     }
     giveBack();
-    if (G().ScanLog)
-        AddToScanLog(info.StoredPath, info.Size, QString::number(audioInfo().Length));
 }
 
 void SaveFileToDatabase()

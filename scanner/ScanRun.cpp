@@ -8,6 +8,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "core/Schema.h"
+#include "core/TagObject.h"
 #include "mainwindow/Captions.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
@@ -58,7 +59,7 @@ QString twoDigits(qint64 n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-// Leaves the current-file record to others again when the walk is done with a file.
+// Drops wait while the walk runs (they would store between the walk's files).
 class WalkHold {
 public:
     WalkHold() { scanState().WalkActive = true; }
@@ -256,6 +257,8 @@ void ScanRun::StartScan()
         m_state.ScanFilesDone = 0;
         m_state.ProgressValue = 0;
         m_store = std::make_unique<FileStore>(Db(), true);
+        m_tag = ownTagObject();
+        m_readTexts = FileInfoTexts::current();
         BulkWrites bulk(Db());
         m_bulk = &bulk;
         struct Forget {
@@ -442,10 +445,6 @@ void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const 
                        const QByteArray& native)
 {
     m_state.ScanFilesDone += 1;
-    CurrentFileInfoRecord& info = currentFileInfo();
-    for (QString* field : {&info.Title, &info.Interpret, &info.Quality, &info.Size, &info.Name, &info.StoredPath,
-                           &info.FileDate, &info.Drive, &info.Genre, &info.Album})
-        field->clear();
     if (m_state.ScanCancelled)
         return;
     const QString fullPath = joined(folder, file.name);
@@ -472,24 +471,17 @@ void ScanRun::readAndStore(const QString& fullPath, const QString& name, const Q
         skipped(fullPath, why);
         return;
     }
-    CurrentFileInfoRecord& info = currentFileInfo();
-    info.FullPath = fullPath;
-    info.FileName = name;
-    info.FileDate = creationDateText(facts);
-    info.Name = name;
-    info.Size = QString::number(facts.size);
-    info.Drive = drive;
-    info.StoredPath = fullPath; // a path that opens here; the share shows only as the drive
-
-    if (m_state.ScanQuick && m_store->isStored(info.StoredPath))
+    // The stored path opens the file here; a share shows only as the drive.
+    if (m_state.ScanQuick && m_store->isStored(fullPath))
         return;
-    GetFileInfo(fullPath);
+    const FileInfo read = ReadFileInfo(fullPath, m_tag.get(), m_readTexts);
     // Read from a file that went away meanwhile, the facts are empty: no row for it.
     if (access(native.constData(), F_OK) != 0) {
         skipped(fullPath, SkipReason::Vanished);
         return;
     }
-    SaveFileToDatabase(*m_store);
+    FileRecord file = fileRecordOf(read, name, fullPath, facts.size, creationDateText(facts), drive);
+    storeFileRecord(*m_store, file);
 }
 
 void ScanRun::skipped(const QString& path, SkipReason reason)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "audioinfo/modMp3Info.h"
 #include "core/ErrorReport.h"
 #include "scanner/FolderListing.h"
 #include "scanner/OggPass.h"
@@ -15,6 +16,9 @@
 
 class FileStore;
 class BulkWrites;
+namespace brantag {
+class ID3v2;
+}
 
 // The texts of the progress display after a walked (or, in the ogg pass, stored) file.
 struct ProgressTexts {
@@ -97,6 +101,9 @@ private:
     ScanOptions m_options;
     ScanTexts m_texts;
     std::unique_ptr<FileStore> m_store;
+    // The scan's own tag object: a window reading the program's one keeps what it read.
+    std::shared_ptr<brantag::ID3v2> m_tag;
+    FileInfoTexts m_readTexts;
     BulkWrites* m_bulk = nullptr; // the open group of stored files while the walk runs
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceMessages;

@@ -5,7 +5,7 @@
 
 #include "CommandsFixture.h"
 #include "mainwindow/SelectionCommands.h"
-#include "mainwindow/SelectionStore.h"
+#include "scanner/SelectionStore.h"
 
 using namespace fixture;
 

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include "audioinfo/modMp3Info.h"
+#include "brantag/client.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/TagObject.h"
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
+#include "scanner/Drops.h"
 #include "scanner/FileStore.h"
 #include "scanner/ScanRun.h"
 #include "scanner/frmScanLog.h"
@@ -611,6 +613,45 @@ private Q_SLOTS:
         QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
         scan(tree());
         QCOMPARE(m_host->calls, (QStringList{"emptyFileList", "FillDriveCombo", "FillAlbumCombo"}));
+    }
+
+    // A window that read a file (its record by value, its frames in the program's tag object)
+    // keeps what it read while a drop and a scan store other files.
+    void aReaderKeepsItsRecordThroughADropAndAScan()
+    {
+        const QString held = at(QStringLiteral("held/Gehalten.mp3"));
+        QVERIFY(mp3(m_bodies, held, QStringLiteral("Gehaltener Titel"), QStringLiteral("Gehaltene Band"),
+                    QStringLiteral("Gehaltenes Album")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("drop/Fremd.mp3")), QStringLiteral("Fremder Titel"),
+                    QStringLiteral("Fremde Band"), QStringLiteral("Fremdes Album")));
+        QVERIFY(mp3v1(m_bodies, at(QStringLiteral("scan/Anders.mp3")), QStringLiteral("Anderer Titel"),
+                      QStringLiteral("Andere Band"), QStringLiteral("Anderes Album"), 17));
+        QVERIFY(writeAll(at(QStringLiteral("scan/tone.wav")), m_bodies.wav));
+
+        const FileInfo record = ReadFileInfo(held, G().ID3v2Object.get(), FileInfoTexts::current());
+        QCOMPARE(record.Title, QStringLiteral("Gehaltener Titel"));
+        QVERIFY(record.HasID3v2);
+        GetFileInfo(held); // the program-wide record too, as the windows read it
+        const FileInfo before = record;
+
+        QVERIFY(StoreDroppedFiles({at(QStringLiteral("drop/Fremd.mp3"))}, DropTarget::FileList));
+        scan(at(QStringLiteral("scan")));
+        QCOMPARE(storedNames(), (QStringList{"Anders.mp3", "Fremd.mp3", "tone.wav"}));
+
+        const auto same = [](const FileInfo& a, const FileInfo& b) {
+            return a.Title == b.Title && a.Interpret == b.Interpret && a.Album == b.Album && a.Genre == b.Genre &&
+                   a.Quality == b.Quality && a.ID3v1Tag.Title == b.ID3v1Tag.Title &&
+                   a.ID3v1Tag.Artist == b.ID3v1Tag.Artist && a.ID3v1Tag.Genre == b.ID3v1Tag.Genre && a.AudioInfo.Length == b.AudioInfo.Length &&
+                   a.AudioInfo.Bitrate == b.AudioInfo.Bitrate && a.HasID3v1 == b.HasID3v1 &&
+                   a.HasID3v2 == b.HasID3v2 && a.HasNoTag == b.HasNoTag;
+        };
+        QVERIFY(same(record, before));
+        QCOMPARE(QString::fromStdString(G().ID3v2Object->GetFrameValue(brantag::eTitle)),
+                 QStringLiteral("Gehaltener Titel"));
+        QCOMPARE(currentFileInfo().Title, QStringLiteral("Gehaltener Titel"));
+        QCOMPARE(currentFileInfo().Album, QStringLiteral("Gehaltenes Album"));
+        QVERIFY(Mp3Info().HasID3v2);
+        QCOMPARE(audioInfo().Bitrate, 128);
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "mainwindow/SelectionStore.h"
+#include "scanner/SelectionStore.h"
 #include "scanner/FileStore.h"
 #include "categories/CategoryStore.h"
 

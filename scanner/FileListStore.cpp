@@ -1,4 +1,4 @@
-#include "mainwindow/FileListStore.h"
+#include "scanner/FileListStore.h"
 
 #include <QSqlQuery>
 #include <QStringList>
