@@ -2,22 +2,13 @@
 // entries, and the category a dropped playlist becomes.
 #include "categories/CategoryStore.h"
 #include "platform/Database.h"
+#include "scanner/FileQueries.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 using platform::foldKey;
 
 namespace {
-
-QString jsonIds(const std::vector<qint64>& ids)
-{
-    QJsonArray array;
-    for (qint64 id : ids)
-        array.append(id);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
 
 [[noreturn]] void gone(const QString& what)
 {
@@ -72,13 +63,9 @@ CategoryStore::ResolvedPlace CategoryStore::resolvePlace(const DropPlace& place)
 
 void CategoryStore::insertEntriesAt(const ResolvedPlace& at, const std::vector<qint64>& fileIds, DropDone& done)
 {
-    QHash<qint64, QString> names;
-    names.reserve(qsizetype(fileIds.size()));
-    m_db.forEachRow(QStringLiteral("Select File_id, Name from Files where File_id in (Select value from json_each(?))"),
-                    {jsonIds(fileIds)},
-                    [&](const platform::RowReader& row) { names.insert(row.integer(0), row.text(1)); });
+    const QHash<qint64, FileQueries::NameLength> files = FileQueries::nameLengthByFileId(m_db, fileIds);
     for (qint64 fileId : fileIds)
-        if (!names.contains(fileId))
+        if (!files.contains(fileId))
             gone(QStringLiteral("a dropped file is no longer stored"));
 
     const qint64 count = qint64(fileIds.size());
@@ -89,7 +76,7 @@ void CategoryStore::insertEntriesAt(const ResolvedPlace& at, const std::vector<q
     const QString parentKey = foldKey(at.name);
     qint64 position = at.position;
     for (qint64 fileId : fileIds) {
-        const QString& fileName = names[fileId];
+        const QString& fileName = files.find(fileId)->name;
         m_db.execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
                                     "Filename, FilenameKey) values (?, ?, ?, ?, ?, ?, ?)"),
                      {fileId, at.categoryId, position, at.name, parentKey, fileName, foldKey(fileName)});

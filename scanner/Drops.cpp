@@ -105,7 +105,8 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
     if (const qint64 id = store.fileIdOfPath(path))
         return id;
     try {
-        storeDroppedFile(path);
+        const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
+        storeDroppedFile(path, tag.get(), FileInfoTexts::current());
     } catch (const AppError&) {
         return std::nullopt; // a folder, a FIFO, a file gone or unreadable
     }
