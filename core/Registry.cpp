@@ -1,4 +1,7 @@
 #include "core/Registry.h"
+#include <cmath>
+#include <algorithm>
+#include <QLocale>
 #include "platform/SettingsStore.h"
 
 void SaveSettingReg(const QString& app, const QString& section, const QString& key, const QString& value)
@@ -19,6 +22,20 @@ QString readSetting(const Setting::Key& key)
 void writeSetting(const Setting::Key& key, const QString& value)
 {
     SaveSettingReg(kAppPath, kSection, QString::fromLatin1(key.name), value);
+}
+
+double readSettingMeasure(const Setting::Key& key)
+{
+    // Beyond this a stored position or size is no place on any screen: about 1.1 km.
+    constexpr double kLimit = 1e8;
+    const QString text = readSetting(key).trimmed();
+    bool ok = false;
+    double v = QLocale().toDouble(text, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(v))
+        v = QString::fromLatin1(key.defaultValue).toDouble();
+    return std::clamp(v, -kLimit, kLimit);
 }
 
 int readSettingInt(const Setting::Key& key)

@@ -73,3 +73,6 @@ QString readSetting(const Setting::Key& key);
 void writeSetting(const Setting::Key& key, const QString& value);
 // A number read from the store; a text that is not a whole number gives the key's default.
 int readSettingInt(const Setting::Key& key);
+// A window position or size (twips) as stored: the user's number form or the plain one; a text
+// that is not a number gives the key's default, a value past any screen is held at ±1e8.
+double readSettingMeasure(const Setting::Key& key);

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace {
 QPointer<frmDetails>& instance()
@@ -190,36 +191,30 @@ void frmDetails::buildWidgets()
         g->setColumnStretch(3, 1);
     }
 
-    txtSize = line(Frame4, "txtSize");
-    txtQuality = line(Frame4, "txtQuality");
-    txtLength = line(Frame4, "txtLength");
-    txtFrequency = line(Frame4, "txtFrequency");
-    {
-        auto* g = new QGridLayout(Frame4);
-        g->addWidget(Label[6], 0, 0);
-        g->addWidget(txtSize, 0, 1);
-        g->addWidget(Label[7], 1, 0);
-        g->addWidget(txtQuality, 1, 1);
-        g->addWidget(Label[8], 2, 0);
-        g->addWidget(txtLength, 2, 1);
-        g->addWidget(Label[9], 3, 0);
-        g->addWidget(txtFrequency, 3, 1);
-    }
-    txtMode = line(Frame5, "txtMode");
-    txtLayer = line(Frame5, "txtLayer");
-    txtVersion = line(Frame5, "txtVersion");
-    txtLanguage = line(Frame5, "txtLanguage");
-    {
-        auto* g = new QGridLayout(Frame5);
-        g->addWidget(Label[10], 0, 0);
-        g->addWidget(txtMode, 0, 1);
-        g->addWidget(Label[11], 1, 0);
-        g->addWidget(txtLayer, 1, 1);
-        g->addWidget(Label[12], 2, 0);
-        g->addWidget(txtVersion, 2, 1);
-        g->addWidget(Label[14], 3, 0);
-        g->addWidget(txtLanguage, 3, 1);
-    }
+    // The audio facts: two frames of label and field pairs.
+    const auto factsFrame = [&](QWidget* frame, std::initializer_list<std::pair<int, const char*>> rows) {
+        auto* g = new QGridLayout(frame);
+        std::vector<QLineEdit*> fields;
+        int r = 0;
+        for (const auto& [label, name] : rows) {
+            QLineEdit* field = line(frame, name);
+            g->addWidget(Label[label], r, 0);
+            g->addWidget(field, r++, 1);
+            fields.push_back(field);
+        }
+        return fields;
+    };
+    const auto sizeFacts = factsFrame(Frame4, {{6, "txtSize"}, {7, "txtQuality"}, {8, "txtLength"}, {9, "txtFrequency"}});
+    txtSize = sizeFacts[0];
+    txtQuality = sizeFacts[1];
+    txtLength = sizeFacts[2];
+    txtFrequency = sizeFacts[3];
+    const auto streamFacts =
+        factsFrame(Frame5, {{10, "txtMode"}, {11, "txtLayer"}, {12, "txtVersion"}, {14, "txtLanguage"}});
+    txtMode = streamFacts[0];
+    txtLayer = streamFacts[1];
+    txtVersion = streamFacts[2];
+    txtLanguage = streamFacts[3];
     txtComment = new QPlainTextEdit(Frame6);
     txtComment->setObjectName(QStringLiteral("txtComment"));
     txtComment->installEventFilter(this);

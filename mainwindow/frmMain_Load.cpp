@@ -29,21 +29,10 @@
 #include <cmath>
 
 namespace {
-// Beyond this a stored position or size (twips) is no place on any screen: about 1.1 km.
-constexpr double kMeasureLimit = 1e8;
-
-// A position or size as stored: the user's number form, or the plain one. A value past any
-// screen is held at the limit (the window is then moved onto the screen).
+// A position or size as stored, with the precision the window keeps it in.
 double readMeasure(const Setting::Key& key)
 {
-    const QString text = readSetting(key).trimmed();
-    bool ok = false;
-    double v = QLocale().toDouble(text, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v))
-        v = QString::fromLatin1(key.defaultValue).toDouble();
-    return double(float(std::clamp(v, -kMeasureLimit, kMeasureLimit)));
+    return double(float(readSettingMeasure(key)));
 }
 
 // A switch stored as a number: on for any number but 0. A text that is not a number

@@ -64,18 +64,6 @@ constexpr double kButtonLefts[] = {2640, 2940, 3240, 3540, 3840, 6360, 6660};
 constexpr double kClientWidth = 7155;
 constexpr double kClientHeight = 5295;
 
-double readPosition(const Setting::Key& key)
-{
-    const QString text = readSetting(key).trimmed();
-    bool ok = false;
-    double v = QLocale().toDouble(text, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(v))
-        v = QString::fromLatin1(key.defaultValue).toDouble();
-    return v;
-}
-
 QString positionText(double twips)
 {
     QLocale locale;
@@ -350,8 +338,8 @@ void frmPlayer::LoadStrings()
 void frmPlayer::Form_Load()
 {
     G().PlayerOpen = true;
-    move(platform::twipsToPixelsX(readPosition(Setting::WindowLeftPlayer), this),
-         platform::twipsToPixelsY(readPosition(Setting::WindowTopPlayer), this));
+    move(platform::twipsToPixelsX(readSettingMeasure(Setting::WindowLeftPlayer), this),
+         platform::twipsToPixelsY(readSettingMeasure(Setting::WindowTopPlayer), this));
     setSliderQuietly(Slider3, 2500);
     lblPercent->setText(QStringLiteral("100%"));
     ShowElapsed = true;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "support/DragDrop.h"
 #include "DetailsFixture.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -36,20 +37,6 @@ QString picture(const QString& path, const QColor& colour, QSize size = QSize(60
     image.fill(colour);
     image.save(path);
     return path;
-}
-
-void dropFiles(QWidget* target, const QStringList& files)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& f : files)
-        urls << QUrl::fromLocalFile(f);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
 }
 
 QStringList entries(const frmCovers* w)
@@ -173,9 +160,9 @@ private Q_SLOTS:
         QCOMPARE(w->pathPanel->text(), front);
 
         // A drop takes the first file; one that is no picture is refused.
-        dropFiles(w->slots[1].image, {back, third, front});
+        testsupport::dropFiles(w->slots[1].image, {back, third, front});
         QCOMPARE(*(*storedCovers(albumId, interId))[1], back);
-        dropFiles(w->slots[2].image, {text});
+        testsupport::dropFiles(w->slots[2].image, {text});
         QCOMPARE(*(*storedCovers(albumId, interId))[2], QString());
         QVERIFY(!w->slots[2].image->hasPicture());
 
@@ -220,7 +207,7 @@ private Q_SLOTS:
         select(w, QStringLiteral("Bee-Gees - Gold"));
         QVERIFY(w->SelectedInterId != interId);
         QCOMPARE(w->SelectedAlbumId, albumId);
-        dropFiles(w->slots[0].image, {third});
+        testsupport::dropFiles(w->slots[0].image, {third});
         QCOMPARE(*(*storedCovers(albumId, w->SelectedInterId))[0], third);
         QCOMPARE(*(*storedCovers(albumId, interId))[0], QString());
     }
@@ -232,7 +219,7 @@ private Q_SLOTS:
         testsupport::DialogScript dialogs;
         dialogs->textAnswers.push_back(front);
         w->browse_Click(0);
-        dropFiles(w->slots[0].image, {front});
+        testsupport::dropFiles(w->slots[0].image, {front});
         w->image_DblClick();
         QCOMPARE(dialogs->countOf(QStringLiteral("open")), 0);
         QCOMPARE(rowCount("Covers"), 2);

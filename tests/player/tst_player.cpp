@@ -1,3 +1,4 @@
+#include "support/DragDrop.h"
 #include "PlayerFixture.h"
 
 #include <QMenu>
@@ -708,18 +709,9 @@ private Q_SLOTS:
     {
         const QStringList paths = storedSongs(2);
         const QString txt = song(QStringLiteral("notes.txt"));
-        auto drop = [](QWidget* target, const QStringList& files) {
-            QMimeData data;
-            QList<QUrl> urls;
-            for (const QString& f : files)
-                urls << QUrl::fromLocalFile(f);
-            data.setUrls(urls);
-            const QPoint at = target->rect().center();
-            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &enter);
-            QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &dropped);
-            return enter.isAccepted();
+        const auto drop = [](QWidget* target, const QStringList& files) {
+            const auto data = testsupport::fileManagerData(files);
+            return testsupport::dragAndDrop(target, data.get()).entered;
         };
         QVERIFY(drop(w->lstFiles->viewport(), {txt, paths[0]}));
         QCOMPARE(w->list().count(), 0);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/DragDrop.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -36,25 +37,9 @@ QStringList storedNames()
         names << row.at(0).toString();
     return names;
 }
-std::unique_ptr<QMimeData> uriList(const QStringList& paths)
-{
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data->setUrls(urls);
-    return data;
-}
-// Drops `paths` as the file manager would: enter, then drop; whether the drop was accepted.
 bool drop(QWidget* target, const QStringList& paths)
 {
-    const auto data = uriList(paths);
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropEvent);
-    return enter.isAccepted() && dropEvent.isAccepted();
+    return testsupport::dropFiles(target, paths);
 }
 } // namespace
 
