@@ -30,14 +30,19 @@ QLabel* KeyedStatusBar::addPanel(const QString& key, int minimumWidth, int stret
 {
     auto* label = new QLabel(this);
     label->setObjectName(key);
-    label->setMinimumWidth(minimumWidth);
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMouseTracking(true);
     // The stretching panel shows long texts (a path, a scan status) cut rather than
     // widening the window; the others grow with their counts.
-    if (stretch > 0)
+    // In a narrow window it gives up room first, down to a third of its width, so that the
+    // counts stay whole.
+    if (stretch > 0) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(minimumWidth / 3);
+    } else {
+        label->setMinimumWidth(minimumWidth);
+    }
     addPermanentWidget(label, stretch);
     m_panels.insert(key, label);
     m_keys << key;

@@ -23,6 +23,8 @@
 namespace {
 constexpr double kDesignedChkInterpretWidth = 915;
 constexpr double kDesignedChkTitleWidth = 615;
+// The narrowest the search box gets when the filter row runs short of room (pixels).
+constexpr int kLeastSearchWidth = 40;
 
 // Width a list needs to show its first entry ("Alle Laufwerke...") uncut, in twips.
 double comboWidthForFirstEntry(const QComboBox* combo, double twipsPerPixel)
@@ -39,10 +41,38 @@ double comboWidthForFirstEntry(const QComboBox* combo, double twipsPerPixel)
 
 void frmMain::placeFilterRow()
 {
+    const auto px = [this](double twips) { return platform::twipsToPixelsX(twips, this); };
     int buttonsEnd = 0;
     if (QWidget* last = Toolbar1->widgetForAction(Toolbar1->button(QStringLiteral("date"))))
-        buttonsEnd = last->geometry().right() + 6;
-    const int left = std::max(platform::twipsToPixelsX(Layout.cboDrive.left, this), buttonsEnd);
+        buttonsEnd = last->geometry().right() + 3;
+    const int left = std::max(px(Layout.cboDrive.left), buttonsEnd);
+
+    // Widths and gaps from the rules; heights are the controls' own. Where the row would run
+    // past the toolbar's end (this platform's buttons are wider), the search box gives up the
+    // room, so the play pictures stay in sight.
+    const double origin = Layout.cboDrive.left;
+    QWidget* row[] = {cboDrive, cboGenre, cboAlbum, chkInterpret, chkTitle, txtSearch, cmdSearch, cmdPlay, cmdRandomize};
+    const TwipsRect* rects[] = {&Layout.cboDrive,     &Layout.cboGenre, &Layout.cboAlbum,  &Layout.chkInterpret,
+                                &Layout.chkTitle,     &Layout.txtSearch, &Layout.cmdSearch, &Layout.cmdPlay,
+                                &Layout.cmdRandomize};
+    constexpr int kPictureExtra = 2;
+    const int designedWidth = px(Layout.cmdRandomize.left + Layout.cmdRandomize.width - origin) + kPictureExtra;
+    const int room = Toolbar1->width() - left;
+    const int searchWidth = px(Layout.txtSearch.width);
+    const int squeeze = std::clamp(designedWidth - room, 0, std::max(0, searchWidth - kLeastSearchWidth));
+    int rowHeight = 0;
+    for (QWidget* w : row)
+        rowHeight = std::max(rowHeight, w->sizeHint().height());
+    for (std::size_t i = 0; i < std::size(row); ++i) {
+        const TwipsRect& r = *rects[i];
+        const bool picture = row[i] == cmdPlay || row[i] == cmdRandomize;
+        const bool afterSearch = i > 5;
+        const int h = picture ? std::max(platform::twipsToPixelsY(r.height, this), 20) : row[i]->sizeHint().height();
+        const int w = row[i] == txtSearch ? searchWidth - squeeze : px(r.width) + (picture ? kPictureExtra : 0);
+        row[i]->setGeometry(px(r.left - origin) - (afterSearch ? squeeze : 0), (rowHeight - h) / 2, w, h);
+    }
+    FilterRow->setFixedSize(designedWidth - squeeze, rowHeight);
+    Toolbar1->setMinimumHeight(rowHeight + 6);
     FilterRow->move(left, std::max(0, (Toolbar1->height() - FilterRow->height()) / 2));
     FilterRow->raise();
 }
@@ -126,24 +156,6 @@ void frmMain::applyLayout()
         Frame2->label(i)->setGeometry(px(r.left), std::max(0, (Frame2->height() - h) / 2), px(r.width), h);
     }
 
-    // Filter row: widths and gaps from the rules; heights are the controls' own.
-    const double origin = Layout.cboDrive.left;
-    QWidget* row[] = {cboDrive, cboGenre, cboAlbum, chkInterpret, chkTitle, txtSearch, cmdSearch, cmdPlay, cmdRandomize};
-    const TwipsRect* rects[] = {&Layout.cboDrive,     &Layout.cboGenre, &Layout.cboAlbum,  &Layout.chkInterpret,
-                                &Layout.chkTitle,     &Layout.txtSearch, &Layout.cmdSearch, &Layout.cmdPlay,
-                                &Layout.cmdRandomize};
-    int rowHeight = 0;
-    for (QWidget* w : row)
-        rowHeight = std::max(rowHeight, w->sizeHint().height());
-    for (std::size_t i = 0; i < std::size(row); ++i) {
-        const TwipsRect& r = *rects[i];
-        const bool picture = row[i] == cmdPlay || row[i] == cmdRandomize;
-        const int h = picture ? std::max(py(r.height), 20) : row[i]->sizeHint().height();
-        row[i]->setGeometry(px(r.left - origin), (rowHeight - h) / 2, px(r.width) + (picture ? 2 : 0), h);
-    }
-    const int rowWidth = px(Layout.cmdRandomize.left + Layout.cmdRandomize.width - origin) + 4;
-    FilterRow->setFixedSize(rowWidth, rowHeight);
-    Toolbar1->setMinimumHeight(rowHeight + 6);
     placeFilterRow();
 
     // The progress bar lies over the status bar's right end.

@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
 
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSupport.h"
@@ -48,6 +50,27 @@ std::unique_ptr<frmMain> loadedWindow()
         qWarning("main window not exposed");
     QCoreApplication::processEvents();
     return w;
+}
+
+QStringList cutBars(const frmMain& window)
+{
+    QStringList cut;
+    const QRect toolbar = window.Toolbar1->rect();
+    for (const QWidget* control : window.FilterRow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect inToolbar(control->mapTo(window.Toolbar1, QPoint(0, 0)), control->size());
+        if (control->isVisible() && !toolbar.contains(inToolbar))
+            cut << control->objectName();
+    }
+    for (const QString& key : window.StatusBar->keys()) {
+        const QLabel* panel = window.StatusBar->panel(key);
+        if (key != QLatin1String("Scanning")
+            && panel->contentsRect().width() < panel->fontMetrics().horizontalAdvance(panel->text()))
+            cut << QStringLiteral("%1 \"%2\": %3 px for %4 px")
+                       .arg(key, panel->text())
+                       .arg(panel->contentsRect().width())
+                       .arg(panel->fontMetrics().horizontalAdvance(panel->text()));
+    }
+    return cut;
 }
 
 void saveScreenshot(frmMain& window, const QString& name)

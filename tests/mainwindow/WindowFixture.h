@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class frmMain;
@@ -14,6 +15,9 @@ QString storedSetting(const QString& key, bool* present = nullptr);
 void freshState();
 // A loaded, shown main window.
 std::unique_ptr<frmMain> loadedWindow();
+// What of the bars a user cannot see whole: filter-row controls past the toolbar's end,
+// status panels (the stretching one aside) too narrow for their text. Empty when all is whole.
+QStringList cutBars(const frmMain& window);
 // Saves a picture of the window under build/screenshots/.
 void saveScreenshot(frmMain& window, const QString& name);
 

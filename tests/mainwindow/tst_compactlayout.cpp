@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "FileListFixture.h"
 #include "WindowFixture.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -100,6 +101,28 @@ private Q_SLOTS:
         QCOMPARE(w->Layout.Frame2.width, w->Layout.Frame1.width - 150);
         QVERIFY(w->lblOther->geometry().right() < w->Frame2->width());
         saveScreenshot(*w, QStringLiteral("mainwindow_compact.png"));
+    }
+
+    // The filter row ends inside the toolbar (the play pictures in sight) and the counts in
+    // the status bar are whole, in either language.
+    void barsShowEverythingWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("German") << "GER";
+        QTest::newRow("English") << "ENG";
+    }
+    void barsShowEverythingWhole()
+    {
+        QFETCH(QString, language);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), language);
+        for (int i = 0; i < 40; ++i)
+            fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i), .title = QStringLiteral("Title %1").arg(i),
+                              .size = 1048576LL * 2500});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        QCOMPARE(w->grdMp3->Rows(), 41);
+        QCoreApplication::processEvents(); // the status bar lays out its panels again
+        QVERIFY2(cutBars(*w).isEmpty(), qPrintable(cutBars(*w).join(QStringLiteral(", "))));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "FileListFixture.h"
 #include "WindowFixture.h"
 #include "categories/CategoryTree.h"
 #include "core/Globals.h"
@@ -643,6 +644,28 @@ private Q_SLOTS:
         QVERIFY(!G().SuppressReload);
         QVERIFY(G().TreeView == w->TreeView);
         closeSplash();
+    }
+
+    // The filter row ends inside the toolbar (the play pictures in sight) and the counts in
+    // the status bar are whole, in either language.
+    void barsShowEverythingWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("German") << "GER";
+        QTest::newRow("English") << "ENG";
+    }
+    void barsShowEverythingWhole()
+    {
+        QFETCH(QString, language);
+        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), language);
+        for (int i = 0; i < 40; ++i)
+            fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i), .title = QStringLiteral("Title %1").arg(i),
+                              .size = 1048576LL * 2500});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        QCOMPARE(w->grdMp3->Rows(), 41);
+        QCoreApplication::processEvents(); // the status bar lays out its panels again
+        QVERIFY2(cutBars(*w).isEmpty(), qPrintable(cutBars(*w).join(QStringLiteral(", "))));
     }
 };
 
