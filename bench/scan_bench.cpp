@@ -1,13 +1,15 @@
-// Scans a generated collection through the program's own scan (main window offscreen, folder
-// dialog answered by the benchmark) and prints files per second for a full scan into an empty
-// database, a full rescan and a quick scan; beside them, in the same run, TagLib reads the same
-// tags and audio properties of the same files without storing anything.
+// Scans a generated collection through the program's own scan (main window offscreen, Ctrl+S,
+// timed to the final caption, folder dialog answered by the benchmark) and prints files per
+// second for a full scan into an empty database, a full rescan and a quick scan; beside them,
+// in the same run, TagLib reads the same tags and audio properties of the same files without
+// storing anything. Each figure is the median of the rounds; the ratios are to the walk.
 //
-//   scan_bench [--files N] [--keep FOLDER] [--no-log]
+//   scan_bench [--files N] [--rounds R] [--keep FOLDER] [--no-log]
 //
-// The collection: a tone encoded once with lame (and once as wav), written N times with
-// ID3v2.3 and ID3v1 tags around it, in nested artist/album folders with umlauts and other
-// non-ASCII names, and a few broken files (empty, truncated).
+// The collection: a tone encoded once with lame, oggenc and as wav, written N times in nested
+// artist/album folders with umlauts and other non-ASCII names: ID3v2.3 tags (Latin-1 or UTF-16)
+// with an ID3v1 trailer, ID3v2.4 tags (UTF-8), ID3v1 only; a third of the tags with a front
+// cover of 50-200 KB; one file in twenty a wav, one in twenty an ogg; a few broken files.
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -15,17 +17,23 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <taglib/fileref.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/TagObject.h"
+#include "mainwindow/Captions.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
@@ -76,6 +84,53 @@ const char* const kArtists[] = {"Die Ärzte", "Björk", "Motörhead", "Sigur Ró
                                 "Кино", "坂本龍一", "Mötley Crüe", "The Beatles", "Zoë Keating",
                                 "Éric Serra", "Αλκίνοος Ιωαννίδης", "O'Brien", "AC/DC Tribute", "Nena"};
 
+QByteArray bigEndian(quint32 n, bool syncsafe)
+{
+    if (syncsafe)
+        n = ((n << 3) & 0x7F000000) | ((n << 2) & 0x7F0000) | ((n << 1) & 0x7F00) | (n & 0x7F);
+    return QByteArray(1, char(n >> 24)) + char(n >> 16) + char(n >> 8) + char(n);
+}
+
+// A frame of an ID3v2.3 (plain sizes) or ID3v2.4 tag (syncsafe sizes).
+QByteArray frame(const char* id, const QByteArray& body, int version)
+{
+    return QByteArray(id, 4) + bigEndian(quint32(body.size()), version == 4) + QByteArray(2, '\0') + body;
+}
+
+// A text frame: UTF-8 in ID3v2.4; Latin-1 when the text fits, else UTF-16 with BOM in ID3v2.3.
+QByteArray text(const char* id, const QString& value, int version)
+{
+    if (version == 4)
+        return frame(id, QByteArray(1, '\3') + value.toUtf8(), 4);
+    return tagbytes::textFrame(id, value);
+}
+
+// A front cover of `size` bytes (a JPEG header, then noise).
+QByteArray picture(int size, int version, int seed)
+{
+    QByteArray body("\0image/jpeg\0\3\0", 14);
+    QByteArray data("\xFF\xD8\xFF\xE0", 4);
+    data.resize(size);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (int i = 4; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = char(x >> 16);
+    }
+    return frame("APIC", body + data, version);
+}
+
+QByteArray id3v2Tag(int version, const QString& title, const QString& artist, const QString& album,
+                    int pictureBytes, int seed)
+{
+    QByteArray frames = text("TIT2", title, version) + text("TPE1", artist, version) + text("TALB", album, version) +
+                        text("TCON", QStringLiteral("(%1)").arg(seed % 80), version) +
+                        text("TRCK", QString::number(seed % 20 + 1), version);
+    if (pictureBytes > 0)
+        frames += picture(pictureBytes, version, seed);
+    frames += QByteArray(256, '\0'); // padding
+    return QByteArray("ID3", 3) + char(version) + QByteArray(2, '\0') + bigEndian(quint32(frames.size()), true) + frames;
+}
+
 // Writes `count` files under `root`; the number of files written.
 int generate(const QString& root, int count)
 {
@@ -83,16 +138,19 @@ int generate(const QString& root, int count)
     QDir().mkpath(work);
     const QString wav = work + QStringLiteral("/tone.wav");
     const QString mp3 = work + QStringLiteral("/tone.mp3");
+    const QString ogg = work + QStringLiteral("/tone.ogg");
     const QString shortWav = work + QStringLiteral("/short.wav");
-    if (!run(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "4", "pinknoise",
+    if (!run(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "pinknoise",
                                      "vol", "0.3"}) ||
-        !run(QStringLiteral("lame"), {"--quiet", "-b", "192", wav, mp3}) ||
+        !run(QStringLiteral("lame"), {"--quiet", "-b", "160", wav, mp3}) ||
+        !run(QStringLiteral("oggenc"), {"-Q", "-t", "Lied", "-a", "Künstler", "-l", "Album", wav, "-o", ogg}) ||
         !run(QStringLiteral("sox"), {"-n", "-r", "22050", "-c", "1", "-b", "16", shortWav, "synth", "1", "sine", "440"})) {
-        std::fprintf(stderr, "sox or lame failed\n");
+        std::fprintf(stderr, "sox, lame or oggenc failed\n");
         return 0;
     }
     const QByteArray body = readAll(mp3);
     const QByteArray wavBody = readAll(shortWav);
+    const QByteArray oggBody = readAll(ogg);
     QDir(work).removeRecursively();
 
     int written = 0;
@@ -106,17 +164,22 @@ int generate(const QString& root, int count)
                             QLatin1Char('/') + album;
         QDir().mkpath(dir);
         const QString base = dir + QStringLiteral("/%1 - %2").arg(i % 20 + 1, 2, 10, QLatin1Char('0')).arg(title);
+        const int pictureBytes = i % 3 == 0 ? 50 * 1024 + (i * 7919) % (150 * 1024) : 0;
         if (i % 500 == 7) {
             writeAll(base + QStringLiteral(".mp3"), QByteArray()); // empty
         } else if (i % 500 == 11) {
             writeAll(base + QStringLiteral(".mp3"), tagbytes::id3v2(title, artist, album) + body.left(900)); // cut short
         } else if (i % 20 == 19) {
             writeAll(base + QStringLiteral(".wav"), wavBody);
-        } else if (i % 2) {
-            writeAll(base + QStringLiteral(".mp3"),
-                     tagbytes::id3v2(title, artist, album) + body + tagbytes::id3v1(title, artist, album, quint8(i % 80)));
-        } else {
+        } else if (i % 20 == 3) {
+            writeAll(base + QStringLiteral(".ogg"), oggBody);
+        } else if (i % 4 == 1) {
+            writeAll(base + QStringLiteral(".mp3"), id3v2Tag(4, title, artist, album, pictureBytes, i) + body);
+        } else if (i % 4 == 3) {
             writeAll(base + QStringLiteral(".mp3"), body + tagbytes::id3v1(title, artist, album, quint8(i % 80)));
+        } else {
+            writeAll(base + QStringLiteral(".mp3"), id3v2Tag(3, title, artist, album, pictureBytes, i) + body +
+                                                        tagbytes::id3v1(title, artist, album, quint8(i % 80)));
         }
         ++written;
     }
@@ -152,6 +215,15 @@ TagLibFigures taglibWalk(const QString& root)
             TagLib::RIFF::WAV::File file(native.constData(), true, TagLib::AudioProperties::Average);
             if (auto* p = file.audioProperties())
                 f.lengthSum += p->lengthInSeconds();
+        } else if (type == QLatin1String(".ogg")) {
+            TagLib::Ogg::Vorbis::File file(native.constData(), true, TagLib::AudioProperties::Average);
+            if (TagLib::Tag* t = file.tag()) {
+                const auto title = t->title(), artist = t->artist();
+                (void)title;
+                (void)artist;
+            }
+            if (auto* p = file.audioProperties())
+                f.lengthSum += p->lengthInSeconds() + p->bitrate() * 0;
         } else {
             continue;
         }
@@ -160,17 +232,33 @@ TagLibFigures taglibWalk(const QString& root)
     return f;
 }
 
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+QString loadText()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int files = 10000;
+    int rounds = 3;
     QString keep;
     bool log = true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--files" && i + 1 < argc)
             files = QByteArray(argv[++i]).toInt();
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, QByteArray(argv[++i]).toInt());
         else if (a == "--keep" && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--no-log")
@@ -183,28 +271,36 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
     qunsetenv("XDG_DOCUMENTS_DIR");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
 
     const QString root = keep.isEmpty() ? home.path() + QStringLiteral("/Musik") : keep;
     QElapsedTimer clock;
     clock.start();
-    int generated = 0;
     if (!QDir(root).exists() || QDir(root).isEmpty()) {
         QDir().mkpath(root);
-        generated = generate(root, files);
+        const int generated = generate(root, files);
         std::printf("generated %d files in %.1f s under %s\n", generated, clock.elapsed() / 1000.0, qPrintable(root));
     }
 
     const QString dbPath = home.path() + QStringLiteral("/Vellomar.mdb");
-    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb"), dbPath);
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-    auto db = std::make_unique<platform::DbConnection>();
-    QString why;
-    if (!db->open(dbPath, &why)) {
-        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(why));
-        return 1;
-    }
-    G().DbConnection = std::move(db);
+    // A fresh copy of the empty database, opened as the program's connection.
+    auto freshDatabase = [&] {
+        G().DbConnection.reset();
+        QFile::remove(dbPath);
+        QFile::remove(dbPath + QStringLiteral("-wal"));
+        QFile::remove(dbPath + QStringLiteral("-shm"));
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb"), dbPath);
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        auto db = std::make_unique<platform::DbConnection>();
+        QString why;
+        if (!db->open(dbPath, &why)) {
+            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(why));
+            std::exit(1);
+        }
+        G().DbConnection = std::move(db);
+    };
+    freshDatabase();
     G().ID3v2Object = createTagObject();
     writeSetting(Setting::ScanLog, log ? QStringLiteral("1") : QStringLiteral("0"));
 
@@ -215,34 +311,86 @@ int main(int argc, char** argv)
     frmMain window;
     window.showMainWindow();
     window.AfterLoadTimer.stop();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
     QCoreApplication::processEvents();
 
-    auto scan = [&](const char* what, bool quick) {
+    // Ctrl+S as the user presses it; the time runs to the caption the window shows after the scan.
+    // A timer asks for an event every 10 ms: its ticks show how often the window got its events.
+    bool keyWorks = true;
+    auto scan = [&](bool quick, double& eventsPerSecond) {
         window.mnuQuickscan->setChecked(quick);
+        const QString finalCaption = captions::windowTitle();
+        QElapsedTimer t;
+        qint64 endNs = -1;
+        bool started = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&window, &QWidget::windowTitleChanged, [&](const QString& title) {
+                if (title != finalCaption)
+                    started = true;
+                else if (started)
+                    endNs = t.nsecsElapsed();
+            });
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        t.start();
+        if (keyWorks) {
+            QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+            if (!started) {
+                keyWorks = false;
+                std::printf("(Ctrl+S did not reach the window offscreen: the menu command is triggered instead)\n");
+            }
+        }
+        if (!keyWorks)
+            window.mnuScan->trigger();
+        const qint64 total = t.nsecsElapsed();
+        ticker.stop();
+        QObject::disconnect(c);
+        const double s = (endNs > 0 ? endNs : total) / 1e9;
+        eventsPerSecond = ticks / (total / 1e9);
+        return s;
+    };
+
+    std::printf("scan log window: %s; rounds: %d; load before: %s\n", log ? "on" : "off", rounds,
+                qPrintable(loadText()));
+    std::vector<double> walk, full, rescan, quick;
+    double minEvents = 1e9;
+    int stored = 0;
+    TagLibFigures tl;
+    for (int r = 0; r < rounds; ++r) {
+        freshDatabase();
         QElapsedTimer t;
         t.start();
-        scanFromMainWindow(window);
-        const double s = t.nsecsElapsed() / 1e9;
-        const int stored = Db().query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt();
-        std::printf("%-28s %7.2f s  %8.0f files/s  (%d rows)\n", what, s, stored / s, stored);
-        return stored / s;
+        tl = taglibWalk(root);
+        walk.push_back(t.nsecsElapsed() / 1e9);
+        double events = 0;
+        full.push_back(scan(false, events));
+        minEvents = std::min(minEvents, events);
+        stored = Db().query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt();
+        rescan.push_back(scan(false, events));
+        minEvents = std::min(minEvents, events);
+        quick.push_back(scan(true, events));
+        minEvents = std::min(minEvents, events);
+        std::printf("round %d: walk %.2f s, full %.2f s, rescan %.2f s, quick %.2f s (load %s)\n", r + 1, walk.back(),
+                    full.back(), rescan.back(), quick.back(), qPrintable(loadText()));
+    }
+    const int n = tl.files;
+    const double w = median(walk);
+    auto line = [&](const char* what, double s) {
+        std::printf("%-32s %7.2f s  %8.0f files/s  %5.2fx the walk\n", what, s, n / s, w / s);
     };
-    std::printf("scan log window: %s\n", log ? "on" : "off");
-    const double full = scan("full scan, empty database", false);
-    const double rescan = scan("full rescan", false);
-    const double quick = scan("quick scan", true);
-
-    QElapsedTimer t;
-    t.start();
-    const TagLibFigures tl = taglibWalk(root);
-    const double s = t.nsecsElapsed() / 1e9;
-    const double taglib = tl.files / s;
-    std::printf("%-28s %7.2f s  %8.0f files/s  (%d files read, nothing stored)\n", "TagLib read-only walk", s, taglib,
-                tl.files);
-    std::printf("full scan / TagLib walk: %.2f (goal: at least 0.5)\n", full / taglib);
-    std::printf("goals: full scan >= 2000 files/s: %s; quick scan >= 20000 files/s: %s\n",
-                full >= 2000 ? "met" : "MISSED", quick >= 20000 ? "met" : "MISSED");
-    (void)rescan;
+    std::printf("\n%d audio files (%d stored rows), medians of %d rounds:\n", n, stored, rounds);
+    std::printf("%-32s %7.2f s  %8.0f files/s\n", "TagLib read-only walk", w, n / w);
+    line("full scan, empty database", median(full));
+    line("full rescan", median(rescan));
+    line("quick rescan", median(quick));
+    std::printf("window events during the scans: at least %.0f per second\n", minEvents);
+    std::printf("goals: full scan >= 1.0x the walk: %s; quick rescan >= 5x: %s\n",
+                w / median(full) >= 1.0 ? "met" : "MISSED", w / median(quick) >= 5.0 ? "met" : "MISSED");
+    std::printf("load after: %s\n", qPrintable(loadText()));
     G().DbConnection.reset();
     return 0;
 }

@@ -58,10 +58,11 @@ void ProcessPool::startQueued()
 
         Running* raw = run.get();
         // A chatty tool (progress lines) must not fill memory: only the end is kept.
-        auto keepTail = [](QByteArray& kept, const QByteArray& more) {
+        const qsizetype limit = job.request.keptOutput > 0 ? job.request.keptOutput : qsizetype(kKeptOutput);
+        auto keepTail = [limit](QByteArray& kept, const QByteArray& more) {
             kept += more;
-            if (kept.size() > kKeptOutput)
-                kept = kept.right(kKeptOutput);
+            if (kept.size() > limit)
+                kept = kept.right(limit);
         };
         connect(p, &QProcess::readyReadStandardOutput, this,
                 [raw, keepTail] { keepTail(raw->result.standardOutput, raw->process->readAllStandardOutput()); });

@@ -22,6 +22,8 @@ struct ProcessRequest {
     QString workingDirectory;    // empty: the program's own
     QStringList extraEnvironment; // "NAME=value"
     int timeoutMs = 120000;      // a hung tool is ended after this
+    // How many bytes of each output's end a ProcessPool keeps; 0: its default tail.
+    qsizetype keptOutput = 0;
 };
 
 // Runs a program with an argument list and waits for it.

@@ -6,12 +6,17 @@
 #include "core/TextIds.h"
 #include "core/Startup.h"
 #include "platform/Database.h"
+#include "platform/ProcessPool.h"
 #include "platform/ProcessRunner.h"
 #include "scanner/FileStore.h"
 #include "scanner/OggListing.h"
 #include "scanner/OggStore.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <deque>
+#include <limits>
+#include <memory>
 #include <QStandardPaths>
 #include <optional>
 
@@ -73,81 +78,11 @@ QString toolOnPath(const QString& setting, const QString& name)
     return found.isEmpty() ? name : found;
 }
 
-struct ToolRun {
-    enum Outcome { Done, TimedOut, Stopped } outcome = Done;
-    QString output; // empty when the tool could not run
-};
-
-// One run of a tool while the window keeps working; the scan's cancel ends it at once.
-ToolRun runTool(const QString& program, const QStringList& arguments, OggPassHost& host)
-{
-    platform::ProcessRequest request;
-    request.program = program;
-    request.arguments = arguments;
-    request.extraEnvironment = {QStringLiteral("LC_ALL=C.UTF-8")};
-    request.timeoutMs = toolTimeout();
-    const platform::ProcessResult result =
-        platform::runProcessResponsive(request, [&host] { return host.scanCancelled(); });
-    if (result.stopped)
-        return {ToolRun::Stopped, {}};
-    if (result.timedOut)
-        return {ToolRun::TimedOut, {}};
-    return {ToolRun::Done, result.started ? QString::fromUtf8(result.standardOutput) : QString()};
-}
-
 // A file of a group as the tools described it, or why it is left out.
 struct GroupFile {
     OggListedFile listed;
     std::optional<SkipReason> skip;
 };
-
-// Describes `group` into `out`: stream facts from the information tool, tags from the
-// comment tool. False when the scan was cancelled while a tool ran (nothing is kept then).
-bool describe(const QStringList& group, OggPassHost& host, std::vector<GroupFile>& out)
-{
-    // "--" ends the options, so a name that starts with "-" stays a name.
-    const ToolRun info = runTool(oggInfoProgram(), QStringList{QStringLiteral("--")} + group, host);
-    if (info.outcome == ToolRun::Stopped)
-        return false;
-    if (info.outcome == ToolRun::TimedOut) {
-        if (group.size() == 1) {
-            out.push_back({{}, SkipReason::TimedOut});
-            out.back().listed.facts.path = group.first();
-            return true;
-        }
-        // One slow file must not cost the others: each is tried alone.
-        for (const QString& path : group)
-            if (!describe({path}, host, out))
-                return false;
-        return true;
-    }
-    const std::vector<OggListedFile> listed = parseOggListing(info.output, group);
-    for (const QString& path : group) {
-        GroupFile file;
-        const auto it = std::find_if(listed.begin(), listed.end(),
-                                     [&](const OggListedFile& l) { return l.facts.path == path; });
-        if (it == listed.end() || !it->described()) {
-            // Names the tool could not open at all get no entry in its listing.
-            file.listed.facts.path = path;
-            file.skip = SkipReason::Unreadable;
-            out.push_back(std::move(file));
-            continue;
-        }
-        file.listed = *it;
-        // Escaped, so that a line break inside a comment cannot start another field.
-        const ToolRun comments = runTool(
-            vorbisCommentProgram(), {QStringLiteral("-l"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("--"), path},
-            host);
-        if (comments.outcome == ToolRun::Stopped)
-            return false;
-        if (comments.outcome == ToolRun::TimedOut)
-            file.skip = SkipReason::TimedOut;
-        else
-            applyComments(comments.output, file.listed.facts);
-        out.push_back(std::move(file));
-    }
-    return true;
-}
 
 // Stores one described file; false when it is left out. A value that does not parse never
 // ends the pass; a failing store (the database itself) does.
@@ -166,6 +101,110 @@ bool store(OggFileFacts& facts, FileStore& fileStore, OggPassHost& host)
         host.logUnreadableValue(facts.path, what);
     return true;
 }
+
+// Describes groups of files with up to one tool run per core at once. Each file of a group
+// gets exactly one result, in the group's order, as describe() gives it.
+class ParallelDescriber {
+public:
+    explicit ParallelDescriber(int maxRunning) : m_pool(maxRunning) { }
+
+    struct Group {
+        QStringList files;
+        std::vector<GroupFile> described; // one per file, in the order of `files`
+        int pending = 0;
+        bool done() const { return pending == 0; }
+    };
+
+    // Starts describing `files`; the group's results fill in as its tools end.
+    std::shared_ptr<Group> start(const QStringList& files)
+    {
+        auto group = std::make_shared<Group>();
+        group->files = files;
+        group->described.resize(std::size_t(files.size()));
+        group->pending = int(files.size());
+        std::vector<int> all(std::size_t(files.size()));
+        for (int i = 0; i < int(files.size()); ++i)
+            all[std::size_t(i)] = i;
+        describeInfo(group, all);
+        return group;
+    }
+
+private:
+    static platform::ProcessRequest request(const QString& program, const QStringList& arguments)
+    {
+        platform::ProcessRequest r;
+        r.program = program;
+        r.arguments = arguments;
+        r.extraEnvironment = {QStringLiteral("LC_ALL=C.UTF-8")};
+        r.timeoutMs = toolTimeout();
+        r.keptOutput = std::numeric_limits<int>::max(); // the whole listing is read
+        return r;
+    }
+
+    static void finishFile(Group& group, int index, std::optional<SkipReason> skip)
+    {
+        GroupFile& file = group.described[std::size_t(index)];
+        if (file.listed.facts.path.isEmpty())
+            file.listed.facts.path = group.files.at(index);
+        file.skip = skip;
+        --group.pending;
+    }
+
+    void describeInfo(const std::shared_ptr<Group>& group, const std::vector<int>& indexes)
+    {
+        QStringList paths;
+        for (int i : indexes)
+            paths << group->files.at(i);
+        // "--" ends the options, so a name that starts with "-" stays a name.
+        m_pool.enqueue(request(oggInfoProgram(), QStringList{QStringLiteral("--")} + paths),
+                       [this, group, indexes, paths](const platform::ProcessResult& result) {
+                           if (result.timedOut) {
+                               if (indexes.size() == 1) {
+                                   finishFile(*group, indexes.front(), SkipReason::TimedOut);
+                                   return;
+                               }
+                               // One slow file must not cost the others: each is tried alone.
+                               for (int i : indexes)
+                                   describeInfo(group, {i});
+                               return;
+                           }
+                           const QString output =
+                               result.started ? QString::fromUtf8(result.standardOutput) : QString();
+                           const std::vector<OggListedFile> listed = parseOggListing(output, paths);
+                           for (int i : indexes) {
+                               const QString& path = group->files.at(i);
+                               const auto it = std::find_if(listed.begin(), listed.end(), [&](const OggListedFile& l) {
+                                   return l.facts.path == path;
+                               });
+                               // Names the tool could not open at all get no entry in its listing.
+                               if (it == listed.end() || !it->described()) {
+                                   finishFile(*group, i, SkipReason::Unreadable);
+                                   continue;
+                               }
+                               group->described[std::size_t(i)].listed = *it;
+                               describeComments(group, i);
+                           }
+                       });
+    }
+
+    void describeComments(const std::shared_ptr<Group>& group, int index)
+    {
+        // Escaped, so that a line break inside a comment cannot start another field.
+        m_pool.enqueue(request(vorbisCommentProgram(), {QStringLiteral("-l"), QStringLiteral("-R"), QStringLiteral("-e"),
+                                                        QStringLiteral("--"), group->files.at(index)}),
+                       [group, index](const platform::ProcessResult& result) {
+                           if (result.timedOut) {
+                               finishFile(*group, index, SkipReason::TimedOut);
+                               return;
+                           }
+                           applyComments(result.started ? QString::fromUtf8(result.standardOutput) : QString(),
+                                         group->described[std::size_t(index)].listed.facts);
+                           finishFile(*group, index, std::nullopt);
+                       });
+    }
+
+    platform::ProcessPool m_pool; // last: ends its runs before the groups go
+};
 } // namespace
 
 ScopedOggPassHost::ScopedOggPassHost(OggPassHost& host) : m_previous(currentHost())
@@ -219,25 +258,46 @@ void runOggPass(const QStringList& files, OggPassHost& host)
     FileStore& fileStore = host.fileStore();
     int done = 0;
 
-    for (int first = 0; first < total; first += kGroupSize) {
-        if (host.scanCancelled())
-            return;
-        QCoreApplication::processEvents();
-
-        QStringList group;
-        for (int i = first; i < std::min(first + kGroupSize, total); ++i) {
-            if (!host.quickScan() || !fileStore.isStored(files.at(i)))
-                group << files.at(i);
+    // The tools describe several groups at once (one run per core); the groups are stored
+    // one after the other in the order of the queue, so the ids are those of a pass group by group.
+    const int cores = platform::ProcessPool::coreCount();
+    ParallelDescriber describer(cores);
+    std::deque<std::shared_ptr<ParallelDescriber::Group>> inFlight;
+    int next = 0;
+    auto startGroups = [&] {
+        while (next < total && int(inFlight.size()) < 2 * cores) {
+            QStringList group;
+            for (int i = next; i < std::min(next + kGroupSize, total); ++i) {
+                if (!host.quickScan() || !fileStore.isStored(files.at(i)))
+                    group << files.at(i);
+            }
+            next = std::min(next + kGroupSize, total);
+            if (!group.isEmpty())
+                inFlight.push_back(describer.start(group));
         }
-        if (group.isEmpty())
-            continue;
+    };
+    // Wakes the wait below now and then, so that cancel is seen while the tools run.
+    QTimer wake;
+    wake.start(20);
 
+    while (true) {
+        if (host.scanCancelled())
+            return; // the groups not stored yet are left as if not begun; their tools are ended
+        QCoreApplication::processEvents();
+        startGroups();
+        if (inFlight.empty())
+            break;
         host.setScanningText(GetResString(TextId::AddingOggFiles));
-        std::vector<GroupFile> described;
-        if (!describe(group, host, described))
-            return; // cancelled while a tool ran: the group is left as if not begun
+        const std::shared_ptr<ParallelDescriber::Group> group = inFlight.front();
+        while (!group->done()) {
+            if (host.scanCancelled())
+                return;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        inFlight.pop_front();
+        startGroups();
 
-        for (GroupFile& file : described) {
+        for (GroupFile& file : group->described) {
             OggFileFacts& facts = file.listed.facts;
             if (!file.skip && store(facts, fileStore, host))
                 host.logStoredFile(facts.path, facts.size.toLongLong(), facts.length.toLongLong());

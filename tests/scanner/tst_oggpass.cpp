@@ -110,6 +110,20 @@ class OggPassTest : public QObject {
                     runs << line.toInt() - 1;
         return runs;
     }
+    // The files per run, largest first: groups are described side by side, in no fixed order.
+    QList<int> toolRunSizes() const
+    {
+        QList<int> runs = toolRuns();
+        std::sort(runs.begin(), runs.end(), std::greater<int>());
+        return runs;
+    }
+    static QStringList pathsInIdOrder()
+    {
+        QStringList paths;
+        for (const auto& row : Db().query(QStringLiteral("SELECT Path FROM Files ORDER BY File_id")))
+            paths << row.at(0).toString();
+        return paths;
+    }
     static int storedDataLength(const QString& path)
     {
         QString out;
@@ -230,8 +244,9 @@ private Q_SLOTS:
             files << makeOgg(QStringLiteral("Artist %1 - Title %1.ogg").arg(i));
         PassRecorder host;
         runOggPass(files, host);
-        QCOMPARE(toolRuns(), (QList<int>{10, 10, 5}));
-        QCOMPARE(host.stored.size(), 25);
+        QCOMPARE(toolRunSizes(), (QList<int>{10, 10, 5}));
+        QCOMPARE(host.stored, files);
+        QCOMPARE(pathsInIdOrder(), files); // ids in the order of the queue
         QCOMPARE(fileRows(), 25);
         QList<int> expected;
         for (int i = 1; i <= 25; ++i)
@@ -374,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(fileRows(), 0);
     }
 
-    void cancelStopsAfterTheRunningGroup()
+    void cancelStopsAfterTheGroupBeingStored()
     {
         QStringList files;
         for (int i = 0; i < 15; ++i)
@@ -382,8 +397,10 @@ private Q_SLOTS:
         PassRecorder host;
         host.cancelAfter = 3; // pressed while the first group is stored
         runOggPass(files, host);
-        QCOMPARE(toolRuns(), QList<int>{10});
+        // The second group may have been described meanwhile; it is not stored.
+        QCOMPARE(toolRunSizes().first(), 10);
         QCOMPARE(fileRows(), 10);
+        QCOMPARE(pathsInIdOrder(), files.mid(0, 10));
         QVERIFY(!host.ended); // the panels keep their last times
     }
 
@@ -410,7 +427,7 @@ private Q_SLOTS:
 
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
         QCOMPARE(fileRows(), 12);
-        QCOMPARE(toolRuns(), (QList<int>{10, 3}));
+        QCOMPARE(toolRunSizes(), (QList<int>{10, 3}));
         QCOMPARE(rowOf(good.at(11)).value(0, 0).toString(), QStringLiteral("Song 11"));
         QCOMPARE(rowOf(good.at(11)).value(0, 1).toString(), QStringLiteral("Band"));
         frmScanLog* log = scanLogWindow();
@@ -514,7 +531,7 @@ private Q_SLOTS:
         QStringList good = files;
         good.removeAt(4);
         QCOMPARE(host.stored, good);
-        QCOMPARE(toolRuns(), (QList<int>{10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(toolRunSizes(), (QList<int>{10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
         QCOMPARE(host.progress.size(), 10);
     }
 
