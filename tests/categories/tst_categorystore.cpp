@@ -13,22 +13,6 @@ qint64 addFile(const QString& name)
     return Db().lastInsertId();
 }
 
-// Every row of both tables, as text, in id order.
-QStringList tableDump()
-{
-    QStringList rows;
-    for (const QString& sql : {QStringLiteral("Select * from Categories order by Category_id"),
-                               QStringLiteral("Select * from FileCategories order by FileCategory_id")}) {
-        for (const auto& row : Db().query(sql)) {
-            QStringList cells;
-            for (const QVariant& v : row)
-                cells << v.toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
-}
-
 // (File_id, position) of a category's entries in position order.
 QList<QPair<qint64, qint64>> entries(qint64 categoryId)
 {
@@ -167,7 +151,7 @@ private Q_SLOTS:
         const qint64 first = Db().query(QStringLiteral("Select min(FileCategory_id) from FileCategories"))
                                  .value(0, 0)
                                  .toLongLong();
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         Db().execute(QStringLiteral("Create temp trigger forced %1 begin select raise(abort, 'forced'); end").arg(trigger));
         QVERIFY_THROWS_EXCEPTION(platform::DbError, [&] {
             switch (command) {
@@ -180,7 +164,7 @@ private Q_SLOTS:
             }
         }());
         Db().execute(QStringLiteral("Drop trigger forced"));
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
         QVERIFY(!Db().inTransaction());
     }
 };

@@ -25,25 +25,7 @@ using namespace fixture;
 
 namespace {
 
-qint64 scalar(const QString& sql, const QVariantList& params = {})
-{
-    return Db().query(sql, params).value(0, 0).toLongLong();
-}
-
-// Every row of both tables as text, in id order.
-QStringList tableDump()
-{
-    QStringList rows;
-    for (const QString& sql : {QStringLiteral("Select * from Categories order by Category_id"),
-                               QStringLiteral("Select * from FileCategories order by FileCategory_id")})
-        for (const auto& row : Db().query(sql)) {
-            QStringList cells;
-            for (const QVariant& v : row)
-                cells << v.toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-    return rows;
-}
+using testsupport::scalar;
 
 QList<qint64> entryFiles(qint64 categoryId)
 {
@@ -215,7 +197,7 @@ private Q_SLOTS:
 
     void deleteContentAsksFirst()
     {
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         script->messageAnswers = {platform::MsgResult::No};
         select(QStringLiteral("CAT_Rock"));
         w->mnuDeleteContent->trigger();
@@ -225,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(asked.title, QStringLiteral("Löschen bestätigen"));
         QCOMPARE(asked.icon, platform::MsgIcon::Question);
         QCOMPARE(asked.buttons, platform::MsgButtons::YesNo);
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
 
         script->messageAnswers = {platform::MsgResult::Yes};
         select(QStringLiteral("CAT_Rock"));
@@ -242,19 +224,19 @@ private Q_SLOTS:
 
     void deleteTheWholeLibrary()
     {
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         script->messageAnswers = {platform::MsgResult::No};
         select(QStringLiteral("Parent"));
         w->mnuDeleteContent->trigger();
         QCOMPARE(script->last("message")->message.text,
                  QStringLiteral("Der gesamte Inhalt des Baumes wird gelöscht!\nMöchten Sie fortfahren?"));
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
         QVERIFY(node(QStringLiteral("CAT_Rock")));
 
         script->messageAnswers = {platform::MsgResult::Yes};
         select(QStringLiteral("Parent"));
         w->mnuDeleteContent->trigger();
-        QCOMPARE(tableDump(), QStringList{});
+        QCOMPARE(testsupport::categoryTablesDump(), QStringList{});
         QCOMPARE(tree()->nodeCount(), 1);
         QVERIFY(node(QStringLiteral("Parent"))->isExpanded());
     }
@@ -285,13 +267,13 @@ private Q_SLOTS:
 
     void aFailingStatementChangesNothingAndIsReported()
     {
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         Db().execute(QStringLiteral("Create temp trigger forced before update of [Position] on FileCategories "
                                     "begin select raise(abort, 'forced'); end"));
         select(entryKey(rock, 1));
         w->mnuDelete->trigger();
         Db().execute(QStringLiteral("Drop trigger forced"));
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
         QCOMPARE(script->countOf(QStringLiteral("message")), 1);
         QVERIFY(script->last("message")->message.text.contains(QStringLiteral("forced")));
     }

@@ -28,25 +28,7 @@ using namespace fixture;
 
 namespace {
 
-qint64 scalar(const QString& sql, const QVariantList& params = {})
-{
-    return Db().query(sql, params).value(0, 0).toLongLong();
-}
-
-// Every row of both category tables, in id order.
-QStringList tableDump()
-{
-    QStringList rows;
-    for (const QString& sql : {QStringLiteral("Select * from Categories order by Category_id"),
-                               QStringLiteral("Select * from FileCategories order by FileCategory_id")})
-        for (const auto& row : Db().query(sql)) {
-            QStringList cells;
-            for (const QVariant& v : row)
-                cells << v.toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-    return rows;
-}
+using testsupport::scalar;
 
 // A file's short name: "A" for "A - Song.mp3", "Neu" for "Neu.mp3".
 QString shortName(const QString& name)
@@ -342,7 +324,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         const QString before = library();
         QCOMPARE(before, QStringLiteral("Jazz: F A | Leer: | Rock: A B C D E"));
-        const QStringList dumpBefore = tableDump();
+        const QStringList dumpBefore = testsupport::categoryTablesDump();
         const qint64 filesBefore = scalar(QStringLiteral("Select count(*) from Files"));
 
         const std::unique_ptr<QMimeData> data = sourceData(source);
@@ -358,7 +340,7 @@ private Q_SLOTS:
             QVERIFY(!r.moveAccepted);
             QVERIFY(!r.dropAccepted);
             QCOMPARE(r.indicator.where, DropIndicator::Where::None);
-            QCOMPARE(tableDump(), dumpBefore);
+            QCOMPARE(testsupport::categoryTablesDump(), dumpBefore);
             QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), filesBefore);
             return;
         }
@@ -463,7 +445,7 @@ private Q_SLOTS:
     // A drop from outside that names no file of this machine, and a drop with no data of ours.
     void dropsWithoutFilesAreIgnored()
     {
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         QMimeData remote;
         remote.setUrls({QUrl(QStringLiteral("https://example.org/song.mp3"))});
         QMimeData text;
@@ -472,7 +454,7 @@ private Q_SLOTS:
             const DragResult r = dragTo(data, pointOf(entryKey(rock, 2)));
             QVERIFY(!r.dropAccepted);
         }
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
     }
 
     void aPlaylistNameTakenTwice()
@@ -548,12 +530,12 @@ private Q_SLOTS:
                                     "SELECT RAISE(ABORT, 'forced') WHERE (SELECT count(*) FROM Written) >= 2; END"));
         Db().execute(QStringLiteral("CREATE TEMP TRIGGER FailUpdate BEFORE UPDATE OF Category_id ON main.FileCategories "
                                     "BEGIN SELECT RAISE(ABORT, 'forced'); END"));
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         const QString key = targetKey(target);
         const DragResult r = dragTo(data.get(), pointOf(key));
         QVERIFY(r.moveAccepted);
         QVERIFY(r.dropAccepted);
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
         QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: | Rock: A B C D E"));
         QCOMPARE(tree()->node(QStringLiteral("CAT_Rock"))->childCount(), 5);
         Db().execute(QStringLiteral("DROP TRIGGER FailInsert"));
@@ -591,7 +573,7 @@ private Q_SLOTS:
         QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu Zwei | Rock: A B C D E"));
 
         G().ScanRunning = true;
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         for (const QString& name : {QStringLiteral("Neu.mp3"), QStringLiteral("Liste.m3u")}) {
             const DragResult r = dragTo(fileManagerDrag({at(name)}).get(), pointOf(QStringLiteral("CAT_Leer")));
             QVERIFY(!r.moveAccepted && !r.dropAccepted);
@@ -608,9 +590,9 @@ private Q_SLOTS:
         const auto data = fileListDrag({QStringLiteral("C"), QStringLiteral("A")});
         QVERIFY(data);
         Db().execute(QStringLiteral("Delete from Files where File_id = ?"), {file["A"]});
-        const QStringList before = tableDump();
+        const QStringList before = testsupport::categoryTablesDump();
         dragTo(data.get(), pointOf(QStringLiteral("CAT_Leer")));
-        QCOMPARE(tableDump(), before);
+        QCOMPARE(testsupport::categoryTablesDump(), before);
     }
 
     // The drag's own data names the dragged entry: what the window remembered of the last

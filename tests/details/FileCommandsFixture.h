@@ -38,10 +38,7 @@ inline bool makeMp3(const QString& path)
     return ok;
 }
 
-inline qint64 scalar(const QString& sql, const QVariantList& params = {})
-{
-    return Db().query(sql, params).value(0, 0).toLongLong();
-}
+using testsupport::scalar;
 
 struct Session {
     QTemporaryDir music;

@@ -43,10 +43,7 @@ inline std::vector<std::pair<qint64, qint64>> entriesOf(const QString& category)
     return out;
 }
 
-inline qint64 scalar(const QString& sql, const QVariantList& params = {})
-{
-    return Db().query(sql, params).value(0, 0).toLongLong();
-}
+using testsupport::scalar;
 
 // Entries whose file row is gone.
 inline qint64 orphanEntries()

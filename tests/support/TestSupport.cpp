@@ -209,4 +209,24 @@ void openFreshDatabase(const QString& path)
     G().DbConnection = std::move(db);
 }
 
+qint64 scalar(const QString& sql, const QVariantList& params)
+{
+    return Db().query(sql, params).value(0, 0).toLongLong();
+}
+
+QStringList categoryTablesDump()
+{
+    QStringList rows;
+    for (const QString& sql : {QStringLiteral("Select * from Categories order by Category_id"),
+                               QStringLiteral("Select * from FileCategories order by FileCategory_id")}) {
+        for (const auto& row : Db().query(sql)) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << v.toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
 } // namespace testsupport

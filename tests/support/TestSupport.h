@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -116,6 +117,11 @@ private:
 int run(const QString& program, const QStringList& args, QString* output = nullptr);
 // Makes a new store from the program's template at `path` and opens G().DbConnection on it.
 void openFreshDatabase(const QString& path);
+
+// The first value of a query's first row on the program's database.
+qint64 scalar(const QString& sql, const QVariantList& params = {});
+// Every row of the category tables (Categories, then FileCategories) as text, in id order.
+QStringList categoryTablesDump();
 
 } // namespace testsupport
 
