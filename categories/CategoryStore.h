@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -131,6 +132,28 @@ public:
     };
     NewCategory addPlaylistCategory(const QString& baseName, const std::vector<qint64>& fileIds);
 
+    // ---- The new category from the player's list and the library file (CategoryStore_Library.cpp)
+    // Adds a category named exactly `name` with one entry for each path that Files holds, in
+    // list order at positions 1..n; paths without a row are skipped. Refuses (nullopt) only
+    // the empty text (Empty) and a name stored already, letter case ignored (Duplicate).
+    std::optional<qint64> addCategoryWithPaths(const QString& name, const QStringList& paths, NameCheck* why = nullptr);
+    // Every category's name in the order of their ids.
+    QStringList libraryCategoryNames();
+    struct LibraryEntry {
+        qint64 position = 0;
+        QString parent;
+        QString fileName;
+        QString path; // Files.Path
+    };
+    // Every entry whose file row exists, category by category in id order, by position.
+    void forEachLibraryEntry(const std::function<void(const LibraryEntry&)>& onEntry);
+    // The first of `wanted`, `wanted`1, `wanted`2, ... that no category has and that is not
+    // among `takenKeys` (names folded by platform::foldKey), letter case ignored.
+    QString freeCategoryName(const QString& wanted, const QSet<QString>& takenKeys);
+    // Adds a category with entries for these files at positions 1..n in this order, each
+    // Filename its file's Name; ids without a Files row are skipped. The new id.
+    qint64 insertCategoryWithEntries(const QString& name, const std::vector<qint64>& fileIds);
+
 private:
     void renumberInTransaction(qint64 categoryId);
     struct ResolvedPlace {
@@ -143,6 +166,7 @@ private:
     qint64 lastPosition(qint64 categoryId);
     void keepDense(qint64 categoryId);
     void insertEntriesAt(const ResolvedPlace& at, const std::vector<qint64>& fileIds, DropDone& done);
+    void insertEntries(qint64 categoryId, const QString& name, const std::vector<qint64>& fileIds);
 
     platform::DbConnection& m_db;
 };

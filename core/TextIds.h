@@ -375,4 +375,24 @@ inline constexpr int PlayerTipNext = 608;
 inline constexpr int PlayerTipMainWindow = 609;
 inline constexpr int PlayerTipMinimize = 610;
 
+// New category from the player's list (frmCategoryName) and the category library file; own
+// texts 860 to 869; ButtonCancel above too.
+inline constexpr int ButtonFinish = 104;
+inline constexpr int CategoryNameEmpty = 307;
+inline constexpr int CategoryNameCannotFinishTitle = 308;
+inline constexpr int CategoryNameTaken = 309;
+inline constexpr int CategoryNameNotSavedTitle = 310;
+inline constexpr int CategoryNameTitle = 311;
+inline constexpr int LibraryFileFilter = 365;
+inline constexpr int LibraryFilesNotAdded = 366;
+inline constexpr int LibraryFilesNotFound = 367;
+inline constexpr int LibraryNoticeTitle = 368;
+inline constexpr int LibraryNotWritten = 860;
+inline constexpr int LibraryNotRead = 861;
+inline constexpr int LibraryExportFailedTitle = 862;
+inline constexpr int LibraryImportFailedTitle = 863;
+inline constexpr int LibraryImporting = 864;
+inline constexpr int LibraryLinesUnreadable = 865;
+inline constexpr int LibraryExporting = 866;
+
 } // namespace TextId

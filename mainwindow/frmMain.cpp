@@ -78,6 +78,7 @@ frmMain::frmMain()
     attachFileList();
     attachListCommands();
     attachTreeCommands();
+    attachLibraryCommands();
     attachChartCommands();
     acceptFileDrops(*this);
     connectFileCommands(*this);

@@ -27,6 +27,7 @@ class FlexGrid;
 class QToolButton;
 class CategoryTree;
 class KeyedStatusBar;
+class LibraryCommands;
 class KeyedToolBar;
 class LetterBar;
 class FilterControls;
@@ -213,6 +214,9 @@ public:
     // The tree as a drop target (frmMain_TreeCommands.cpp).
     std::shared_ptr<TreeDrop> TreeDrops;
     void attachTreeDrops();
+    // The category library file's export and import.
+    std::shared_ptr<LibraryCommands> LibraryEvents;
+    void attachLibraryCommands();
     // Charts and their options (frmMain_ChartCommands.cpp). The open chart window, if any.
     QPointer<frmChart> ChartWindow;
     void attachChartCommands();

@@ -1,5 +1,6 @@
 // The player window: controls, layout, texts, opening and closing, picture buttons, drops.
 #include "player/frmPlayer.h"
+#include "categories/frmCategoryName.h"
 #include "core/TextIds.h"
 
 #include "core/Globals.h"
@@ -84,8 +85,10 @@ QStringList localFiles(const QMimeData* data)
 
 frmPlayer& Player()
 {
-    if (!instance())
+    if (!instance()) {
         instance() = new frmPlayer; // lives as long as the program, as the window object does
+        instance()->setCategoryDialog([](frmPlayer& owner) { showCategoryNameDialog(&owner, owner.colFiles()); });
+    }
     return *instance();
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The category library file (.vlb): "#Categories", one category name a line, "#Files", then
+// one line "Position,Parent,Filename,Path" per entry. Written as UTF-8 with CR LF; read as
+// UTF-8 or, where a line is no valid UTF-8, Windows-1252, with CR, LF or CR LF line ends.
+// Nothing in the format is quoted, so a line break inside a name or path is written as its
+// control picture (U+240D, U+240A) and read back as the break.
+namespace LibraryFile {
+
+// Builds a file line by line.
+class Writer {
+public:
+    Writer();
+    void category(const QString& name);
+    // The "#Files" line; once, after the last category.
+    void beginEntries();
+    void entry(qint64 position, const QString& parent, const QString& fileName, const QString& path);
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    void line(const QString& text);
+    QByteArray m_bytes;
+};
+
+struct Entry {
+    QString position; // as written; a whole number in a well-formed file
+    QString parent;
+    QString fileName;
+    QString path;
+};
+
+struct Contents {
+    QStringList categories;       // in file order, duplicates and blanks kept
+    std::vector<Entry> entries;   // in file order
+    int unreadableLines = 0;      // entry lines with fewer than three commas
+};
+
+// Reads a whole file. Lines before the first section line are ignored; empty lines too.
+Contents parse(const QByteArray& bytes);
+
+// Splits one entry line. `Position` ends at the first comma. `Parent` is the longest of
+// `categoryNames` (letter case ignored) that the rest begins with, followed by a comma, else
+// the text up to the second comma. Of the rest, `Path` is an absolute path whose last
+// component equals the `Filename` before it; where no comma gives such a pair, the last comma
+// splits them. False for a line with too few commas.
+bool splitEntry(const QString& line, const QStringList& categoryNames, Entry& out);
+
+// The same with the names already folded (QString::toCaseFolded) into a set, for many lines.
+class EntrySplitter {
+public:
+    explicit EntrySplitter(const QStringList& categoryNames);
+    bool split(const QString& line, Entry& out) const;
+
+private:
+    QStringList m_folded; // sorted, for binary search
+};
+
+} // namespace LibraryFile
