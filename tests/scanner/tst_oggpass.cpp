@@ -280,7 +280,7 @@ private Q_SLOTS:
         QFile::remove(m_runLog);
         PassRecorder full;
         runOggPass(files, full);
-        QCOMPARE(toolRuns(), (QList<int>{10, 5}));
+        QCOMPARE(toolRunSizes(), (QList<int>{10, 5}));
         QCOMPARE(fileRows(), 15);
     }
 
