@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "mainwindow/FileListModel.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
@@ -109,12 +110,14 @@ int main(int argc, char** argv)
         }
         db.commit();
     }
-    G().GridPaths.clear();
+    FileListModel listing; // the main window's file list
+    std::vector<FileListRow> listedRows(std::size_t(kList));
     G().SelectedRows.clear();
     for (int i = 0; i < kList; ++i) {
-        G().GridPaths.add(i + 1, listed[i]);
+        listedRows[std::size_t(i)].path = listed[i];
         G().SelectedRows.add(i + 1);
     }
+    listing.setRows(std::move(listedRows));
 
     // A media control that plays nothing: the figures are the list's, not the sound system's.
     class Silent final : public platform::MediaBackend {

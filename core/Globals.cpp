@@ -4,18 +4,37 @@
 
 #include <algorithm>
 
-void RowTexts::add(int row, const QString& text)
+namespace {
+// Outside Globals: a fresh program state keeps the list that exists.
+const ListedFiles*& listedSlot()
 {
-    if (row <= 0)
-        return;
-    if (std::size_t(row) >= m_items.size())
-        m_items.resize(std::size_t(row) + 1);
-    m_items[std::size_t(row)] = text;
+    static const ListedFiles* files = nullptr;
+    return files;
+}
+} // namespace
+
+const ListedFiles* listedFiles()
+{
+    return listedSlot();
+}
+
+void setListedFiles(const ListedFiles* files)
+{
+    listedSlot() = files;
+}
+
+QString RowTexts::item(int row) const
+{
+    const ListedFiles* files = listedFiles();
+    if (!files || row < 1 || row > files->listedCount())
+        return {};
+    return m_field == Field::Path ? files->listedPath(row) : files->listedName(row);
 }
 
 int RowTexts::count() const
 {
-    return int(std::count_if(m_items.begin(), m_items.end(), [](const auto& i) { return i.has_value(); }));
+    const ListedFiles* files = listedFiles();
+    return files ? files->listedCount() : 0;
 }
 
 void SelectedRowList::add(int row)

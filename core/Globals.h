@@ -11,19 +11,32 @@ namespace platform {
 class DbConnection;
 }
 
-// Texts kept per file-list row (row 1 is the first data row), looked up by row.
+// The listed files as the program's other parts read them (row 1 is the first data row);
+// the file list's model answers, so these reads never disagree with what the list shows.
+class ListedFiles {
+public:
+    virtual ~ListedFiles() = default;
+    virtual int listedCount() const = 0;
+    virtual QString listedPath(int row) const = 0;
+    virtual QString listedName(int row) const = 0;
+};
+// The file list the program shows: the newest file-list model (null when there is none).
+const ListedFiles* listedFiles();
+void setListedFiles(const ListedFiles* files);
+
+// One text of every listed row, its path or its name, read from the list itself.
 class RowTexts {
 public:
-    void clear() { m_items.clear(); }
-    void reserve(int rows) { m_items.reserve(std::size_t(rows) + 1); }
-    void add(int row, const QString& text);
-    bool contains(int row) const { return row > 0 && row < int(m_items.size()) && m_items[row].has_value(); }
-    QString item(int row) const { return contains(row) ? *m_items[row] : QString(); }
-    void replace(int row, const QString& text) { add(row, text); }
+    enum class Field { Path, Name };
+    explicit RowTexts(Field field) : m_field(field) { }
+    // A listed row with a text.
+    bool contains(int row) const { return !item(row).isEmpty(); }
+    QString item(int row) const;
+    // The listed rows.
     int count() const;
 
 private:
-    std::vector<std::optional<QString>> m_items;
+    Field m_field;
 };
 
 // The selected rows in the order in which they were selected.
@@ -75,8 +88,8 @@ struct Globals {
     qint32 DetailsRow = 0;
     qint32 SavedTopRow = 0;
     bool LoadOverSearch = false;
-    RowTexts GridPaths;
-    RowTexts GridNames;
+    RowTexts GridPaths{RowTexts::Field::Path};
+    RowTexts GridNames{RowTexts::Field::Name};
     QStringList ExpandedNodes;
     std::unique_ptr<platform::DbConnection> DbConnection;
     QString ConnectionString;

@@ -83,8 +83,6 @@ void AppShutdown()
     if (G().DbConnection)
         G().DbConnection->close();
     G().DbConnection.reset();
-    G().GridPaths.clear();
-    G().GridNames.clear();
     G().SelectedRows.clear();
     G().ExpandedNodes.clear();
     G().ID3v2Object.reset();

@@ -35,12 +35,11 @@ public:
     {
         return row >= 1 && row < m_window.grdMp3->Rows() ? m_window.grdMp3->RowData(row) : 0;
     }
-    QString rowPath(int row) const override { return G().GridPaths.item(row); }
-    QString rowName(int row) const override { return G().GridNames.item(row); }
+    QString rowPath(int row) const override { return m_window.grdMp3->rowPath(row); }
+    QString rowName(int row) const override { return m_window.grdMp3->rowName(row); }
     void setRowFile(int row, const QString& path, const QString& name) override
     {
-        G().GridPaths.replace(row, path);
-        G().GridNames.replace(row, name);
+        m_window.grdMp3->setRowFile(row, path, name);
     }
     void setStatusText(const QString& text) override { m_window.setPanelText(QStringLiteral("Scanning"), text); }
     void reloadTree() override { m_window.LoadTree(); }

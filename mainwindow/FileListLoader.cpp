@@ -106,8 +106,6 @@ private:
 
 struct PendingRow {
     FileListRow row;
-    QString path;
-    QString name;
     int rank = 0;
 };
 
@@ -120,8 +118,6 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
 
     // Start: new collections, the loading text, header only.
     QCoreApplication::processEvents();
-    g.GridPaths.clear();
-    g.GridNames.clear();
     g.SelectedRows.clear();
     QCoreApplication::processEvents();
     if (c.setPanelText)
@@ -220,8 +216,8 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         p.row.length = int(q.integer(filelistcol::Length));
         p.row.quality = int(q.integer(filelistcol::Quality));
         p.row.fileId = int(q.integer(filelistcol::FileId));
-        p.path = q.text(filelistcol::Path);
-        p.name = q.text(filelistcol::Name);
+        p.row.path = q.text(filelistcol::Path);
+        p.row.name = q.text(filelistcol::Name);
         p.rank = int(sort == FileListSortKey::Title ? titleId : interId); // id for now, rank below
         figures.sizeMB += filelist::shownMegabytes(p.row.sizeInBytes);
         pending.push_back(std::move(p));
@@ -258,19 +254,11 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
             order[i] = keyed[i].second;
     }
 
-    // The rows and their collections: key r for grid row r.
+    // The rows in display order, each with its file.
     std::vector<FileListRow> rows;
     rows.reserve(pending.size());
-    g.GridPaths.reserve(int(pending.size()));
-    g.GridNames.reserve(int(pending.size()));
-    int r = 0;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        PendingRow& p = pending[order.empty() ? i : order[i]];
-        ++r;
-        g.GridPaths.add(r, p.path);
-        g.GridNames.add(r, p.name);
-        rows.push_back(std::move(p.row));
-    }
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        rows.push_back(std::move(pending[order.empty() ? i : order[i]].row));
     pending = {};
     c.grid->setFileRows(std::move(rows));
 

@@ -44,7 +44,8 @@ struct FileListFigures {
 };
 
 // Fills the file list from the database: filter mode from the controls, or list mode
-// with `fileIdList` while G().ShowInGridActive or G().ShowInListActive is set. Rebuilds
-// GridPaths, GridNames and SelectedRows, writes the status panels. Handles no failure:
+// with `fileIdList` while G().ShowInGridActive or G().ShowInListActive is set. The rows
+// carry their files (G().GridPaths and G().GridNames read them); empties SelectedRows,
+// writes the status panels. Handles no failure:
 // any error (AppError, platform::DbError) passes to the caller.
 FileListFigures fillFileList(const FileListControls& controls, const QString& fileIdList);

@@ -40,6 +40,32 @@ FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent)
     for (int c = 0; c < filelist::ColumnCount; ++c)
         m_headers << QString();
     forgetWidest();
+    setListedFiles(this);
+}
+
+FileListModel::~FileListModel()
+{
+    if (listedFiles() == this)
+        setListedFiles(nullptr);
+}
+
+QString FileListModel::listedPath(int row) const
+{
+    return row >= 1 && row <= int(m_rows.size()) ? m_rows[std::size_t(row - 1)].path : QString();
+}
+
+QString FileListModel::listedName(int row) const
+{
+    return row >= 1 && row <= int(m_rows.size()) ? m_rows[std::size_t(row - 1)].name : QString();
+}
+
+void FileListModel::setRowFile(int modelRow, const QString& path, const QString& name)
+{
+    if (modelRow < 0 || modelRow >= int(m_rows.size()))
+        return;
+    FileListRow& r = m_rows[std::size_t(modelRow)];
+    r.path = path;
+    r.name = name;
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const

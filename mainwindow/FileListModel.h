@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <vector>
 
-// One listed file as the query returned it; the texts of the length and size
-// columns are made when a view asks for them.
+#include "core/Globals.h"
+
+// One listed file as the query returned it: its file, and its column values (the texts of
+// the length and size columns are made when a view asks for them).
 struct FileListRow {
     QString artist;
     QString title;
@@ -16,6 +18,8 @@ struct FileListRow {
     qint32 length = 0;  // seconds
     qint32 quality = 0; // kbit/s
     qint32 fileId = 0;
+    QString path; // the file on disk
+    QString name; // its file name as stored
 };
 
 namespace filelist {
@@ -30,11 +34,20 @@ double shownMegabytes(qint64 bytes);
 } // namespace filelist
 
 // The rows of the file list. Row 0 of the grid is the header, so grid row r is
-// model row r - 1. A fill hands over all rows at once (one reset).
-class FileListModel : public QAbstractTableModel {
+// model row r - 1. A fill hands over all rows at once (one reset). The newest model is
+// the listed files the other parts read (G().GridPaths, G().GridNames).
+class FileListModel : public QAbstractTableModel, public ListedFiles {
     Q_OBJECT
 public:
     explicit FileListModel(QObject* parent = nullptr);
+    ~FileListModel() override;
+
+    // ListedFiles: grid rows, from 1.
+    int listedCount() const override { return int(m_rows.size()); }
+    QString listedPath(int row) const override;
+    QString listedName(int row) const override;
+    // The model row's file now has this path and name (after a rename).
+    void setRowFile(int modelRow, const QString& path, const QString& name);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

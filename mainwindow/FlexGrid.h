@@ -55,6 +55,10 @@ public:
     QString Text() const { return TextMatrix(m_row, m_col); }
     qint32 RowData(int row) const;
     void setRowData(int row, qint32 value);
+    // The file of a data row (from 1): its path and file name, as the model holds them.
+    QString rowPath(int row) const { return m_model->listedPath(row); }
+    QString rowName(int row) const { return m_model->listedName(row); }
+    void setRowFile(int row, const QString& path, const QString& name) { m_model->setRowFile(row - 1, path, name); }
     // Appends one row from tab-separated texts (artist, title, length, size, quality, extension).
     void AddItem(const QString& tabbedTexts);
 

@@ -208,12 +208,12 @@ private Q_SLOTS:
     {
         runMain();
         G().ExpandedNodes << QStringLiteral("Parent");
-        G().GridPaths.add(1, QStringLiteral("/a.mp3"));
+        G().SelectedRows.add(1);
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, AppShutdown());
         QVERIFY(!G().DbConnection);
         QVERIFY(!G().ID3v2Object);
         QVERIFY(G().ExpandedNodes.isEmpty());
-        QCOMPARE(G().GridPaths.count(), 0);
+        QCOMPARE(G().SelectedRows.count(), 0);
     }
 };
 

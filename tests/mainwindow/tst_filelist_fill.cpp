@@ -57,6 +57,31 @@ private Q_SLOTS:
         QCOMPARE(w.progress.value(), 0);
     }
 
+    // Each row carries its own file; the paths and names the other parts read are the rows',
+    // whatever becomes of the list (a sort, rows cut off, a rename).
+    void rowsCarryTheirFiles()
+    {
+        const qint64 b = addFile({.artist = "B", .title = "Two"});
+        const qint64 a = addFile({.artist = "A", .title = "One"});
+        Controls w;
+        w.fill();
+        QCOMPARE(w.grid.Rows(), 3);
+        const FileListModel& model = *w.grid.fileModel();
+        QCOMPARE((QList<qint64>{model.row(0).fileId, model.row(1).fileId}), (QList<qint64>{a, b}));
+        QCOMPARE(model.row(0).path, QStringLiteral("/music/A - One.mp3"));
+        QCOMPARE(model.row(1).name, QStringLiteral("B - Two.mp3"));
+        QCOMPARE(G().GridPaths.item(2), QStringLiteral("/music/B - Two.mp3"));
+        QCOMPARE(G().GridPaths.count(), 2);
+
+        w.grid.setRowFile(1, QStringLiteral("/music/A - Eins.mp3"), QStringLiteral("A - Eins.mp3"));
+        QCOMPARE(model.row(0).path, QStringLiteral("/music/A - Eins.mp3"));
+        QCOMPARE(G().GridNames.item(1), QStringLiteral("A - Eins.mp3"));
+
+        w.grid.setRows(2); // the second row gone
+        QVERIFY(!G().GridPaths.contains(2));
+        QCOMPARE(G().GridPaths.count(), 1);
+    }
+
     void emptyListPanels()
     {
         Controls w;

@@ -389,7 +389,7 @@ private Q_SLOTS:
         for (int i = 0; i < 100000; ++i) {
             many[std::size_t(i)].artist = QStringLiteral("A");
             many[std::size_t(i)].fileId = i + 1;
-            G().GridPaths.add(i + 1, QStringLiteral("/m/%1.mp3").arg(i + 1));
+            many[std::size_t(i)].path = QStringLiteral("/m/%1.mp3").arg(i + 1);
         }
         g.w.grid.setFileRows(std::move(many));
         QSignalSpy resets(g.w.grid.fileModel(), &QAbstractItemModel::modelReset);

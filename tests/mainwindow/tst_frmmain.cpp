@@ -461,7 +461,7 @@ private Q_SLOTS:
         w = loadedWindow();
         w->LoadTree();
         addRows(*w, 3);
-        G().GridPaths.add(1, QStringLiteral("/music/a.mp3"));
+        w->grdMp3->setRowFile(1, QStringLiteral("/music/a.mp3"), QStringLiteral("a.mp3"));
         SaveSettingReg(kAppPath, kSection, QStringLiteral("ColWidth(0)"), QStringLiteral("2505"));
         w->grdMp3->setColWidth(1, 4005); // changed with the mouse: lost by the switch
         w->mnuViewLanguageENG->trigger();

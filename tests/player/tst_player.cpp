@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include "core/MainWindowInterface.h"
+#include "mainwindow/FileListModel.h"
 #include "platform/Opener.h"
 
 using namespace playertest;
@@ -591,9 +592,11 @@ private Q_SLOTS:
     void fillFromTheFileListSelection()
     {
         const QStringList paths = storedSongs(5);
-        G().GridPaths.clear();
+        FileListModel listed; // the main window's file list
+        std::vector<FileListRow> listedRows(5);
         for (int i = 0; i < 5; ++i)
-            G().GridPaths.add(i + 1, paths[i]);
+            listedRows[std::size_t(i)].path = paths[i];
+        listed.setRows(std::move(listedRows));
         auto select = [](std::initializer_list<int> rowsToSelect) {
             G().SelectedRows.clear();
             for (int r : rowsToSelect)
@@ -612,7 +615,7 @@ private Q_SLOTS:
         QCOMPARE(w->selectedRow(), 3);
         // A path the store no longer knows ends the fill there; the rows before it stay.
         G().AddToPlaylist = false;
-        G().GridPaths.add(6, QStringLiteral("/not/stored.mp3"));
+        listed.appendRow(FileListRow{.path = QStringLiteral("/not/stored.mp3")});
         select({1, 6, 2});
         w->FillPlaylist();
         QCOMPARE(rows(*w), QStringList{"A - a"});
@@ -856,12 +859,14 @@ private Q_SLOTS:
             storeFile(paths.last(), QStringLiteral("A"), QString::number(i), i);
         }
         Db().commit();
-        G().GridPaths.clear();
+        FileListModel listed; // the main window's file list
+        std::vector<FileListRow> listedRows(10000);
         G().SelectedRows.clear();
         for (int i = 0; i < 10000; ++i) {
-            G().GridPaths.add(i + 1, paths[i]);
+            listedRows[std::size_t(i)].path = paths[i];
             G().SelectedRows.add(i + 1);
         }
+        listed.setRows(std::move(listedRows));
         w->FillPlaylist();
         QCOMPARE(w->list().count(), 10000);
         QCOMPARE(w->list().text(9999), QStringLiteral("A - 9999"));
