@@ -7,11 +7,11 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "mainwindow/CommandHost.h"
-#include "scanner/FileListStore.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/Opener.h"
 #include "platform/UiGuards.h"
+#include "scanner/PlayCounts.h"
 
 #include <QAction>
 #include <QDir>
@@ -223,7 +223,7 @@ void TreeCommands::TreeView_DblClick()
             m_host.playInPlayer(key);
         }
         // Counted whichever way it was played, and whatever the desktop answered.
-        FileListStore(Db()).addHit(row->fileId);
+        PlayCounts::addHitById(Db(), row->fileId);
     } catch (const std::exception&) {
         cannotPlay();
     }

@@ -51,9 +51,23 @@ bool OpenURL(const QString& address)
     return platform::opener().open(url);
 }
 
-float RndEx(qint32 low, qint32 high, bool rounding, bool doRandomize)
+namespace {
+// One generator for the whole run, seeded once when it is first used.
+QRandomGenerator& randomGenerator()
 {
     static QRandomGenerator generator = QRandomGenerator::securelySeeded();
+    return generator;
+}
+} // namespace
+
+void SeedRandom(quint32 seed)
+{
+    randomGenerator().seed(seed);
+}
+
+float RndEx(qint32 low, qint32 high, bool rounding, bool doRandomize)
+{
+    QRandomGenerator& generator = randomGenerator();
     if (doRandomize)
         generator.seed(QRandomGenerator::system()->generate());
     const qint64 span = qint64(high) - qint64(low);

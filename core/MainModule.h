@@ -18,6 +18,8 @@ QString RunAndWait(const QString& program, const QStringList& arguments, int tim
 bool OpenURL(const QString& address);
 // A random number in [low, high) or, rounded, in low..high.
 float RndEx(qint32 low, qint32 high, bool rounding, bool doRandomize);
+// Gives RndEx's generator a fixed start, so a run of draws can be repeated.
+void SeedRandom(quint32 seed);
 // Umlauts turned into the characters whose Windows-1252 bytes are their code-page-850 codes.
 QString UmlautsToOem(QString& text);
 // The part before the first NUL; raises an error when there is none.

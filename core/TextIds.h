@@ -374,6 +374,16 @@ inline constexpr int PlayerTipStop = 607;
 inline constexpr int PlayerTipNext = 608;
 inline constexpr int PlayerTipMainWindow = 609;
 inline constexpr int PlayerTipMinimize = 610;
+// Play commands of the main window, random play and its options (frmRandomPlay); OK,
+// FileCannotBeOpened, CannotPlay, CannotOpen, FileNotFound, NoProgramToOpen and PlaylistFilter above too.
+inline constexpr int CreatingRandomList = 354;
+inline constexpr int CreatingPlaylist = 379;
+inline constexpr int PlaylistCreatedOpenNow = 380;
+inline constexpr int PlaylistCreatedTitle = 381;
+inline constexpr int RandomCountOverPlayerLimit = 397;
+inline constexpr int RandomCountWarningTitle = 398;
+inline constexpr int RandomCountFrame = 560;
+inline constexpr int RandomOptionsTitle = 561;
 
 // New category from the player's list (frmCategoryName) and the category library file; own
 // texts 860 to 869; ButtonCancel above too.

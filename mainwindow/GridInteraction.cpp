@@ -16,7 +16,6 @@
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "scanner/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
@@ -24,6 +23,7 @@
 #include "platform/UiGuards.h"
 #include "platform/SpecialFolders.h"
 #include "player/M3u.h"
+#include "scanner/PlayCounts.h"
 
 namespace {
 
@@ -308,7 +308,7 @@ void GridInteraction::playRow()
     else
         m_h.playInPlayer();
     // Counted whichever way it was played, and whatever the desktop answered.
-    FileListStore(Db()).addHit(grid->RowData(row));
+    PlayCounts::addHitById(Db(), grid->RowData(row));
 }
 
 void GridInteraction::playCurrentRow()
@@ -356,7 +356,22 @@ void GridInteraction::grdMp3_KeyPress(int ascii)
     }
 }
 
-void GridInteraction::PlaySelectedFiles()
+std::vector<m3u::Entry> GridInteraction::selectedEntries() const
+{
+    std::vector<m3u::Entry> entries;
+    entries.reserve(std::size_t(G().SelectedRows.count()));
+    const int modelRows = m_h.grid->fileModel()->rowCount();
+    for (int row : G().SelectedRows.rows()) {
+        const int modelRow = row - 1;
+        std::optional<qint64> length;
+        if (modelRow >= 0 && modelRow < modelRows)
+            length = m_h.grid->fileModel()->row(modelRow).length;
+        entries.push_back({G().GridPaths.item(row), G().GridNames.item(row), length});
+    }
+    return entries;
+}
+
+bool GridInteraction::PlaySelectedFiles()
 {
     const QString list = m3u::temporaryPlaylist(QStringLiteral("Playlist"));
     if (list.isEmpty()) {
@@ -366,23 +381,17 @@ void GridInteraction::PlaySelectedFiles()
                              + GetResString(TextId::TempFolderWhatToDo),
                          platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(TextId::TempFolderUnusableTitle), m_h.window);
-        return;
+        return false;
     }
-    std::vector<m3u::Entry> entries;
-    entries.reserve(std::size_t(G().SelectedRows.count()));
-    for (int row : G().SelectedRows.rows()) {
-        const int modelRow = row - 1;
-        const qint32 length =
-            modelRow >= 0 && modelRow < m_h.grid->fileModel()->rowCount() ? m_h.grid->fileModel()->row(modelRow).length : 0;
-        entries.push_back({G().GridPaths.item(row), G().GridNames.item(row), length});
+    if (!m3u::write(list, selectedEntries()).ok) {
+        platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, GetResString(TextId::CannotPlay), m_h.window);
+        return false;
     }
-    const bool written = !list.isEmpty() && m3u::write(list, entries).ok;
-    if (!written)
-        platform::msgBox(GetResString(TextId::FileNotFound), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(TextId::CannotOpen), m_h.window);
-    else if (!platform::opener().open(list))
+    if (!platform::opener().open(list))
         platform::msgBox(GetResString(TextId::NoProgramToOpen), platform::MsgIcon::Exclamation,
                          platform::MsgButtons::OK, GetResString(TextId::CannotOpen), m_h.window);
+    return true;
 }
 
 void GridInteraction::Msg_Before(int& uMsg, qintptr& wParam, qintptr&, qintptr&)

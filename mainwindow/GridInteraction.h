@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
+#include <vector>
+
+#include "player/M3u.h"
 
 class FlexGrid;
 class QAction;
@@ -51,8 +54,11 @@ public:
     void ScrollDown();
     // The wheel message of the window's hook (522): one row per message.
     void Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal);
-    // The selection as an M3U playlist handed to the desktop's default player.
-    void PlaySelectedFiles();
+    // The selection as an M3U playlist handed to the desktop's default player; false when
+    // the playlist could not be written (the user was told).
+    bool PlaySelectedFiles();
+    // The selected rows as playlist entries, in selection order.
+    std::vector<m3u::Entry> selectedEntries() const;
     // Plays the current row as a double-click on a data row does (the details window's play picture).
     void playCurrentRow();
 

@@ -7,6 +7,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
+#include "mainwindow/PlayCommands.h"
 #include "player/frmPlayer.h"
 #include "platform/Twips.h"
 #include "scanner/MainWindowScan.h"
@@ -80,6 +81,7 @@ frmMain::frmMain()
     attachTreeCommands();
     attachLibraryCommands();
     attachChartCommands();
+    attachPlayCommands();
     acceptFileDrops(*this);
     connectFileCommands(*this);
     connectDetailsCommands(*this);

@@ -36,6 +36,7 @@ class FileListCommands;
 class TreeCommands;
 class TreeDrop;
 class frmChart;
+class PlayCommands;
 
 // The main window: file list on the right, category tree on the left, the filter row in
 // the toolbar, menus, status bar and progress bar.
@@ -221,6 +222,9 @@ public:
     QPointer<frmChart> ChartWindow;
     void attachChartCommands();
     void openChart();
+    // Playing the selection, a category or random files, and playlists (frmMain_PlayCommands.cpp).
+    std::unique_ptr<PlayCommands> PlayEvents;
+    void attachPlayCommands();
     // LoadDatabase for callers without their own error handling: a failure is reported.
     void reloadFileList();
 

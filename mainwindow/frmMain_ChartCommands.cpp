@@ -5,7 +5,9 @@
 #include "mainwindow/CommandHost.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayListModel.h"
 #include "player/frmChart.h"
+#include "player/frmPlayer.h"
 #include "player/frmOptToplist.h"
 
 void frmMain::attachChartCommands()
@@ -29,6 +31,14 @@ void frmMain::openChart()
     }
     ChartHost host;
     host.loadDatabase = [this](const QString& ids) { runReported(this, [&] { LoadDatabase(ids); }); };
+    host.playInPlayer = [](const QString& path) {
+        frmPlayer& player = showPlayer();
+        player.FillPlaylistFromCharts(path);
+        if (player.list().count() == 0)
+            return false;
+        player.PlayFile(1);
+        return true;
+    };
     runReported(this, [&] {
         ChartWindow = new frmChart(this, std::move(host));
         ChartWindow->show();

@@ -5,7 +5,9 @@
 #include "categories/CategoryTree.h"
 #include "categories/TreeCommands.h"
 #include "categories/TreeDrop.h"
+#include "core/Globals.h"
 #include "mainwindow/frmMain.h"
+#include "player/frmPlayer.h"
 
 void frmMain::attachTreeCommands()
 {
@@ -15,7 +17,14 @@ void frmMain::attachTreeCommands()
     host.menu = mnuTree;
     host.loadDatabase = [this](const QString& ids) { LoadDatabase(ids); };
     host.loadTree = [this] { LoadTree(); };
-    host.commandAvailable = [this](const QAction* a) { return isBuilt(a) && commandState(a); };
+    // The pop-up shows and enables its items by the kind of node alone.
+    host.commandAvailable = [this](const QAction* a) { return isBuilt(a); };
+    host.playInPlayer = [](const QString&) {
+        frmPlayer& player = showPlayer();
+        player.FillPlaylistFromTree(1);
+        if (!G().AddToPlaylist)
+            player.PlayFileFromTree(1);
+    };
     TreeEvents = std::make_shared<TreeCommands>(host);
     TreeCommands* commands = TreeEvents.get();
 

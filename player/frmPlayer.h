@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "mainwindow/ImageLists.h"
 
@@ -47,6 +48,8 @@ public:
     void FillPlaylistFromCharts(const QString& path);
     // Appends one stored file by its File_id (random play empties the list first).
     void FillRandomPlaylist(const QString& fileId, qint32 number);
+    // The same for a whole draw at once (one statement); ids without a row add nothing.
+    void FillRandomPlaylist(const std::vector<qint64>& fileIds);
     // Appends one path; a path the store does not know shows its file name.
     void AddPlaylist(const QString& path);
     // Replaces the list with the paths of a playlist file (mode 1).

@@ -163,6 +163,24 @@ void frmPlayer::FillRandomPlaylist(const QString& fileId, qint32 /*number*/)
     }
 }
 
+void frmPlayer::FillRandomPlaylist(const std::vector<qint64>& fileIds)
+{
+    try {
+        const QHash<qint64, FileQueries::StoredEntry> entries = FileQueries::entriesByFileId(Db(), fileIds);
+        std::vector<std::pair<QString, QString>> rows;
+        rows.reserve(fileIds.size());
+        for (qint64 id : fileIds) {
+            const auto it = entries.constFind(id);
+            if (it == entries.constEnd())
+                continue;
+            if (const std::optional<QString> text = rowText(*it))
+                rows.emplace_back(it->path, *text);
+        }
+        m_list->appendMany(rows);
+    } catch (const std::exception&) {
+    }
+}
+
 void frmPlayer::AddPlaylist(const QString& path)
 {
     try {
@@ -288,7 +306,7 @@ void frmPlayer::cmdRandomize_Click()
     std::vector<int> order;
     order.reserve(std::size_t(n));
     for (int round = 0; round < n; ++round) {
-        const int k = int(RndEx(1, int(left.size()), true, true));
+        const int k = int(RndEx(1, int(left.size()), true, false));
         const std::size_t at = std::size_t(std::clamp(k, 1, int(left.size())) - 1);
         order.push_back(left[at]);
         left.erase(left.begin() + std::ptrdiff_t(at));

@@ -133,8 +133,3 @@ std::vector<LookupEntry> FileListStore::usedAlbums()
                  {}, [&](const QSqlQuery& q) { out.push_back({q.value(0).toString(), q.value(1).toLongLong()}); });
     return out;
 }
-
-void FileListStore::addHit(qint64 fileId)
-{
-    m_db.execute(QStringLiteral("Update Files Set Hits = Hits + 1 Where File_id = ?"), {fileId});
-}

@@ -63,9 +63,6 @@ public:
     std::vector<LookupEntry> usedGenres(); // without the "no genre" row 255
     std::vector<LookupEntry> usedAlbums();
 
-    // One more play of the file.
-    void addHit(qint64 fileId);
-
 private:
     platform::DbConnection& m_db;
 };

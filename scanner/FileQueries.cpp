@@ -151,4 +151,27 @@ std::vector<ChartRow> chartRows(platform::DbConnection& db, ChartOrder order, in
     return out;
 }
 
+std::vector<qint64> allFileIds(platform::DbConnection& db)
+{
+    std::vector<qint64> out;
+    db.forEachRow(QStringLiteral("Select File_id from Files Order By File_id"), {},
+                  [&](const platform::RowReader& r) { out.push_back(r.integer(0)); });
+    return out;
+}
+
+QHash<qint64, PlaylistFile> playlistFilesById(platform::DbConnection& db, const std::vector<qint64>& fileIds)
+{
+    QHash<qint64, PlaylistFile> out;
+    if (fileIds.empty())
+        return out;
+    out.reserve(qsizetype(std::min<std::size_t>(fileIds.size(), 1u << 20)));
+    db.forEach(QStringLiteral("Select File_id, Name, Length, Path from Files "
+                              "where File_id in (select value from json_each(?))"),
+               {jsonArray(fileIds)}, [&](const QSqlQuery& q) {
+                   out.insert(q.value(0).toLongLong(),
+                              PlaylistFile{q.value(3).toString(), q.value(1).toString(), number(q.value(2))});
+               });
+    return out;
+}
+
 } // namespace FileQueries

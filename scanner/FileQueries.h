@@ -68,4 +68,16 @@ enum class ChartOrder { MostPlayed, Newest };
 // higher File_id, so the order is the same on every fill.
 std::vector<ChartRow> chartRows(platform::DbConnection& db, ChartOrder order, int limit);
 
+// Every File_id of the collection, ascending.
+std::vector<qint64> allFileIds(platform::DbConnection& db);
+
+// What a playlist entry needs of a stored file: path, name and length (NULL = none).
+struct PlaylistFile {
+    QString path;
+    QString name;
+    std::optional<qint64> length;
+};
+// By File_id, for the ids that have a row.
+QHash<qint64, PlaylistFile> playlistFilesById(platform::DbConnection& db, const std::vector<qint64>& fileIds);
+
 } // namespace FileQueries

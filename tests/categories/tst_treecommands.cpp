@@ -20,6 +20,9 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Opener.h"
+#include "player/PlayListModel.h"
+#include "player/frmPlayer.h"
+#include "support/FakeMediaBackend.h"
 
 using namespace fixture;
 
@@ -121,6 +124,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        delete existingPlayer();
         w->mnuTree->hide();
         w.reset();
         platform::setOpener(std::move(previousOpener));
@@ -280,12 +284,53 @@ private Q_SLOTS:
 
     void doubleClickAndEnterPlayAnEntry()
     {
-        // Without a player window nothing plays inside the program.
+        // Without the external player the entry goes into the player window and starts there.
+        testsupport::FakeMediaGuard media;
+        for (qint64 id : {files[0], files[2]}) {
+            const QString real = QDir::homePath() + QStringLiteral("/song%1.mp3").arg(id);
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("data");
+            Db().execute(QStringLiteral("Update Files set Path = ? where File_id = ?"), {real, id});
+        }
         const QString first = entryKey(rock, 1);
+        const QString firstPath =
+            Db().query(QStringLiteral("Select Path from Files where File_id = ?"), {files[0]}).value(0, 0).toString();
         press(first, Qt::LeftButton);
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node(first)).center());
-        QCOMPARE(scalar(QStringLiteral("Select sum(Hits) from Files")), 0);
+        frmPlayer* player = existingPlayer();
+        QVERIFY(player && player->isVisible());
+        QCOMPARE(player->colFiles(), QStringList{firstPath});
+        QVERIFY(media.latest() && media.latest()->isPlaying());
+        QCOMPARE(media.latest()->opened(), QStringList{firstPath});
+        QVERIFY(player->list().text(0).startsWith(QStringLiteral("|> Alpha - ")));
+        QCOMPARE(scalar(QStringLiteral("Select Hits from Files where File_id = ?"), {files[0]}), 1);
         QVERIFY(opened->opened.isEmpty());
+
+        // Enter on another entry replaces the list and plays it; with adding on, the entry is
+        // appended and nothing new starts, and the play is counted either way.
+        const QString third = entryKey(rock, 3);
+        select(third);
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(player->colFiles().size(), 1);
+        QVERIFY(player->list().text(0).startsWith(QStringLiteral("|> Gamma - ")));
+        QCOMPARE(media.latest()->opened(), QStringList({firstPath, player->colFiles().at(0)}));
+        QCOMPARE(scalar(QStringLiteral("Select Hits from Files where File_id = ?"), {files[2]}), 1);
+        G().AddToPlaylist = true;
+        select(first);
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(player->colFiles().size(), 2);
+        QCOMPARE(player->colFiles().at(1), firstPath);
+        QVERIFY(player->list().text(0).startsWith(QStringLiteral("|> Gamma - ")));
+        QCOMPARE(player->CurrentIndex, 1);
+        QCOMPARE(media.latest()->opened().size(), 2);
+        QVERIFY(media.latest()->isPlaying());
+        QCOMPARE(scalar(QStringLiteral("Select Hits from Files where File_id = ?"), {files[0]}), 2);
+        G().AddToPlaylist = false;
+        delete existingPlayer();
+        Db().execute(QStringLiteral("Update Files set Hits = 0"));
+
         G().ExternalPlayer = true;
         const QString path = Db().query(QStringLiteral("Select Path from Files where File_id = ?"), {files[1]})
                                  .value(0, 0)

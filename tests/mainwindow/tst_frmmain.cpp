@@ -356,11 +356,18 @@ private Q_SLOTS:
         QVERIFY(!w->commandState(bar->button("konvert")) && !w->commandState(w->mnuKonvert));
         QVERIFY(w->commandState(bar->button("plist")));
 
-        // A command whose window is not part of the program stays disabled whatever the state.
-        QVERIFY(!w->isBuilt(w->mnuPlaylist));
-        QVERIFY(!w->mnuPlaylist->isEnabled());
+        // A built command follows its state.
+        QVERIFY(w->isBuilt(w->mnuPlaylist));
+        QVERIFY(w->mnuPlaylist->isEnabled());
         w->SetControlsState(7); // no such mode: nothing changes
         QVERIFY(w->commandState(w->mnuPlaylist));
+        // A command whose window is not part of the program stays disabled whatever the state.
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (!w->isBuilt(a)) {
+                w->SetControlsState(0);
+                QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+            }
+        }
     }
 
     void cancelButton()
