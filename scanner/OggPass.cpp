@@ -13,6 +13,7 @@
 #include "scanner/OggStore.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <deque>
 #include <limits>
@@ -171,6 +172,7 @@ private:
                            const QString output =
                                result.started ? QString::fromUtf8(result.standardOutput) : QString();
                            const std::vector<OggListedFile> listed = parseOggListing(output, paths);
+                           std::vector<int> described;
                            for (int i : indexes) {
                                const QString& path = group->files.at(i);
                                const auto it = std::find_if(listed.begin(), listed.end(), [&](const OggListedFile& l) {
@@ -182,16 +184,24 @@ private:
                                    continue;
                                }
                                group->described[std::size_t(i)].listed = *it;
-                               describeComments(group, i);
+                               described.push_back(i);
                            }
+                           if (described.size() == 1)
+                               describeComments(group, described.front());
+                           else if (!described.empty())
+                               describeCommentsTogether(group, described);
                        });
+    }
+
+    static QStringList commentArguments(const QString& path)
+    {
+        // Escaped, so that a line break inside a comment cannot start another field.
+        return {QStringLiteral("-l"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("--"), path};
     }
 
     void describeComments(const std::shared_ptr<Group>& group, int index)
     {
-        // Escaped, so that a line break inside a comment cannot start another field.
-        m_pool.enqueue(request(vorbisCommentProgram(), {QStringLiteral("-l"), QStringLiteral("-R"), QStringLiteral("-e"),
-                                                        QStringLiteral("--"), group->files.at(index)}),
+        m_pool.enqueue(request(vorbisCommentProgram(), commentArguments(group->files.at(index))),
                        [group, index](const platform::ProcessResult& result) {
                            if (result.timedOut) {
                                finishFile(*group, index, SkipReason::TimedOut);
@@ -200,6 +210,40 @@ private:
                            applyComments(result.started ? QString::fromUtf8(result.standardOutput) : QString(),
                                          group->described[std::size_t(index)].listed.facts);
                            finishFile(*group, index, std::nullopt);
+                       });
+    }
+
+    // The comment tool reads one file per run; a small shell runs it for each file of the
+    // group, so the program starts one process per group (starting one costs far more than
+    // the tool's work). The files' listings are parted by a line no listing can hold: a random
+    // token of this run. The paths go in as the shell's arguments, never into its script.
+    void describeCommentsTogether(const std::shared_ptr<Group>& group, const std::vector<int>& indexes)
+    {
+        const QString token = QStringLiteral("--%1%2--")
+                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        QStringList arguments{QStringLiteral("-c"),
+                              QStringLiteral("tool=$1; token=$2; shift 2\n"
+                                             "for f do printf '\\n%s\\n' \"$token\"; \"$tool\" -l -R -e -- \"$f\"; done\n"
+                                             "printf '\\n%s\\n' \"$token\"\n"),
+                              QStringLiteral("sh"), vorbisCommentProgram(), token};
+        for (int i : indexes)
+            arguments << group->files.at(i);
+        m_pool.enqueue(request(QStringLiteral("/bin/sh"), arguments),
+                       [this, group, indexes, token](const platform::ProcessResult& result) {
+                           const QStringList parts = QString::fromUtf8(result.standardOutput)
+                                                         .split(QLatin1Char('\n') + token + QLatin1Char('\n'));
+                           // A hanging file, or a shell that could not run: each file on its own.
+                           if (result.timedOut || !result.started || parts.size() != qsizetype(indexes.size()) + 2) {
+                               for (int i : indexes)
+                                   describeComments(group, i);
+                               return;
+                           }
+                           for (std::size_t k = 0; k < indexes.size(); ++k) {
+                               applyComments(parts.at(qsizetype(k) + 1),
+                                             group->described[std::size_t(indexes[k])].listed.facts);
+                               finishFile(*group, indexes[k], std::nullopt);
+                           }
                        });
     }
 
