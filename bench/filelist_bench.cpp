@@ -206,39 +206,9 @@ int run(const QString& store)
     FlexGrid grid;
     grid.resize(900, 600);
     grid.show();
-    QLineEdit search;
-    QCheckBox chkInterpret, chkTitle;
-    chkInterpret.setChecked(true);
-    chkTitle.setChecked(true);
-    QComboBox drive, genre, album;
-    drive.addItem(QStringLiteral("Alle"));
-    genre.addItem(QStringLiteral("Alle"));
-    album.addItem(QStringLiteral("Alle"));
     // The album with the most files, as a user would pick a big one.
     const auto top = G().DbConnection->query(QStringLiteral(
         "Select Album_id from Files group by Album_id order by Count(*) desc limit 1"));
-    album.addItem(QStringLiteral("Album"), top.value(0, 0));
-    QAction mp3(nullptr), wav(nullptr), ogg(nullptr);
-    for (QAction* a : {&mp3, &wav, &ogg}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-    QProgressBar progress;
-    progress.setRange(0, 101);
-    FileListControls c;
-    c.grid = &grid;
-    c.txtSearch = &search;
-    c.chkInterpret = &chkInterpret;
-    c.chkTitle = &chkTitle;
-    c.cboDrive = &drive;
-    c.cboGenre = &genre;
-    c.cboAlbum = &album;
-    c.mnump3 = &mp3;
-    c.mnuwav = &wav;
-    c.mnuogg = &ogg;
-    c.progressBar = &progress;
-    G().SortByInterpret = true;
-    G().SortOrder = QStringLiteral("ASC");
 
     const Case cases[] = {
         {"unfiltered, by artist", {}, QStringLiteral("All")},
@@ -248,11 +218,9 @@ int run(const QString& store)
     };
     std::printf("%-24s %8s %10s %10s %8s %12s\n", "case", "rows", "fill s", "shell s", "ratio", "peak RSS MB");
     for (const Case& k : cases) {
-        search.setText(k.search);
-        album.setCurrentIndex(k.album ? 1 : 0);
-        G().LetterFilter = k.letter;
-        FileListCriteria crit;
+        FileListCriteria crit; // sorted by artist, ascending
         crit.searchText = k.search;
+        crit.letter = k.letter;
         if (k.album)
             crit.albumId = top.value(0, 0).toLongLong();
         const double shell = shellSeconds(store, shellStatement(crit, FileListSortKey::Interpret));
@@ -263,7 +231,7 @@ int run(const QString& store)
             resetPeak();
             QElapsedTimer t;
             t.start();
-            fillFileList(c, QString());
+            grid.setFileRows(readFileList(crit).rows);
             QCoreApplication::processEvents(); // the view lays out and paints the new rows
             best = std::min(best, double(t.nsecsElapsed()) / 1e9);
             peak = std::max(peak, statusKb("VmHWM:"));
@@ -272,10 +240,7 @@ int run(const QString& store)
                     shell > 0 ? best / shell : 0.0, double(peak) / 1024.0);
     }
     // Scrolling and selecting in the full list.
-    search.clear();
-    album.setCurrentIndex(0);
-    G().LetterFilter = QStringLiteral("All");
-    fillFileList(c, QString());
+    grid.setFileRows(readFileList(FileListCriteria{}).rows);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 200; ++i) {

@@ -111,24 +111,34 @@ struct PendingRow {
 
 } // namespace
 
-FileListFigures fillFileList(const FileListControls& c, const QString& fileIdList)
+FileListCriteria fileListCriteria(const FileListControls& c, const QString& fileIdList)
 {
-    Globals& g = G();
-    FileListFigures figures;
+    const Globals& g = G();
+    FileListCriteria criteria;
+    criteria.listMode = g.ShowInGridActive || g.ShowInListActive;
+    criteria.searchInterpret = checked(c.chkInterpret);
+    criteria.searchTitle = checked(c.chkTitle);
+    if (criteria.listMode) {
+        criteria.fileIds = FileListStore::parseFileIdList(fileIdList);
+    } else {
+        criteria.searchText = c.txtSearch ? c.txtSearch->text() : QString();
+        criteria.driveId = comboFilter(c.cboDrive);
+        criteria.genreId = comboFilter(c.cboGenre);
+        criteria.albumId = comboFilter(c.cboAlbum);
+    }
+    criteria.sort = currentSort();
+    criteria.descending = g.SortOrder == QLatin1String("DESC");
+    criteria.letter = g.LetterFilter.isEmpty() ? QStringLiteral("All") : g.LetterFilter;
+    criteria.viewMp3 = checked(c.mnump3);
+    criteria.viewWav = checked(c.mnuwav);
+    criteria.viewOgg = checked(c.mnuogg);
+    return criteria;
+}
 
-    // Start: new collections, the loading text, header only.
-    QCoreApplication::processEvents();
-    g.SelectedRows.clear();
-    QCoreApplication::processEvents();
-    if (c.setPanelText)
-        c.setPanelText(QStringLiteral("Scanning"), GetResString(TextId::LoadingDatabase));
-    QCoreApplication::processEvents();
-    if (c.resetSelectionBounds)
-        c.resetSelectionBounds();
-    if (c.setPlaylistButtonEnabled)
-        c.setPlaylistButtonEnabled(false);
-    c.grid->setRows(1);
-
+FileListResult readFileList(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord)
+{
+    FileListResult result;
+    FileListFigures& figures = result.figures;
     FileListStore store(Db());
 
     // Progress step per record.
@@ -139,27 +149,11 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         figures.progressStep = step;
     }
 
-    // The main statement with the conditions of the mode.
-    FileListCriteria criteria;
-    criteria.listMode = g.ShowInGridActive || g.ShowInListActive;
-    const bool byInterpret = checked(c.chkInterpret);
-    const bool byTitle = checked(c.chkTitle);
-    if (criteria.listMode) {
-        criteria.fileIds = FileListStore::parseFileIdList(fileIdList);
-    } else {
-        criteria.searchText = c.txtSearch ? c.txtSearch->text() : QString();
-        criteria.searchInterpret = byInterpret;
-        criteria.searchTitle = byTitle;
-        criteria.driveId = comboFilter(c.cboDrive);
-        criteria.genreId = comboFilter(c.cboGenre);
-        criteria.albumId = comboFilter(c.cboAlbum);
-    }
-    const FileListSortKey sort = currentSort();
-    const bool descending = g.SortOrder == QLatin1String("DESC");
-    const QString letter = g.LetterFilter.isEmpty() ? QStringLiteral("All") : g.LetterFilter;
-    const bool viewMp3 = checked(c.mnump3);
-    const bool viewWav = checked(c.mnuwav);
-    const bool viewOgg = checked(c.mnuogg);
+    const FileListSortKey sort = criteria.sort;
+    const bool descending = criteria.descending;
+    const bool byInterpret = criteria.searchInterpret;
+    const bool byTitle = criteria.searchTitle;
+    const QString letter = criteria.letter.isEmpty() ? QStringLiteral("All") : criteria.letter;
 
     std::vector<PendingRow> pending;
     pending.reserve(std::size_t(std::max<qint64>(fileCount, 0)));
@@ -171,11 +165,11 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     QHash<qint64, QString> artists;
     QHash<qint64, QString> titles;
     QString lastExtension;
-    ProgressFeed progress(c.progressBar, step);
 
     // Each record: progress, letter test, file-type view, row texts.
     store.forEachRecord(criteria, sort, descending, [&](const platform::RowReader& q) {
-        progress.advance();
+        if (perRecord)
+            perRecord(step);
         const qint64 interId = q.integer(filelistcol::InterId);
         const qint64 titleId = q.integer(filelistcol::TitleId);
         interIds.push_back(interId);
@@ -205,7 +199,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
             extension = lastExtension;
         else
             lastExtension = extension;
-        if (!filelist::viewPasses(extension, viewMp3, viewWav, viewOgg))
+        if (!filelist::viewPasses(extension, criteria.viewMp3, criteria.viewWav, criteria.viewOgg))
             return;
 
         PendingRow p;
@@ -255,17 +249,45 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     }
 
     // The rows in display order, each with its file.
-    std::vector<FileListRow> rows;
+    std::vector<FileListRow>& rows = result.rows;
     rows.reserve(pending.size());
     for (std::size_t i = 0; i < pending.size(); ++i)
         rows.push_back(std::move(pending[order.empty() ? i : order[i]].row));
     pending = {};
-    c.grid->setFileRows(std::move(rows));
 
     // Counts of the search and combo-box set (letter and file-type view do not apply).
     figures.interprets = QString::number(distinctCount(interIds));
     figures.titles = QString::number(distinctCount(titleIds));
     figures.albums = QString::number(distinctCount(albumIds));
+
+    return result;
+}
+
+FileListFigures fillFileList(const FileListControls& c, const QString& fileIdList)
+{
+    Globals& g = G();
+
+    // Start: new collections, the loading text, header only.
+    QCoreApplication::processEvents();
+    g.SelectedRows.clear();
+    QCoreApplication::processEvents();
+    if (c.setPanelText)
+        c.setPanelText(QStringLiteral("Scanning"), GetResString(TextId::LoadingDatabase));
+    QCoreApplication::processEvents();
+    if (c.resetSelectionBounds)
+        c.resetSelectionBounds();
+    if (c.setPlaylistButtonEnabled)
+        c.setPlaylistButtonEnabled(false);
+    c.grid->setRows(1);
+
+    std::optional<ProgressFeed> progress;
+    FileListResult result = readFileList(fileListCriteria(c, fileIdList), [&](float step) {
+        if (!progress)
+            progress.emplace(c.progressBar, step);
+        progress->advance();
+    });
+    const FileListFigures figures = result.figures;
+    c.grid->setFileRows(std::move(result.rows));
 
     // Status panels.
     const qint64 listed = c.grid->Rows() - 1;

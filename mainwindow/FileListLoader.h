@@ -2,6 +2,10 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "mainwindow/FileListModel.h"
+#include "scanner/FileListStore.h"
 
 class FlexGrid;
 class QAction;
@@ -43,9 +47,21 @@ struct FileListFigures {
     std::optional<double> progressStep; // unchanged when the store holds no file
 };
 
-// Fills the file list from the database: filter mode from the controls, or list mode
-// with `fileIdList` while G().ShowInGridActive or G().ShowInListActive is set. The rows
-// carry their files (G().GridPaths and G().GridNames read them); empties SelectedRows,
-// writes the status panels. Handles no failure:
-// any error (AppError, platform::DbError) passes to the caller.
+// The one place the criteria of a fill are read: the controls (search, lists, check boxes,
+// file-type view) and the program's state (letter, sort, list mode with `fileIdList` while
+// G().ShowInGridActive or G().ShowInListActive is set).
+FileListCriteria fileListCriteria(const FileListControls& controls, const QString& fileIdList);
+
+// What the store lists for `criteria`: the rows in display order, each with its file, and
+// the figures. `perRecord` is called for each record read with the progress step of one
+// record. Touches no widget. Handles no failure.
+struct FileListResult {
+    std::vector<FileListRow> rows;
+    FileListFigures figures;
+};
+FileListResult readFileList(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord = {});
+
+// Fills the file list from the database by the controls' criteria. The rows carry their
+// files (G().GridPaths and G().GridNames read them); empties SelectedRows, writes the status
+// panels. Handles no failure: any error (AppError, platform::DbError) passes to the caller.
 FileListFigures fillFileList(const FileListControls& controls, const QString& fileIdList);

@@ -13,20 +13,28 @@ class RowReader;
 
 // What the file list shows: either a list of File_id values (list mode) or the
 // search text and the three lookup filters (filter mode).
+// The sort column of the file list; the text columns are put in order by the
+// program (FileListSorter), the others by the statement.
+enum class FileListSortKey { Interpret, Title, Length, Size, Quality, Extension };
+
+// What the file list lists: the statement's conditions (list mode with its ids, or the
+// search and the three lists), and what the program filters and sorts by.
 struct FileListCriteria {
     bool listMode = false;
     std::vector<qint64> fileIds;
     QString searchText;
-    bool searchInterpret = true;
+    bool searchInterpret = true; // also what the letter is tested on
     bool searchTitle = true;
     std::optional<qint64> driveId;
     std::optional<qint64> genreId;
     std::optional<qint64> albumId;
+    QString letter; // "All" or empty: every letter
+    bool viewMp3 = true;
+    bool viewWav = true;
+    bool viewOgg = true;
+    FileListSortKey sort = FileListSortKey::Interpret;
+    bool descending = false;
 };
-
-// The sort column of the file list; the text columns are put in order by the
-// program (FileListSorter), the others by the statement.
-enum class FileListSortKey { Interpret, Title, Length, Size, Quality, Extension };
 
 // One record of the main statement, columns in the order the statement returns them.
 namespace filelistcol {

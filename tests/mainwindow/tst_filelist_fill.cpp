@@ -82,6 +82,72 @@ private Q_SLOTS:
         QCOMPARE(G().GridPaths.count(), 1);
     }
 
+    // The criteria come from the controls in one place; the read takes them as a value and
+    // gives rows and figures without any widget.
+    void criteriaFromTheControls()
+    {
+        Controls w;
+        w.search.setText(QStringLiteral("Nena"));
+        w.chkTitle.setChecked(false);
+        w.album.addItem(QStringLiteral("Album"), 7);
+        w.album.setCurrentIndex(1);
+        w.wav.setChecked(false);
+        G().LetterFilter = QStringLiteral("N");
+        G().SortByInterpret = false;
+        G().SortByTitle = true;
+        G().SortOrder = QStringLiteral("DESC");
+        const FileListCriteria c = fileListCriteria(w.c, QString());
+        QCOMPARE(c.searchText, QStringLiteral("Nena"));
+        QVERIFY(c.searchInterpret && !c.searchTitle);
+        QCOMPARE(c.albumId, std::optional<qint64>(7));
+        QVERIFY(!c.driveId && !c.genreId && !c.listMode);
+        QVERIFY(c.viewMp3 && !c.viewWav && c.viewOgg);
+        QCOMPARE(c.letter, QStringLiteral("N"));
+        QCOMPARE(c.sort, FileListSortKey::Title);
+        QVERIFY(c.descending);
+    }
+
+    void readByCriteria_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<bool>("ogg");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("artists");
+        QTest::newRow("all") << "" << "All" << true << false << QStringList{"Abba", "Ärzte", "Nena"};
+        QTest::newRow("descending") << "" << "All" << true << true << QStringList{"Nena", "Ärzte", "Abba"};
+        QTest::newRow("no ogg") << "" << "All" << false << false << QStringList{"Abba", "Nena"};
+        QTest::newRow("letter N") << "" << "N" << true << false << QStringList{"Nena"};
+        QTest::newRow("search") << "rzt" << "All" << true << false << QStringList{"Ärzte"};
+    }
+    void readByCriteria()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, letter);
+        QFETCH(bool, ogg);
+        QFETCH(bool, descending);
+        QFETCH(QStringList, artists);
+        addFile({.artist = "Nena", .title = "Leuchtturm"});
+        addFile({.artist = "Ärzte", .title = "Westerland", .extension = QStringLiteral("ogg"), .size = 2097152});
+        addFile({.artist = "Abba", .title = "SOS"});
+        FileListCriteria criteria;
+        criteria.searchText = search;
+        criteria.letter = letter;
+        criteria.viewOgg = ogg;
+        criteria.descending = descending;
+        int records = 0;
+        const FileListResult result = readFileList(criteria, [&records](float) { ++records; });
+        QStringList got;
+        for (const FileListRow& r : result.rows) {
+            got << r.artist;
+            QVERIFY(r.fileId > 0);
+            QCOMPARE(r.path, QStringLiteral("/music/") + r.name);
+        }
+        QCOMPARE(got, artists);
+        QCOMPARE(records, search.isEmpty() ? 3 : 1);
+        QCOMPARE(result.figures.interprets, QString::number(records));
+    }
+
     void emptyListPanels()
     {
         Controls w;
