@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     std::printf("export: median %.0f ms of %d runs (%.1f MB file)\n", median(exportMs), runs,
                 QFileInfo(file).size() / 1048576.0);
 
-    std::vector<double> importMs;
+    std::vector<double> importMs, parseMs;
     for (int i = 0; i < runs; ++i) {
         std::unique_ptr<platform::DbConnection> known = openCopy(knownPath + QStringLiteral(".base"), knownPath);
         if (!known)
@@ -148,6 +148,7 @@ int main(int argc, char** argv)
         LibraryImportResult result;
         {
             const LibraryFile::Contents contents = LibraryFile::parse(in.readAll());
+            parseMs.push_back(t.nsecsElapsed() / 1e6);
             LibraryTransfer::importLibrary(*known, contents, result);
         }
         importMs.push_back(t.nsecsElapsed() / 1e6);
@@ -161,7 +162,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("import into a collection that knows the files: median %.0f ms of %d runs\n", median(importMs), runs);
+    std::printf("import into a collection that knows the files: median %.0f ms of %d runs (reading and splitting the "
+                "lines: %.0f ms)\n",
+                median(importMs), runs, median(parseMs));
     std::printf("peak memory: %.0f MB (%.0f MB before the runs)\n", peakMegabytes(), before);
     return 0;
 }

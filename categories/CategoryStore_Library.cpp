@@ -102,14 +102,20 @@ void CategoryStore::insertEntries(qint64 categoryId, const QString& name, const 
     m_db.forEachRow(QStringLiteral("Select File_id, Name from Files where File_id in (Select value from json_each(?))"),
                     {idList(fileIds)},
                     [&](const platform::RowReader& row) { names.insert(row.integer(0), row.text(1)); });
-    const QString key = foldKey(name);
-    qint64 position = 0;
+    // All entries in one statement: the rows go in as one bound JSON array, in list order.
+    QJsonArray rows;
     for (qint64 fileId : fileIds) {
         const auto it = names.constFind(fileId);
         if (it == names.constEnd())
             continue;
-        m_db.execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
-                                    "Filename, FilenameKey) values (?, ?, ?, ?, ?, ?, ?)"),
-                     {fileId, categoryId, ++position, name, key, it.value(), foldKey(it.value())});
+        rows.append(QJsonArray{fileId, it.value(), foldKey(it.value())});
     }
+    if (rows.isEmpty())
+        return;
+    m_db.execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
+                                "Filename, FilenameKey) Select json_extract(value, '$[0]'), ?, key + 1, ?, ?, "
+                                "json_extract(value, '$[1]'), json_extract(value, '$[2]') from json_each(?) "
+                                "order by key"),
+                 {categoryId, name, foldKey(name),
+                  QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }

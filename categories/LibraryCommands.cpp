@@ -12,6 +12,7 @@
 #include "platform/SafeFile.h"
 #include "platform/UiGuards.h"
 #include "scanner/Drops.h"
+#include "scanner/FileQueries.h"
 #include "scanner/FileStore.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QHash>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <memory>
 
 using platform::foldKey;
 
@@ -45,14 +47,29 @@ std::pair<int, qint64> positionKey(const QString& text)
 // file is neither stored nor there. Each path is looked at once per import.
 class FileResolver {
 public:
-    explicit FileResolver(platform::DbConnection& db) : m_store(db, false) {}
+    explicit FileResolver(platform::DbConnection& db) : m_db(db), m_store(db, false) {}
+
+    // Looks the stored paths up in one read (a category's entries at once).
+    void prefetch(const QStringList& paths)
+    {
+        QStringList asked;
+        for (const QString& path : paths)
+            if (!m_ids.contains(path))
+                asked << path;
+        const QHash<QString, qint64> found = FileQueries::fileIdsByPath(m_db, asked);
+        for (const QString& path : asked)
+            if (const qint64 id = found.value(path, 0))
+                m_ids.insert(path, id);
+            else
+                m_notStored.insert(path);
+    }
 
     qint64 fileId(const QString& path, LibraryImportResult& result)
     {
         const auto known = m_ids.constFind(path);
         if (known != m_ids.constEnd())
             return known.value();
-        qint64 id = m_store.fileIdOfPath(path);
+        qint64 id = m_notStored.contains(path) ? 0 : m_store.fileIdOfPath(path);
         if (id == 0 && storable(path)) {
             bool added = false;
             id = storeDroppedFileForEntry(path, added).value_or(0);
@@ -73,8 +90,11 @@ private:
         return info.isAbsolute() && info.isFile() && !info.isHidden();
     }
 
+    platform::DbConnection& m_db;
     FileStore m_store;
     QHash<QString, qint64> m_ids;
+    QSet<QString> m_notStored; // looked up by prefetch() and not found
+
 };
 
 } // namespace
@@ -145,7 +165,9 @@ void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& cont
             plan[std::size_t(found.value())].entries.push_back(i);
     }
 
-    // One transaction per category: a failure leaves no half-imported category.
+    // Each transaction holds whole categories, so a failure leaves no half-imported one;
+    // small categories share one, so the journal is not written a thousand times over.
+    constexpr std::size_t kGroupEntries = 5000;
     const qint64 total = qint64(contents.entries.size());
     qint64 done = 0;
     FileResolver files(db);
@@ -153,10 +175,29 @@ void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& cont
     positions.reserve(contents.entries.size());
     for (const LibraryFile::Entry& e : contents.entries)
         positions.push_back(positionKey(e.position));
+    std::unique_ptr<platform::Transaction> group;
+    std::size_t groupSize = 0;
+    int groupCategories = 0;
+    int groupEntries = 0;
+    auto commitGroup = [&] {
+        group->commit();
+        group.reset();
+        result.categories += groupCategories;
+        result.entries += groupEntries;
+        groupSize = 0;
+        groupCategories = 0;
+        groupEntries = 0;
+    };
     for (PlannedCategory& category : plan) {
         std::stable_sort(category.entries.begin(), category.entries.end(),
                          [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
-        platform::Transaction tx(db);
+        if (!group)
+            group = std::make_unique<platform::Transaction>(db);
+        QStringList paths;
+        paths.reserve(qsizetype(category.entries.size()));
+        for (std::size_t i : category.entries)
+            paths << contents.entries[i].path;
+        files.prefetch(paths);
         std::vector<qint64> ids;
         ids.reserve(category.entries.size());
         for (std::size_t i : category.entries) {
@@ -166,10 +207,14 @@ void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& cont
                 progress(done, total);
         }
         store.insertCategoryWithEntries(category.name, ids);
-        tx.commit();
-        ++result.categories;
-        result.entries += int(ids.size());
+        ++groupCategories;
+        groupEntries += int(ids.size());
+        groupSize += category.entries.size() + 1;
+        if (groupSize >= kGroupEntries)
+            commitGroup();
     }
+    if (group)
+        commitGroup();
     if (progress)
         progress(total, total);
 }

@@ -63,7 +63,7 @@ QStringList splitLines(const QByteArray& bytes)
     return lines;
 }
 
-bool isAbsolute(const QString& path)
+bool isAbsolute(QStringView path)
 {
     if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("\\\\")))
         return true;
@@ -87,7 +87,7 @@ bool splitNameAndPath(const QString& rest, Entry& out)
         const QStringView path = QStringView(rest).mid(c + 1);
         const QChar separator = path.at(pathLength - nameLength - 1);
         if ((separator == QLatin1Char('/') || separator == QLatin1Char('\\'))
-            && path.endsWith(QStringView(rest).left(nameLength)) && isAbsolute(path.toString())) {
+            && path.endsWith(QStringView(rest).left(nameLength)) && isAbsolute(path)) {
             out.fileName = rest.left(nameLength);
             out.path = rest.mid(c + 1);
             return true;
@@ -137,10 +137,10 @@ void Writer::entry(qint64 position, const QString& parent, const QString& fileNa
 EntrySplitter::EntrySplitter(const QStringList& categoryNames)
 {
     m_folded.reserve(categoryNames.size());
-    for (const QString& name : categoryNames)
-        m_folded << name.toCaseFolded();
-    std::sort(m_folded.begin(), m_folded.end());
-    m_folded.erase(std::unique(m_folded.begin(), m_folded.end()), m_folded.end());
+    for (const QString& name : categoryNames) {
+        m_folded.insert(name.toCaseFolded());
+        m_longest = std::max(m_longest, name.size());
+    }
 }
 
 bool EntrySplitter::split(const QString& line, Entry& out) const
@@ -154,9 +154,11 @@ bool EntrySplitter::split(const QString& line, Entry& out) const
     // Every comma of the rest could end the category's name; the longest known name that
     // leaves a fitting file name and path wins, else the longest known name.
     std::vector<qsizetype> nameEnds;
-    for (qsizetype c = rest.lastIndexOf(QLatin1Char(',')); c >= 0; c = c > 0 ? rest.lastIndexOf(QLatin1Char(','), c - 1) : -1) {
-        const QString folded = rest.left(c).toCaseFolded();
-        if (std::binary_search(m_folded.begin(), m_folded.end(), folded))
+    // Folding may lengthen a name ("ß" becomes "ss"), hence the room above the longest name.
+    const qsizetype longest = 2 * m_longest + 2;
+    for (qsizetype c = rest.lastIndexOf(QLatin1Char(','), std::min(longest, rest.size() - 1)); c >= 0;
+         c = c > 0 ? rest.lastIndexOf(QLatin1Char(','), c - 1) : -1) {
+        if (m_folded.contains(QStringView(rest).left(c).toString().toCaseFolded()))
             nameEnds.push_back(c);
     }
     bool found = false;
@@ -198,14 +200,16 @@ Contents parse(const QByteArray& bytes)
     Section section = Section::None;
     QStringList entryLines;
     for (const QString& line : splitLines(bytes)) {
-        const QString header = line.trimmed().toLower();
-        if (header == kCategories) {
-            section = Section::Categories;
-            continue;
-        }
-        if (header == kFiles) {
-            section = Section::Files;
-            continue;
+        const QStringView bare = QStringView(line).trimmed();
+        if (bare.startsWith(QLatin1Char('#'))) {
+            if (bare.compare(kCategories, Qt::CaseInsensitive) == 0) {
+                section = Section::Categories;
+                continue;
+            }
+            if (bare.compare(kFiles, Qt::CaseInsensitive) == 0) {
+                section = Section::Files;
+                continue;
+            }
         }
         if (line.isEmpty() || section == Section::None)
             continue;

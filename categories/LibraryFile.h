@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -49,14 +50,15 @@ Contents parse(const QByteArray& bytes);
 // splits them. False for a line with too few commas.
 bool splitEntry(const QString& line, const QStringList& categoryNames, Entry& out);
 
-// The same with the names already folded (QString::toCaseFolded) into a set, for many lines.
+// The same for many lines: the names are folded once.
 class EntrySplitter {
 public:
     explicit EntrySplitter(const QStringList& categoryNames);
     bool split(const QString& line, Entry& out) const;
 
 private:
-    QStringList m_folded; // sorted, for binary search
+    QSet<QString> m_folded;
+    qsizetype m_longest = 0;
 };
 
 } // namespace LibraryFile

@@ -74,6 +74,18 @@ QHash<qint64, StoredEntry> entriesByFileId(platform::DbConnection& db, const std
     return out;
 }
 
+QHash<QString, qint64> fileIdsByPath(platform::DbConnection& db, const QStringList& paths)
+{
+    QHash<QString, qint64> out;
+    if (paths.isEmpty())
+        return out;
+    out.reserve(paths.size());
+    db.forEachRow(QStringLiteral("Select Path, min(File_id) from Files where Path in (select value from json_each(?)) "
+                                 "group by Path"),
+                  {jsonArray(paths)}, [&](const platform::RowReader& row) { out.insert(row.text(0), row.integer(1)); });
+    return out;
+}
+
 QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QStringList& paths)
 {
     QHash<QString, NameLength> out;

@@ -31,6 +31,9 @@ struct StoredEntry {
 };
 QHash<qint64, StoredEntry> entriesByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds);
 
+// The File_id of each path that has a row.
+QHash<QString, qint64> fileIdsByPath(platform::DbConnection& db, const QStringList& paths);
+
 // Name and length of each path's row (length NULL = none).
 struct NameLength {
     QString name;

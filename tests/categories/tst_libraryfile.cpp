@@ -395,6 +395,29 @@ private Q_SLOTS:
                                          "2|" + present + "|Größe.wav"}));
     }
 
+    void aFailureLeavesNoHalfCategory()
+    {
+        addFile(File{QStringLiteral("G"), QStringLiteral("Good")});
+        addFile(File{QStringLiteral("B"), QStringLiteral("Bad")});
+        const QByteArray good = ",G - Good.mp3,/music/G - Good.mp3\r\n";
+        QByteArray text = "#Categories\r\nGroß\r\nKaputt\r\n#Files\r\n";
+        for (int i = 1; i <= 6000; ++i)
+            text += QByteArray::number(i) + ",Groß" + good;
+        text += "1,Kaputt" + good + "2,Kaputt,B - Bad.mp3,/music/B - Bad.mp3\r\n3,Kaputt" + good;
+        const QString file = QDir::homePath() + QStringLiteral("/broken.vlb");
+        writeBytes(file, text);
+        // The store fails on the second entry of the second category.
+        Db().execute(QStringLiteral("Create temp trigger failing before insert on FileCategories "
+                                    "when new.Filename = 'B - Bad.mp3' begin select raise(abort, 'disk trouble'); end"));
+        importFile(file);
+        Db().execute(QStringLiteral("Drop trigger temp.failing"));
+        QCOMPARE(notices(), 1); // the failure, in the user's words
+        QCOMPARE(CategoryStore(Db()).libraryCategoryNames(), QStringList{"Groß"});
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from FileCategories")), 6000);
+        QCOMPARE(gaps(), 0);
+        QVERIFY(w->TreeView->node(QStringLiteral("CAT_Groß")));
+    }
+
     void cancelledOrUnreadableImport()
     {
         CategoryStore(Db()).addCategory(QStringLiteral("Rock"));
