@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         db.commit();
     }
     FileListModel listing; // the main window's file list
-    std::vector<FileListRow> listedRows(std::size_t(kList));
+    std::vector<FileListRow> listedRows(static_cast<std::size_t>(kList));
     G().SelectedRows.clear();
     for (int i = 0; i < kList; ++i) {
         listedRows[std::size_t(i)].path = listed[i];
