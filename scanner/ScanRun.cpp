@@ -130,14 +130,34 @@ void ScanRun::setMessageInterval(int ms)
 
 void ScanRun::setPanel(int index, const QString& text)
 {
+    // A progress text set now must not be overwritten by a file's progress still to be written out.
+    if (index == Filecount || index == Interprets || index == Titles)
+        resolveProgress();
     if (m_panels[index] != text || !m_panelDirty[index]) {
         m_panels[index] = text;
         m_panelDirty[index] = true;
     }
 }
 
+void ScanRun::resolveProgress()
+{
+    if (!m_progress.pending)
+        return;
+    m_progress.pending = false;
+    const ProgressTexts t = progressAfterFile(m_progress.from, m_progress.step, m_progress.elapsedSeconds,
+                                              m_progress.done, m_progress.total, m_texts);
+    if (t.caption != m_caption) {
+        m_caption = t.caption;
+        m_captionDirty = true;
+    }
+    setPanel(Filecount, t.percentText);
+    setPanel(Interprets, t.remainingText);
+    setPanel(Titles, t.elapsedText);
+}
+
 void ScanRun::flushDisplay()
 {
+    resolveProgress();
     for (int i = 0; i < 5; ++i)
         if (m_panelDirty[i]) {
             m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), m_panels[i]);
@@ -170,16 +190,12 @@ void ScanRun::letMessagesThrough(bool force)
 
 void ScanRun::advanceProgress(qint64 done, double total)
 {
-    const ProgressTexts t =
-        progressAfterFile(m_state.ProgressValue, m_state.ProgressStep, m_sinceStart.elapsed() / 1000, done, total, m_texts);
-    m_state.ProgressValue = t.value;
-    if (t.caption != m_caption) {
-        m_caption = t.caption;
-        m_captionDirty = true;
-    }
-    setPanel(Filecount, t.percentText);
-    setPanel(Interprets, t.remainingText);
-    setPanel(Titles, t.elapsedText);
+    // The bar's value after every file; its texts only when they are shown (a few times a
+    // second), since formatting them costs more than a quick scan's file.
+    const float from = m_state.ProgressValue;
+    const float step = m_state.ProgressStep;
+    m_state.ProgressValue = from + step <= 100.0f ? from + step : 100.0f;
+    m_progress = PendingProgress{true, from, step, m_sinceStart.elapsed() / 1000, done, total};
 }
 
 void ScanRun::StartScan()
@@ -189,6 +205,7 @@ void ScanRun::StartScan()
     for (int i = 0; i < 5; ++i)
         m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), QString());
     m_panels = {};
+    m_progress = {};
     m_state.ScanLogFileCount = 0;
     m_state.ScanLogMegabytes = 0;
     m_state.ScanLogMinutes = 0;
@@ -465,15 +482,16 @@ void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const 
 void ScanRun::readAndStore(const QString& fullPath, const QString& name, const QString& drive,
                            const QByteArray& native)
 {
+    // A quick scan leaves stored files alone without asking the disk about them: the stored path
+    // opens the file here (a share shows only as the drive).
+    if (m_state.ScanQuick && m_store->isStored(fullPath))
+        return;
     FileFacts facts;
     SkipReason why{};
     if (!fileFacts(native, facts, why)) {
         skipped(fullPath, why);
         return;
     }
-    // The stored path opens the file here; a share shows only as the drive.
-    if (m_state.ScanQuick && m_store->isStored(fullPath))
-        return;
     const FileInfo read = ReadFileInfo(fullPath, m_tag.get(), m_readTexts);
     // Read from a file that went away meanwhile, the facts are empty: no row for it.
     if (access(native.constData(), F_OK) != 0) {

@@ -89,6 +89,8 @@ private:
     void readAndStore(const QString& fullPath, const QString& name, const QString& drive, const QByteArray& native);
     void skipped(const QString& path, SkipReason reason);
     void advanceProgress(qint64 done, double total);
+    // Writes the texts of the last file's progress into the panels and the caption.
+    void resolveProgress();
     void letMessagesThrough(bool force = false);
     void setPanel(int index, const QString& text);
     void flushDisplay();
@@ -111,6 +113,15 @@ private:
     std::array<QString, 5> m_panels;
     std::array<bool, 5> m_panelDirty{};
     QString m_caption;
+    // The last file's progress, its texts not formatted yet.
+    struct PendingProgress {
+        bool pending = false;
+        float from = 0;
+        float step = 0;
+        qint64 elapsedSeconds = 0;
+        qint64 done = 0;
+        double total = 0;
+    } m_progress;
     int m_bar = -1;
     bool m_captionDirty = false;
     std::map<SkipReason, int> m_skipped;
