@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -19,6 +20,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "platform/SettingsStore.h"
 #include "player/M3u.h"
 #include "player/frmChart.h"
 #include "player/frmRandomPlay.h"
@@ -522,9 +524,25 @@ private Q_SLOTS:
             o.show();
             QVERIFY(QTest::qWaitForWindowExposed(&o));
             o.grab().save(screenshotFolder() + QStringLiteral("/frmRandomPlay.png"));
-            // Typing 40000 with all files chosen: stored without a warning.
+            // Typing 40000 with all files chosen: stored without a warning, and only the two
+            // keys of the window are written.
+            const auto stored = [] {
+                QSettings file(platform::SettingsStore::filePath(kAppPath), QSettings::IniFormat);
+                QMap<QString, QString> values;
+                for (const QString& key : file.allKeys())
+                    values.insert(key, file.value(key).toString());
+                return values;
+            };
+            const QMap<QString, QString> before = stored();
             o.txtFileCount->setText(QStringLiteral("40000"));
             QTest::mouseClick(o.cmdOK, Qt::LeftButton);
+            QMap<QString, QString> after = stored();
+            QCOMPARE(after.take(QStringLiteral("Settings/FileCountRandomPlay")), QStringLiteral("40000"));
+            QCOMPARE(after.take(QStringLiteral("Settings/CheckedRandomOpt")), QStringLiteral("AllFiles"));
+            QMap<QString, QString> untouched = before;
+            untouched.remove(QStringLiteral("Settings/FileCountRandomPlay"));
+            untouched.remove(QStringLiteral("Settings/CheckedRandomOpt"));
+            QCOMPARE(after, untouched);
             QCOMPARE(script->countOf(QStringLiteral("message")), 0);
             QCOMPARE(readSetting(Setting::FileCountRandomPlay), QStringLiteral("40000"));
             QCOMPARE(readSetting(Setting::CheckedRandomOpt), QStringLiteral("AllFiles"));
