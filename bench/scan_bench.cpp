@@ -38,7 +38,7 @@
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"
-#include "scanner/MainWindowScan.h"
+#include "mainwindow/MainWindowScan.h"
 #include "../tests/scanner/TagBytes.h"
 
 namespace {

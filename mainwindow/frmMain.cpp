@@ -10,7 +10,7 @@
 #include "mainwindow/PlayCommands.h"
 #include "player/frmPlayer.h"
 #include "platform/Twips.h"
-#include "scanner/MainWindowScan.h"
+#include "mainwindow/MainWindowScan.h"
 #include "scanner/frmRemind.h"
 #include "scanner/frmScanpath.h"
 

@@ -7,7 +7,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/GridInteraction.h"
-#include "scanner/MainWindowScan.h"
+#include "mainwindow/MainWindowScan.h"
 #include "scanner/ScanRun.h"
 
 #include <QAction>

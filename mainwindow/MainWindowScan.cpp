@@ -1,4 +1,4 @@
-#include "scanner/MainWindowScan.h"
+#include "mainwindow/MainWindowScan.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
