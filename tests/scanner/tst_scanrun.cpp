@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <functional>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -613,6 +614,85 @@ private Q_SLOTS:
         QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
         scan(tree());
         QCOMPARE(m_host->calls, (QStringList{"emptyFileList", "FillDriveCombo", "FillAlbumCombo"}));
+    }
+
+    // The rows of a scan, ids in the order of the walk (a folder's files, then its sub-folders;
+    // the ogg files after all others), hold what the files say; a full rescan keeps them all.
+    void rowsInWalkOrderWithTheirValues()
+    {
+        struct Expected {
+            QString title, artist, album;
+            int quality = 0, genre = 255, length = 3;
+        };
+        QMap<QString, Expected> expected;
+        const QString noAlbum = QStringLiteral("Kein Album...");
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("b.mp3")), QStringLiteral("Bee"), QStringLiteral("Band B"),
+                    QStringLiteral("Alb")));
+        expected.insert(QStringLiteral("b.mp3"), {QStringLiteral("Bee"), QStringLiteral("Band B"), QStringLiteral("Alb"), 128});
+        QVERIFY(writeAll(at(QStringLiteral("a.wav")), m_bodies.wav));
+        expected.insert(QStringLiteral("a.wav"), {QStringLiteral("a"), QStringLiteral("Unbekannt"), noAlbum, 16});
+        QVERIFY(mp3v1(m_bodies, at(QStringLiteral("c.mp3")), QStringLiteral("Cee"), QStringLiteral("Band C"),
+                      QStringLiteral("AlbC"), 17));
+        expected.insert(QStringLiteral("c.mp3"), {QStringLiteral("Cee"), QStringLiteral("Band C"), QStringLiteral("AlbC"), 128, 17});
+        QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("x.ogg"))));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("s1/d.mp3")), QStringLiteral("Dee"), QStringLiteral("Band D")));
+        expected.insert(QStringLiteral("d.mp3"), {QStringLiteral("Dee"), QStringLiteral("Band D"), noAlbum, 128});
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("s2/Band E - Eee.mp3")), {}, {}));
+        QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("s2/y.ogg"))));
+        expected.insert(QStringLiteral("Band E - Eee.mp3"), {QStringLiteral("Eee"), QStringLiteral("Band E"), noAlbum, 128});
+
+        // The walk's order: each folder as the file system lists it.
+        QStringList order, oggs;
+        std::function<void(const QString&)> walk = [&](const QString& folder) {
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
+                (name.endsWith(QLatin1String(".ogg")) ? oggs : order) << dir.filePath(name);
+            for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
+                walk(dir.filePath(sub));
+        };
+        walk(tree());
+        order += oggs;
+
+        const QString dump = QStringLiteral(
+            "SELECT Files.File_id, Files.Path, Titel.Name, Interpret.Interpret, Albums.Name, Quality.Quality, "
+            "Files.Genre_id, Files.Length, Files.SizeInBytes FROM Files JOIN Titel USING (Title_id) "
+            "JOIN Interpret USING (Inter_id) JOIN Albums USING (Album_id) JOIN Quality USING (Quality_id) "
+            "ORDER BY Files.File_id");
+        scan(tree());
+        const platform::RecordSet rows = Db().query(dump);
+        QCOMPARE(rows.RecordCount(), int(order.size()));
+        for (int i = 0; i < int(order.size()); ++i) {
+            const QString path = rows.value(i, 1).toString();
+            QCOMPARE(path, order.at(i));
+            QCOMPARE(rows.value(i, 0).toLongLong(), qint64(i + 1));
+            const QString name = QFileInfo(path).fileName();
+            if (name.endsWith(QLatin1String(".ogg"))) {
+                QCOMPARE(rows.value(i, 2).toString(), QStringLiteral("Vorbis"));
+                QCOMPARE(rows.value(i, 3).toString(), QStringLiteral("Ogger"));
+                continue;
+            }
+            const Expected e = expected.value(name);
+            QCOMPARE(rows.value(i, 8).toLongLong(), QFileInfo(path).size());
+            QCOMPARE(rows.value(i, 2).toString(), e.title);
+            QCOMPARE(rows.value(i, 3).toString(), e.artist);
+            QCOMPARE(rows.value(i, 4).toString(), e.album);
+            QCOMPARE(rows.value(i, 5).toInt(), e.quality);
+            QCOMPARE(rows.value(i, 6).toInt(), e.genre);
+            QCOMPARE(rows.value(i, 7).toInt(), e.length);
+        }
+        const auto lines = [](const platform::RecordSet& rs) {
+            QStringList out;
+            for (const auto& row : rs) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << v.toString();
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QStringList before = lines(rows);
+        scan(tree());
+        QCOMPARE(lines(Db().query(dump)), before);
     }
 
     // A window that read a file (its record by value, its frames in the program's tag object)
