@@ -70,7 +70,8 @@ public:
         if (known != m_ids.constEnd())
             return known.value();
         qint64 id = m_notStored.contains(path) ? 0 : m_store.fileIdOfPath(path);
-        if (id == 0 && storable(path)) {
+        // While a scan holds the current-file record no file is stored beside it.
+        if (id == 0 && !dropsRefused() && storable(path)) {
             bool added = false;
             id = storeDroppedFileForEntry(path, added).value_or(0);
             result.filesAdded = result.filesAdded || added;

@@ -418,6 +418,20 @@ private Q_SLOTS:
         QVERIFY(w->TreeView->node(QStringLiteral("CAT_Groß")));
     }
 
+    void noFileIsStoredDuringAScan()
+    {
+        const QString wav = music->filePath(QStringLiteral("new.wav"));
+        QVERIFY(makeWav(wav));
+        const QString file = QDir::homePath() + QStringLiteral("/scan.vlb");
+        writeBytes(file, "#Categories\r\nNeu\r\n#Files\r\n1,Neu,new.wav," + wav.toUtf8() + "\r\n");
+        G().ScanRunning = true;
+        importFile(file);
+        G().ScanRunning = false;
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 0);
+        QCOMPARE(notices(), 1); // the file counts as not found
+        QCOMPARE(library(), QStringList{"[Neu]"});
+    }
+
     void cancelledOrUnreadableImport()
     {
         CategoryStore(Db()).addCategory(QStringLiteral("Rock"));
