@@ -1,25 +1,13 @@
 // What the new category from the player's list and the category library file write and read.
 #include "categories/CategoryStore.h"
 #include "platform/Database.h"
+#include "scanner/FileQueries.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 using platform::foldKey;
-
-namespace {
-
-QString idList(const std::vector<qint64>& ids)
-{
-    QJsonArray array;
-    for (qint64 id : ids)
-        array.append(id);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
-
 
 std::optional<qint64> CategoryStore::addCategoryWithPaths(const QString& name, const QStringList& paths, NameCheck* why)
 {
@@ -35,13 +23,13 @@ std::optional<qint64> CategoryStore::addCategoryWithPaths(const QString& name, c
         return std::nullopt;
     m_db.execute(QStringLiteral("Insert into Categories (Category, CategoryKey) values (?, ?)"), {name, foldKey(name)});
     const qint64 id = m_db.lastInsertId();
+    const QHash<QString, qint64> known = FileQueries::fileIdsByPath(m_db, paths);
     std::vector<qint64> fileIds;
     fileIds.reserve(std::size_t(paths.size()));
     for (const QString& path : paths) {
-        const platform::RecordSet rs = m_db.query(
-            QStringLiteral("Select File_id from Files where Path = ? order by File_id limit 1"), {path});
-        if (!rs.empty())
-            fileIds.push_back(rs.value(0, 0).toLongLong());
+        const auto it = known.constFind(path);
+        if (it != known.constEnd())
+            fileIds.push_back(it.value());
     }
     insertEntries(id, name, fileIds);
     tx.commit();
@@ -58,19 +46,30 @@ QStringList CategoryStore::libraryCategoryNames()
 
 void CategoryStore::forEachLibraryEntry(const std::function<void(const LibraryEntry&)>& onEntry)
 {
-    m_db.forEachRow(QStringLiteral("Select FileCategories.[Position], FileCategories.Parent, FileCategories.Filename, "
-                                   "Files.Path from FileCategories "
-                                   "inner join Files on Files.File_id = FileCategories.File_id "
-                                   "order by FileCategories.Category_id, FileCategories.[Position], "
-                                   "FileCategories.FileCategory_id"),
+    // The entries first, then their files' paths from the files' owner in one read; an entry
+    // whose file row is gone is left out.
+    std::vector<std::pair<LibraryEntry, qint64>> entries;
+    m_db.forEachRow(QStringLiteral("Select [Position], Parent, Filename, File_id from FileCategories "
+                                   "order by Category_id, [Position], FileCategory_id"),
                     {}, [&](const platform::RowReader& row) {
                         LibraryEntry e;
                         e.position = row.integer(0);
                         e.parent = row.text(1);
                         e.fileName = row.text(2);
-                        e.path = row.text(3);
-                        onEntry(e);
+                        entries.emplace_back(std::move(e), row.integer(3));
                     });
+    std::vector<qint64> fileIds;
+    fileIds.reserve(entries.size());
+    for (const auto& entry : entries)
+        fileIds.push_back(entry.second);
+    const QHash<qint64, QString> paths = FileQueries::pathByFileId(m_db, fileIds);
+    for (auto& [entry, fileId] : entries) {
+        const auto it = paths.constFind(fileId);
+        if (it == paths.constEnd())
+            continue;
+        entry.path = it.value();
+        onEntry(entry);
+    }
 }
 
 QString CategoryStore::freeCategoryName(const QString& wanted, const QSet<QString>& takenKeys)
@@ -99,9 +98,9 @@ void CategoryStore::insertEntries(qint64 categoryId, const QString& name, const 
         return;
     // The files' names in one read, however many entries.
     QHash<qint64, QString> names;
-    m_db.forEachRow(QStringLiteral("Select File_id, Name from Files where File_id in (Select value from json_each(?))"),
-                    {idList(fileIds)},
-                    [&](const platform::RowReader& row) { names.insert(row.integer(0), row.text(1)); });
+    const auto stored = FileQueries::nameLengthByFileId(m_db, fileIds);
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        names.insert(it.key(), it.value().name);
     // All entries in one statement: the rows go in as one bound JSON array, in list order.
     QJsonArray rows;
     for (qint64 fileId : fileIds) {
