@@ -29,7 +29,7 @@
 
 namespace {
 
-int g_messageIntervalMs = 100;
+int g_messageIntervalMs = 50;
 
 enum Panel { Scanning, Filecount, Interprets, Titles, Albums };
 const char* const kPanelKeys[] = {"Scanning", "Filecount", "Interprets", "Titles", "Albums"};
