@@ -4,7 +4,7 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "details/MainWindowDetails.h"
+#include "mainwindow/MainWindowDetails.h"
 #include "mainwindow/Captions.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"

@@ -8,7 +8,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "details/Konverter.h"
-#include "details/MainWindowFiles.h"
+#include "mainwindow/MainWindowFiles.h"
 #include "categories/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "details/frmFileName.h"

@@ -1,4 +1,4 @@
-#include "details/MainWindowFiles.h"
+#include "mainwindow/MainWindowFiles.h"
 #include "core/Globals.h"
 #include "details/FileRowsHost.h"
 #include "details/Konverter.h"

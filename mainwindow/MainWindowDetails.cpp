@@ -1,4 +1,4 @@
-#include "details/MainWindowDetails.h"
+#include "mainwindow/MainWindowDetails.h"
 #include "core/Globals.h"
 #include "details/DetailsHost.h"
 #include "details/frmCoverSearchOptions.h"
