@@ -7,6 +7,7 @@
 //   - a playlist of 10,000 lines, every file already stored, dropped on the tree.
 //
 //   drop_bench
+#include "bench/BenchSupport.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,35 +31,14 @@
 
 namespace {
 
+using bench::median;
+using bench::scalar;
+using bench::timeRuns;
+
 constexpr int kFiles = 20000;
 constexpr int kOnDisk = 10000;
 constexpr int kBig = 10000;
 constexpr int kRows = 1000;
-
-qint64 scalar(const QString& sql, const QVariantList& params = {})
-{
-    return Db().query(sql, params).value(0, 0).toLongLong();
-}
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-double timeRuns(int runs, const std::function<void(int)>& body, const std::function<void(int)>& prepare = {})
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare(i);
-        QElapsedTimer t;
-        t.start();
-        body(i);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
-}
 
 // Categories whose positions are not exactly 1..n.
 qint64 gaps()

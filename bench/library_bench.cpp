@@ -5,6 +5,7 @@
 // and the process's peak memory.
 //
 //   library_bench [runs]
+#include "bench/BenchSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +25,8 @@
 
 namespace {
 
+using bench::median;
+
 constexpr int kFiles = 100000;
 constexpr int kCategories = 1000;
 constexpr int kBig = 10000;
@@ -31,12 +34,6 @@ constexpr int kBig = 10000;
 qint64 scalar(platform::DbConnection& db, const QString& sql)
 {
     return db.query(sql).value(0, 0).toLongLong();
-}
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
 }
 
 double peakMegabytes()

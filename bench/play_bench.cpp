@@ -7,6 +7,7 @@
 //   - opening the chart window with 100 rows (load, fill and first paint).
 // Each figure is the median of 9 runs; the machine's load average is printed with them.
 // The main window runs offscreen on a copy of the store; nothing is played or opened for real.
+#include "bench/BenchSupport.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,22 +37,10 @@
 #include "scanner/FileQueries.h"
 
 namespace {
+
+using bench::median;
+using bench::seconds;
 constexpr int kRuns = 9;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double seconds(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 
 template <typename F>
 double medianOf(F&& f)

@@ -4,6 +4,7 @@
 //   - that playlist loaded back with the existence test (10,000 files on disk).
 // Each figure is the median of 7 runs. The window is shown offscreen; the longest pause of
 // its event loop while a list is filled is printed too.
+#include "bench/BenchSupport.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,9 @@
 #include "scanner/FileQueries.h"
 
 namespace {
+
+using bench::median;
+using bench::seconds;
 constexpr int kStored = 100000;
 constexpr int kList = 10000;
 constexpr int kRuns = 7;
@@ -42,20 +46,6 @@ public:
     bool setupPrinter(QPrinter&, QWidget*) override { return false; }
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double seconds(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e9;
-}
 } // namespace
 
 int main(int argc, char** argv)

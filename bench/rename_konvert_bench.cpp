@@ -5,6 +5,7 @@
 // Each figure is the median of several runs.
 //
 //   rename_konvert_bench [files] [runs]     (defaults 1000 and 5)
+#include "bench/BenchSupport.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,16 +33,8 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-qint64 scalar(const QString& sql)
-{
-    return Db().query(sql).value(0, 0).toLongLong();
-}
+using bench::median;
+using bench::scalar;
 
 // The selected rows of a list that shows exactly the files of this run.
 class BenchRows final : public FileRowsHost {

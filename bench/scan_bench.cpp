@@ -10,6 +10,7 @@
 // artist/album folders with umlauts and other non-ASCII names: ID3v2.3 tags (Latin-1 or UTF-16)
 // with an ID3v1 trailer, ID3v2.4 tags (UTF-8), ID3v1 only; a third of the tags with a front
 // cover of 50-200 KB; one file in twenty a wav, one in twenty an ogg; a few broken files.
+#include "bench/BenchSupport.h"
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -42,6 +43,8 @@
 #include "../tests/scanner/TagBytes.h"
 
 namespace {
+
+using bench::median;
 
 // Answers the folder dialog with the collection; every other question with its default.
 class FolderAnswer final : public platform::DialogService {
@@ -230,13 +233,6 @@ TagLibFigures taglibWalk(const QString& root)
         ++f.files;
     }
     return f;
-}
-
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 QString loadText()

@@ -4,6 +4,7 @@
 // expanding of a 10,000-entry category; prints the median of several runs of each.
 //
 //   tree_bench
+#include "bench/BenchSupport.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,35 +22,13 @@
 
 namespace {
 
+using bench::median;
+using bench::scalar;
+using bench::timeRuns;
+
 constexpr int kFiles = 100000;
 constexpr int kCategories = 1000;
 constexpr int kBig = 10000;
-
-qint64 scalar(const QString& sql, const QVariantList& params = {})
-{
-    return Db().query(sql, params).value(0, 0).toLongLong();
-}
-
-double median(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-// Milliseconds of each run of `body`; `prepare` runs untimed before each.
-double timeRuns(int runs, const std::function<void(int)>& body, const std::function<void(int)>& prepare = {})
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare(i);
-        QElapsedTimer t;
-        t.start();
-        body(i);
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(ms);
-}
 
 // Categories whose positions are not exactly 1..n.
 qint64 gaps()
