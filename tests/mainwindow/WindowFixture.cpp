@@ -10,6 +10,7 @@
 
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "mainwindow/FileListFixture.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SettingsStore.h"
@@ -49,6 +50,18 @@ std::unique_ptr<frmMain> loadedWindow()
     if (!QTest::qWaitForWindowExposed(w.get()))
         qWarning("main window not exposed");
     QCoreApplication::processEvents();
+    return w;
+}
+
+std::unique_ptr<frmMain> windowWithLargeCounts(const QString& language)
+{
+    SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), language);
+    for (int i = 0; i < 40; ++i)
+        fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i), .title = QStringLiteral("Title %1").arg(i),
+                          .size = 1048576LL * 2500});
+    auto w = loadedWindow();
+    w->LoadDatabase(QString());
+    QCoreApplication::processEvents(); // the status bar lays out its panels again
     return w;
 }
 

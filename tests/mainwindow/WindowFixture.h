@@ -15,6 +15,9 @@ QString storedSetting(const QString& key, bool* present = nullptr);
 void freshState();
 // A loaded, shown main window.
 std::unique_ptr<frmMain> loadedWindow();
+// A loaded window in `language` ("GER", "ENG") listing 40 files of 2.5 GB each, so the status
+// bar shows long counts; its bars laid out again after the fill.
+std::unique_ptr<frmMain> windowWithLargeCounts(const QString& language);
 // What of the bars a user cannot see whole: filter-row controls past the toolbar's end,
 // status panels (the stretching one aside) too narrow for their text. Empty when all is whole.
 QStringList cutBars(const frmMain& window);

@@ -114,14 +114,8 @@ private Q_SLOTS:
     void barsShowEverythingWhole()
     {
         QFETCH(QString, language);
-        SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), language);
-        for (int i = 0; i < 40; ++i)
-            fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i), .title = QStringLiteral("Title %1").arg(i),
-                              .size = 1048576LL * 2500});
-        w = loadedWindow();
-        w->LoadDatabase(QString());
+        w = windowWithLargeCounts(language);
         QCOMPARE(w->grdMp3->Rows(), 41);
-        QCoreApplication::processEvents(); // the status bar lays out its panels again
         QVERIFY2(cutBars(*w).isEmpty(), qPrintable(cutBars(*w).join(QStringLiteral(", "))));
     }
 };
