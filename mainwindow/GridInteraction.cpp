@@ -1,4 +1,5 @@
 #include "mainwindow/GridInteraction.h"
+#include "mainwindow/PlayCommands.h"
 #include "mainwindow/FileListDragData.h"
 
 #include <QAction>
@@ -304,7 +305,7 @@ void GridInteraction::playRow()
     const int row = grid->Row();
     const QString path = G().GridPaths.item(row);
     if (G().ExternalPlayer || !m_h.playInPlayer)
-        openWithDesktop(path);
+        PlayCommands::handToDesktop(path, m_h.window);
     else
         m_h.playInPlayer();
     // Counted whichever way it was played, and whatever the desktop answered.
@@ -321,19 +322,6 @@ void GridInteraction::playCurrentRow()
                          GetResString(TextId::CannotPlay), m_h.window);
         qWarning("file list: %s", qPrintable(describe(e)));
     }
-}
-
-void GridInteraction::openWithDesktop(const QString& path)
-{
-    const QFileInfo file(path);
-    int text = 0;
-    if (!file.exists())
-        text = file.dir().exists() ? TextId::FileNotFound : TextId::NetworkDriveNotAvailable; // a missing folder: the drive is not mounted
-    else if (!platform::opener().open(path))
-        text = TextId::NoProgramToOpen; // the file is there; the desktop has nothing that opens it
-    if (text)
-        platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                         GetResString(TextId::CannotOpen), m_h.window);
 }
 
 void GridInteraction::grdMp3_KeyPress(int ascii)

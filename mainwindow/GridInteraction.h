@@ -89,7 +89,6 @@ private:
     void SelectRowRange(int first, int last);
     void EnableContextMenu(int mode);
     void playRow();
-    void openWithDesktop(const QString& path);
     void sortByColumn(int col);
 
     Host m_h;
