@@ -5,6 +5,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "core/Startup.h"
+#include "audioinfo/VorbisComments.h"
 #include "platform/Database.h"
 #include "platform/ProcessPool.h"
 #include "platform/ProcessRunner.h"
@@ -13,6 +14,7 @@
 #include "scanner/OggStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <deque>
@@ -40,6 +42,12 @@ QString& commentProgramSetting()
 {
     static QString program;
     return program;
+}
+
+OggCommentReader& commentReader()
+{
+    static OggCommentReader reader = nullptr;
+    return reader;
 }
 
 int& toolTimeout()
@@ -186,11 +194,31 @@ private:
                                group->described[std::size_t(i)].listed = *it;
                                described.push_back(i);
                            }
-                           if (described.size() == 1)
-                               describeComments(group, described.front());
-                           else if (!described.empty())
-                               describeCommentsTogether(group, described);
+                           std::vector<int> forTool;
+                           for (int i : described)
+                               if (!readComments(*group, i))
+                                   forTool.push_back(i);
+                           if (forTool.size() == 1)
+                               describeComments(group, forTool.front());
+                           else if (!forTool.empty())
+                               describeCommentsTogether(group, forTool);
                        });
+    }
+
+    // Reads the comments from the file's header pages, which spares a tool run (most of the
+    // pass's time); false leaves the file to the comment tool, which lists it the same way.
+    static bool readComments(Group& group, int index)
+    {
+        const std::string path = QFile::encodeName(group.files.at(index)).toStdString();
+        const OggCommentReader reader = commentReader();
+        const std::optional<std::string> listing =
+            reader ? reader(path) : audioinfo::readVorbisCommentListing(path);
+        if (!listing)
+            return false;
+        applyComments(QString::fromUtf8(listing->data(), qsizetype(listing->size())),
+                      group.described[std::size_t(index)].listed.facts);
+        finishFile(group, index, std::nullopt);
+        return true;
     }
 
     static QStringList commentArguments(const QString& path)
@@ -282,6 +310,13 @@ QString setVorbisCommentProgram(const QString& program)
 {
     QString previous = commentProgramSetting();
     commentProgramSetting() = program;
+    return previous;
+}
+
+OggCommentReader setOggCommentReader(OggCommentReader reader)
+{
+    const OggCommentReader previous = commentReader();
+    commentReader() = reader;
     return previous;
 }
 

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "scanner/FolderListing.h"
 
@@ -45,7 +47,8 @@ private:
 };
 
 // Describes the ogg files queued during a scan (G().OggFiles) with the ogg
-// information tool, ten at a time, reads their comments with the comment tool, and stores
+// information tool, ten at a time, reads their comments from their headers (the comment tool
+// for a file whose headers the reader cannot vouch for), and stores
 // each one. Empties the queue. The tools run while the window keeps working; the scan's
 // cancel flag ends a running tool at once. A group whose tool times out is described again
 // file by file, so only the file that hangs is left out.
@@ -62,6 +65,11 @@ QString setOggInfoProgram(const QString& program);
 // The comment tool: Debian's vorbiscomment on the search path unless set otherwise.
 QString vorbisCommentProgram();
 QString setVorbisCommentProgram(const QString& program);
+// Reads a file's comments as the comment tool lists them, std::nullopt to leave the file to the tool.
+using OggCommentReader = std::optional<std::string> (*)(const std::string& nativePath);
+// Uses `reader` instead of the one of the Vorbis headers (tests compare with the tool); nullptr
+// restores it. Returns the previous setting.
+OggCommentReader setOggCommentReader(OggCommentReader reader);
 // How long one run of a tool may take before it is ended.
 inline constexpr int kOggInfoTimeoutMs = 120000;
 // Sets that time (tests); returns the previous one.

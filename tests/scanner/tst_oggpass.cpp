@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "OggPages.h"
 #include "ScanFixture.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -64,6 +65,11 @@ public:
 struct Tags {
     QString title, artist, album, genre;
 };
+
+std::optional<std::string> refuseEveryFile(const std::string&)
+{
+    return std::nullopt;
+}
 } // namespace
 
 class OggPassTest : public QObject {
@@ -98,6 +104,53 @@ class OggPassTest : public QObject {
                            "join Quality q on q.Quality_id = f.Quality_id where f.Path = ?"),
             {path});
     }
+    // Every stored file with its values, in id order.
+    static QStringList storedRows()
+    {
+        QStringList rows;
+        for (const auto& row : Db().query(QStringLiteral(
+                 "Select f.File_id, f.Path, f.Name, t.Name, i.Interpret, a.Name, f.Genre_id, q.Quality, f.Length, "
+                 "f.SizeInBytes, f.Extension_id from Files f join Titel t on t.Title_id = f.Title_id "
+                 "join Interpret i on i.Inter_id = f.Inter_id join Albums a on a.Album_id = f.Album_id "
+                 "join Quality q on q.Quality_id = f.Quality_id order by f.File_id"))) {
+            QStringList values;
+            for (const QVariant& v : row)
+                values << v.toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // Makes the comment tool a wrapper that notes each of its runs; the previous tool.
+    QString countCommentRuns()
+    {
+        const QString log = QDir::home().filePath(QStringLiteral("commentruns.txt"));
+        QFile::remove(log);
+        const QString path = QDir::home().filePath(QStringLiteral("vorbiscomment-counting"));
+        QFile w(path);
+        if (!w.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        w.write(QStringLiteral("#!/bin/sh\necho run >> '%1'\nexec vorbiscomment \"$@\"\n").arg(log).toUtf8());
+        w.close();
+        w.setPermissions(w.permissions() | QFile::ExeOwner);
+        return setVorbisCommentProgram(path);
+    }
+    static int commentRuns()
+    {
+        QFile f(QDir::home().filePath(QStringLiteral("commentruns.txt")));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+    static void writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    static QByteArray readBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     static int fileRows() { return Db().query(QStringLiteral("Select File_id from Files")).RecordCount(); }
     // The number of names in each run of the tool ("--" not counted).
     QList<int> toolRuns() const
@@ -559,6 +612,82 @@ private Q_SLOTS:
         QCOMPARE(fileRows(), 0);
         QVERIFY(host.stored.isEmpty());
         QVERIFY(!host.ended);
+    }
+
+    // The comments read from the files' headers store exactly what the comment tool's listing stored.
+    void commentsReadInTheProgramStoreWhatTheToolStored()
+    {
+        QStringList files;
+        files << makeOgg(QStringLiteral("plain.ogg"), {QStringLiteral("Mein Titel"), QStringLiteral("Die Band"),
+                                                       QStringLiteral("Das Album"), QStringLiteral("Rock")});
+        const QList<QString> escaped = {
+            QStringLiteral("TITLE=Grüße aus Köln\nARTIST=坂本龍一\nALBUM=Ελληνικά\n"),
+            QStringLiteral("TITLE=erste\\nzweite\nARTIST=a\\rb\nALBUM=C:\\\\Musik\nGENRE=Acid Jazz\n"),
+            QStringLiteral("title=klein\nArTiSt=gemischt\nalbum=a=b\n"),
+            QStringLiteral("TITLE=Eins\nTITLE=Zwei\nARTIST=\n"),
+            QStringLiteral("TITLE=Haupt\nSUBTITLE=Unter\nALBUM=\n"),
+            QStringLiteral("COMMENT=%1\nTITLE=Nach dem langen Kommentar\n").arg(QString(300 * 1024, QLatin1Char('k'))),
+        };
+        for (int i = 0; i < escaped.size(); ++i) {
+            files << makeOgg(QStringLiteral("Band %1 - Lied.ogg").arg(i));
+            writeComments(files.last(), escaped.at(i));
+        }
+        files << makeOgg(QStringLiteral("Ohne Kommentare - Lied.ogg"));
+        files << QDir(m_dir).filePath(QStringLiteral("bytes.ogg"));
+        writeBytes(files.last(),
+                   oggpages::withCommentPacket(readBytes(files.first()),
+                                               oggpages::commentPacket({"TITLE=bad\xFF\xFE", QByteArray("ARTIST=a\0b", 9),
+                                                                        "ALBUM=\xC3(", "ohne Gleich"})));
+        for (int i = 0; i < 12; ++i) // a second group
+            files << makeOgg(QStringLiteral("more%1.ogg").arg(i), {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
+
+        const QString previousTool = countCommentRuns();
+        const OggCommentReader previousReader = setOggCommentReader(refuseEveryFile);
+        PassRecorder byTool;
+        runOggPass(files, byTool);
+        setOggCommentReader(previousReader);
+        const QStringList toolRows = storedRows();
+        QVERIFY(commentRuns() >= files.size());
+
+        testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("ogg.mdb")));
+        QFile::remove(QDir::home().filePath(QStringLiteral("commentruns.txt")));
+        PassRecorder inProgram;
+        runOggPass(files, inProgram);
+        setVorbisCommentProgram(previousTool);
+        QCOMPARE(commentRuns(), 0);
+        QCOMPARE(inProgram.stored, files);
+        QCOMPARE(inProgram.stored, byTool.stored);
+        QCOMPARE(inProgram.unreadable, byTool.unreadable);
+        const QStringList rows = storedRows();
+        QCOMPARE(rows.size(), files.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i), toolRows.at(i));
+        QVERIFY(rows.at(1).contains(QStringLiteral("|Grüße aus Köln|坂本龍一|Ελληνικά|")));
+        QVERIFY(rows.at(2).contains(QStringLiteral("|erste\nzweite|a\rb|C:\\Musik|")));
+    }
+
+    // A file whose headers the reader does not vouch for still gets its comments, from the tool.
+    void aFileTheReaderRefusesGetsItsTagsFromTheTool()
+    {
+        const QString first = makeOgg(QStringLiteral("first.ogg"), {QStringLiteral("Eins"), QStringLiteral("A")});
+        const QString refused = QDir(m_dir).filePath(QStringLiteral("junk.ogg"));
+        // Bytes before the first page: the tools find the stream after them, the reader does not look.
+        writeBytes(refused, "junk" + readBytes(makeOgg(QStringLiteral("source.ogg"),
+                                                       {QStringLiteral("Hinter Schrott"), QStringLiteral("Die Band"),
+                                                        QStringLiteral("Das Album"), QStringLiteral("Rock")})));
+        const QString last = makeOgg(QStringLiteral("last.ogg"), {QStringLiteral("Drei"), QStringLiteral("C")});
+        const QString previousTool = countCommentRuns();
+        PassRecorder host;
+        runOggPass({first, refused, last}, host);
+        setVorbisCommentProgram(previousTool);
+        QCOMPARE(host.stored, (QStringList{first, refused, last}));
+        QCOMPARE(commentRuns(), 1);
+        const platform::RecordSet rs = rowOf(refused);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Hinter Schrott"));
+        QCOMPARE(rs.value(0, 1).toString(), QStringLiteral("Die Band"));
+        QCOMPARE(rs.value(0, 2).toString(), QStringLiteral("Das Album"));
+        QCOMPARE(rs.value(0, 3).toInt(), 17);
+        QCOMPARE(rowOf(last).value(0, 0).toString(), QStringLiteral("Drei"));
     }
 
     void queueIsTakenFromTheScan()
