@@ -4,17 +4,25 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QtGlobal>
+#include <array>
 
 namespace oggpages {
 
 inline quint32 crc(const QByteArray& page)
 {
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            t[i] = c;
+        }
+        return t;
+    }();
     quint32 c = 0;
-    for (const char ch : page) {
-        c ^= quint32(quint8(ch)) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
-    }
+    for (const char ch : page)
+        c = (c << 8) ^ table[(c >> 24) ^ quint8(ch)];
     return c;
 }
 

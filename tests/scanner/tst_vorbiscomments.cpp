@@ -48,6 +48,56 @@ public:
 private:
     audioinfo::FileByteSource m_file;
 };
+// A stream whose comment header never ends: page 0 as given, then full pages that each
+// continue the comment packet, made when read.
+class EndlessCommentSource final : public audioinfo::ByteSource {
+public:
+    static constexpr std::uint64_t kPageSize = 27 + 255 + 255 * 255;
+
+    explicit EndlessCommentSource(const QByteArray& firstPage) : m_first(firstPage) { }
+    std::uint64_t size() const override { return std::uint64_t(1) << 40; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> dst) override
+    {
+        furthest = std::max<std::uint64_t>(furthest, offset + dst.size());
+        std::size_t done = 0;
+        while (done < dst.size()) {
+            const std::uint64_t at = offset + done;
+            const QByteArray& page = pageAt(at);
+            const std::uint64_t start = at < std::uint64_t(m_first.size())
+                ? 0
+                : m_first.size() + (at - m_first.size()) / kPageSize * kPageSize;
+            const std::size_t n = std::min<std::size_t>(dst.size() - done, std::size_t(start + page.size() - at));
+            std::memcpy(dst.data() + done, page.constData() + (at - start), n);
+            done += n;
+        }
+        return done;
+    }
+    std::uint64_t furthest = 0;
+
+private:
+    const QByteArray& pageAt(std::uint64_t offset)
+    {
+        if (offset < std::uint64_t(m_first.size()))
+            return m_first;
+        const quint32 sequence = quint32((offset - m_first.size()) / kPageSize) + 1;
+        if (sequence != m_sequence) {
+            QByteArray body(255 * 255, 'x');
+            if (sequence == 1)
+                body.replace(0, 19, QByteArray("\x03vorbis", 7) + oggpages::le32Bytes(0) + oggpages::le32Bytes(1)
+                                        + oggpages::le32Bytes(0x7FFFFFF0u));
+            m_page = QByteArray("OggS\0", 5) + char(sequence == 1 ? 0 : 1) + QByteArray(8, '\xFF')
+                + QByteArray(m_first.mid(14, 4)) + oggpages::le32Bytes(sequence) + oggpages::le32Bytes(0) + char(255)
+                + QByteArray(255, '\xFF') + body;
+            oggpages::fixCrc(m_page);
+            m_sequence = sequence;
+        }
+        return m_page;
+    }
+
+    QByteArray m_first;
+    QByteArray m_page;
+    quint32 m_sequence = 0;
+};
 } // namespace
 
 // The comment reader against the comment tool: the same bytes for every file it reads, and
@@ -287,6 +337,15 @@ private Q_SLOTS:
         audioinfo::MemoryByteSource memory(
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
         QVERIFY(!audioinfo::readVorbisCommentListing(memory));
+    }
+
+    // A comment header that goes on and on is given up at the cap, not read to its end.
+    void givesUpAtTheCap()
+    {
+        EndlessCommentSource source(oggpages::pages(m_plain).at(0));
+        QVERIFY(!audioinfo::readVorbisCommentListing(source));
+        QVERIFY(source.furthest > audioinfo::kMaxVorbisHeaderBytes);
+        QVERIFY(source.furthest <= audioinfo::kMaxVorbisHeaderBytes + EndlessCommentSource::kPageSize);
     }
 
     void refusesWhatIsNoFile()
