@@ -15,6 +15,7 @@
 #include "platform/UiGuards.h"
 #include "scanner/DrivePaths.h"
 #include "scanner/FileStore.h"
+#include "scanner/ReadAhead.h"
 #include "scanner/frmScanLog.h"
 
 #include <QCoreApplication>
@@ -274,7 +275,9 @@ void ScanRun::StartScan()
         m_state.ScanFilesDone = 0;
         m_state.ProgressValue = 0;
         m_store = std::make_unique<FileStore>(Db(), true);
-        m_tag = ownTagObject();
+        m_tags.clear();
+        for (int i = 0; i < ReadAhead::workerCount(); ++i)
+            m_tags.push_back(ownTagObject());
         m_readTexts = FileInfoTexts::current();
         BulkWrites bulk(Db());
         m_bulk = &bulk;
@@ -394,7 +397,21 @@ void ScanRun::FileSearch(const QString& folder)
     m_walked.clear();
     std::vector<Identity> ancestors;
     WalkHold hold;
+    if (m_tags.empty())
+        m_tags.push_back(ownTagObject());
+    ReadAhead ahead(m_tags, m_readTexts);
+    m_ahead = &ahead;
+    struct Forget {
+        ScanRun& run;
+        ~Forget()
+        {
+            run.m_steps.clear();
+            run.m_ahead = nullptr;
+        }
+    } forget{*this};
     walk(folder, QFile::encodeName(folder), ancestors, true);
+    if (!m_state.ScanCancelled)
+        completeSteps(0);
 }
 
 void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top)
@@ -406,7 +423,7 @@ void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<
     if (!listFolder(native, listing, true)) {
         if (top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("FileSearch"));
-        skipped(folder, SkipReason::Unreadable);
+        leaveOut(folder, SkipReason::Unreadable);
         return;
     }
     Identity self{};
@@ -425,7 +442,7 @@ void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<
     if (top)
         firstVisit(m_walked, self);
     for (const SkippedEntry& s : listing.skipped)
-        skipped(joined(folder, s.name), s.reason);
+        leaveOut(joined(folder, s.name), s.reason);
 
     // Every file of a folder lies on the folder's volume (a file mount point is too rare to ask per file).
     const QString root = DriveRoot(folder);
@@ -441,12 +458,12 @@ void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<
     if (m_state.ScanRecursive)
         for (const SubFolder& sub : listing.folders) {
             if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end()) {
-                skipped(joined(folder, sub.name), SkipReason::LinkLoop);
+                leaveOut(joined(folder, sub.name), SkipReason::LinkLoop);
                 continue;
             }
             // The same folder under a second path (a link to a sibling): its files are stored once.
             if (!firstVisit(m_walked, Identity{sub.device, sub.inode})) {
-                skipped(joined(folder, sub.name), SkipReason::SeenBefore);
+                leaveOut(joined(folder, sub.name), SkipReason::SeenBefore);
                 continue;
             }
             const QString path = joined(folder, sub.name);
@@ -461,45 +478,77 @@ void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<
 void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
                        const QByteArray& native)
 {
-    m_state.ScanFilesDone += 1;
-    if (m_state.ScanCancelled)
-        return;
-    const QString fullPath = joined(folder, file.name);
-    setPanel(Scanning, m_texts.scanning + fullPath);
-
+    WalkStep step{joined(folder, file.name), file.name, folderDrive, native, std::nullopt, std::nullopt};
     const QString type = file.name.right(4).toUpper();
     const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
     if (type == QLatin1String(".OGG") && m_options.ogg) {
-        G().OggFiles << fullPath;
+        G().OggFiles << step.path;
     } else if (audio) {
-        readAndStore(fullPath, file.name, folderDrive, native);
+        // A quick scan leaves stored files alone without asking the disk about them: the stored
+        // path opens the file here (a share shows only as the drive).
+        if (!m_state.ScanQuick || !m_store->isStored(step.path))
+            step.ticket = m_ahead->submit(step.path, native);
+    }
+    m_steps.push_back(std::move(step));
+    // Enough is read ahead to keep every worker busy while the store catches up.
+    completeSteps(std::size_t(64) * m_tags.size());
+}
+
+void ScanRun::completeSteps(std::size_t waitingAtMost)
+{
+    while (!m_steps.empty() && !m_state.ScanCancelled) {
+        std::optional<ReadOutcome> outcome;
+        if (const std::optional<std::uint64_t> ticket = m_steps.front().ticket) {
+            outcome = m_ahead->take(*ticket, 0);
+            if (!outcome && m_steps.size() <= waitingAtMost)
+                return;
+            while (!outcome) {
+                letMessagesThrough();
+                if (m_state.ScanCancelled)
+                    return;
+                outcome = m_ahead->take(*ticket, 5);
+            }
+        }
+        const WalkStep step = std::move(m_steps.front());
+        m_steps.pop_front();
+        completeStep(step, outcome);
+    }
+}
+
+void ScanRun::completeStep(const WalkStep& step, std::optional<ReadOutcome>& outcome)
+{
+    if (step.leftOut) {
+        skipped(step.path, *step.leftOut);
+        return;
+    }
+    m_state.ScanFilesDone += 1;
+    if (m_state.ScanCancelled)
+        return;
+    setPanel(Scanning, m_texts.scanning + step.path);
+    if (outcome) {
+        if (outcome->skipped) {
+            skipped(step.path, *outcome->skipped);
+        } else if (access(step.native.constData(), F_OK) != 0) {
+            // Gone since it was read: no row for a file that is not there.
+            skipped(step.path, SkipReason::Vanished);
+        } else {
+            FileRecord file = fileRecordOf(outcome->info, step.name, step.path, outcome->facts.size,
+                                           creationDateText(outcome->facts), step.drive);
+            storeFileRecord(*m_store, file);
+        }
         letMessagesThrough();
     }
     letMessagesThrough();
     advanceProgress(m_state.ScanFilesDone, m_state.ScanFileCount);
 }
 
-void ScanRun::readAndStore(const QString& fullPath, const QString& name, const QString& drive,
-                           const QByteArray& native)
+void ScanRun::leaveOut(const QString& path, SkipReason reason)
 {
-    // A quick scan leaves stored files alone without asking the disk about them: the stored path
-    // opens the file here (a share shows only as the drive).
-    if (m_state.ScanQuick && m_store->isStored(fullPath))
-        return;
-    FileFacts facts;
-    SkipReason why{};
-    if (!fileFacts(native, facts, why)) {
-        skipped(fullPath, why);
-        return;
-    }
-    const FileInfo read = ReadFileInfo(fullPath, m_tag.get(), m_readTexts);
-    // Read from a file that went away meanwhile, the facts are empty: no row for it.
-    if (access(native.constData(), F_OK) != 0) {
-        skipped(fullPath, SkipReason::Vanished);
-        return;
-    }
-    FileRecord file = fileRecordOf(read, name, fullPath, facts.size, creationDateText(facts), drive);
-    storeFileRecord(*m_store, file);
+    // Logged in walk order with the files before it that are still being read.
+    if (!m_steps.empty())
+        m_steps.push_back(WalkStep{path, {}, {}, {}, std::nullopt, reason});
+    else
+        skipped(path, reason);
 }
 
 void ScanRun::skipped(const QString& path, SkipReason reason)

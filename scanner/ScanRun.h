@@ -2,7 +2,10 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <memory>
 #include <utility>
@@ -16,6 +19,8 @@
 
 class FileStore;
 class BulkWrites;
+class ReadAhead;
+struct ReadOutcome;
 namespace brantag {
 class ID3v2;
 }
@@ -86,8 +91,23 @@ private:
     static bool firstVisit(std::set<Identity>& visited, const Identity& folder);
     void walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
                   const QByteArray& native);
-    void readAndStore(const QString& fullPath, const QString& name, const QString& drive, const QByteArray& native);
+    // A walked file, or an entry the walk leaves out, whose display, log line and store follow
+    // in walk order once its reading (done ahead in worker threads) is there.
+    struct WalkStep {
+        QString path;
+        QString name;
+        QString drive;
+        QByteArray native;
+        std::optional<std::uint64_t> ticket; // the file is read ahead and stored
+        std::optional<SkipReason> leftOut;   // not a file of the count, only its log line
+    };
+    // Completes the walk's steps in order: every step whose reading is there, and waiting
+    // (the window's messages let through) while more than `waitingAtMost` are left.
+    void completeSteps(std::size_t waitingAtMost);
+    void completeStep(const WalkStep& step, std::optional<ReadOutcome>& outcome);
     void skipped(const QString& path, SkipReason reason);
+    // `skipped` for an entry the walk leaves out.
+    void leaveOut(const QString& path, SkipReason reason);
     void advanceProgress(qint64 done, double total);
     // Writes the texts of the last file's progress into the panels and the caption.
     void resolveProgress();
@@ -103,8 +123,11 @@ private:
     ScanOptions m_options;
     ScanTexts m_texts;
     std::unique_ptr<FileStore> m_store;
-    // The scan's own tag object: a window reading the program's one keeps what it read.
-    std::shared_ptr<brantag::ID3v2> m_tag;
+    // The scan's own tag objects, one per reading thread: a window reading the program's one
+    // keeps what it read.
+    std::vector<std::shared_ptr<brantag::ID3v2>> m_tags;
+    ReadAhead* m_ahead = nullptr;  // while the walk runs
+    std::deque<WalkStep> m_steps;  // walked, not completed yet
     FileInfoTexts m_readTexts;
     BulkWrites* m_bulk = nullptr; // the open group of stored files while the walk runs
     QElapsedTimer m_sinceStart;

@@ -579,6 +579,33 @@ private Q_SLOTS:
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
     }
 
+    // Files are read ahead in worker threads: every row still gets its own file's tags and size,
+    // and the ids follow the order in which the scan log names the stored files.
+    void manyFilesKeepTheirOwnTagsInWalkOrder()
+    {
+        G().ScanLog = true;
+        for (int i = 0; i < 400; ++i) {
+            const QString path = at(QStringLiteral("Folder %1/%2.mp3").arg(i % 8).arg(i));
+            QVERIFY(writeAll(path, tagbytes::id3v2(QStringLiteral("Lied %1").arg(i), QStringLiteral("A"), {}) +
+                                       m_bodies.mp3 + QByteArray(i, 'x')));
+        }
+        scan(tree());
+        QStringList logged;
+        for (const QString& l : scanLogWindow()->lines())
+            if (l.contains(QLatin1String(" - Saved... ")))
+                logged << l.section(QStringLiteral(" - Saved... "), 1);
+        QCOMPARE(logged.size(), 400);
+        QStringList byId;
+        for (const auto& row : Db().query(QStringLiteral("SELECT F.Path, T.Name, F.SizeInBytes FROM Files F "
+                                                         "JOIN Titel T ON T.Title_id = F.Title_id ORDER BY F.File_id"))) {
+            const QString path = row.at(0).toString();
+            byId << path;
+            QCOMPARE(row.at(1).toString(), QStringLiteral("Lied ") + QFileInfo(path).completeBaseName());
+            QCOMPARE(row.at(2).toLongLong(), QFileInfo(path).size());
+        }
+        QCOMPARE(byId, logged);
+    }
+
     void fileDeletedDuringTheScan()
     {
         G().ScanLog = true;
