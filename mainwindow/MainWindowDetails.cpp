@@ -10,69 +10,77 @@
 #include "platform/UiGuards.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
 // The details window's view of the main window's file list.
 class MainWindowDetailsHost final : public QObject, public DetailsHost {
 public:
-    explicit MainWindowDetailsHost(frmMain& window) : QObject(&window), m_window(window) { }
+    MainWindowDetailsHost(frmMain& window, const DetailsCommandParts& parts)
+        : QObject(&window), m_window(window), m_grid(*parts.grid), m_gridEvents(parts.gridEvents),
+          m_cmdPlay(parts.cmdPlay)
+    {
+    }
 
     QWidget* ownerWindow() override { return &m_window; }
-    int currentRow() const override { return m_window.grdMp3->Row(); }
-    int topRow() const override { return m_window.grdMp3->TopRow(); }
-    int rowCount() const override { return m_window.grdMp3->Rows(); }
+    int currentRow() const override { return m_grid.Row(); }
+    int topRow() const override { return m_grid.TopRow(); }
+    int rowCount() const override { return m_grid.Rows(); }
     QString rowPath(int row) const override { return G().GridPaths.item(row); }
     qint64 rowFileId(int row) const override
     {
-        return row >= 1 && row < m_window.grdMp3->Rows() ? m_window.grdMp3->RowData(row) : 0;
+        return row >= 1 && row < m_grid.Rows() ? m_grid.RowData(row) : 0;
     }
     QString rowText(int row, int column) const override
     {
-        return row >= 1 && row < m_window.grdMp3->Rows() ? m_window.grdMp3->TextMatrix(row, column) : QString();
+        return row >= 1 && row < m_grid.Rows() ? m_grid.TextMatrix(row, column) : QString();
     }
     void showRow(int row, int top) override
     {
-        if (row < 1 || row >= m_window.grdMp3->Rows())
+        if (row < 1 || row >= m_grid.Rows())
             return;
-        m_window.grdMp3->setRow(row);
-        if (m_window.GridEvents)
-            m_window.GridEvents->grdMp3_SelChange();
-        if (top >= 1 && top < m_window.grdMp3->Rows())
-            m_window.grdMp3->setTopRow(top);
+        m_grid.setRow(row);
+        if (m_gridEvents)
+            m_gridEvents->grdMp3_SelChange();
+        if (top >= 1 && top < m_grid.Rows())
+            m_grid.setTopRow(top);
     }
     void reloadFileList() override { m_window.LoadDatabase(QString()); }
-    bool canPlay() const override { return m_window.isBuilt(m_window.cmdPlay) && m_window.GridEvents; }
+    bool canPlay() const override { return m_window.isBuilt(m_cmdPlay) && m_gridEvents; }
     void playCurrentRow() override
     {
-        if (m_window.GridEvents)
-            m_window.GridEvents->playCurrentRow();
+        if (m_gridEvents)
+            m_gridEvents->playCurrentRow();
     }
 
 private:
     frmMain& m_window;
+    FlexGrid& m_grid;
+    QPointer<GridInteraction> m_gridEvents;
+    const QToolButton* m_cmdPlay;
 };
 
-void openDetails(frmMain& window, DetailsHost& host)
+void openDetails(const FlexGrid& grid, DetailsHost& host)
 {
     // A list without data rows has no file to show.
-    if (window.grdMp3->Rows() < 2 || window.grdMp3->Row() < 1)
+    if (grid.Rows() < 2 || grid.Row() < 1)
         return;
     showDetailsWindow(host);
 }
 } // namespace
 
-void connectDetailsCommands(frmMain& window)
+void connectDetailsCommands(frmMain& window, const DetailsCommandParts& parts)
 {
-    auto* host = new MainWindowDetailsHost(window);
-    QObject::connect(window.mnuDetails, &QAction::triggered, &window, [&window, host] { openDetails(window, *host); });
-    QObject::connect(window.mnuKontextDetails, &QAction::triggered, &window,
-                     [&window, host] { openDetails(window, *host); });
-    QObject::connect(window.mnuManageCovers, &QAction::triggered, &window, [&window] {
+    auto* host = new MainWindowDetailsHost(window, parts);
+    FlexGrid* grid = parts.grid;
+    QObject::connect(parts.details, &QAction::triggered, &window, [grid, host] { openDetails(*grid, *host); });
+    QObject::connect(parts.kontextDetails, &QAction::triggered, &window, [grid, host] { openDetails(*grid, *host); });
+    QObject::connect(parts.manageCovers, &QAction::triggered, &window, [&window] {
         const platform::WaitCursor busy;
         showCoversWindow(&window);
     });
-    QObject::connect(window.mnuCoverOnlineSearch, &QAction::triggered, &window,
+    QObject::connect(parts.coverOnlineSearch, &QAction::triggered, &window,
                      [&window] { showCoverSearchOptions(&window); });
 }
 

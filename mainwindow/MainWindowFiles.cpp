@@ -27,25 +27,26 @@ QStringList selectedPaths()
 // The renaming windows' view of the main window's file list.
 class MainWindowRowsHost final : public QObject, public FileRowsHost {
 public:
-    explicit MainWindowRowsHost(frmMain& window) : QObject(&window), m_window(window) { }
+    MainWindowRowsHost(frmMain& window, FlexGrid& grid) : QObject(&window), m_window(window), m_grid(grid) { }
 
     QWidget* ownerWindow() override { return &m_window; }
     std::vector<int> selectedRows() const override { return G().SelectedRows.rows(); }
     qint64 rowFileId(int row) const override
     {
-        return row >= 1 && row < m_window.grdMp3->Rows() ? m_window.grdMp3->RowData(row) : 0;
+        return row >= 1 && row < m_grid.Rows() ? m_grid.RowData(row) : 0;
     }
-    QString rowPath(int row) const override { return m_window.grdMp3->rowPath(row); }
-    QString rowName(int row) const override { return m_window.grdMp3->rowName(row); }
+    QString rowPath(int row) const override { return m_grid.rowPath(row); }
+    QString rowName(int row) const override { return m_grid.rowName(row); }
     void setRowFile(int row, const QString& path, const QString& name) override
     {
-        m_window.grdMp3->setRowFile(row, path, name);
+        m_grid.setRowFile(row, path, name);
     }
     void setStatusText(const QString& text) override { m_window.setPanelText(QStringLiteral("Scanning"), text); }
     void reloadTree() override { m_window.LoadTree(); }
 
 private:
     frmMain& m_window;
+    FlexGrid& m_grid;
 };
 
 // One row or none: the window for one file; two or more: the window for several.
@@ -63,7 +64,7 @@ Konverter* konverterOf(frmMain& window)
     return window.findChild<Konverter*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void connectFileCommands(frmMain& window)
+void connectFileCommands(frmMain& window, const FileCommandParts& parts)
 {
     KonvertHost host;
     host.window = &window;
@@ -71,18 +72,18 @@ void connectFileCommands(frmMain& window)
     auto* konverter = new Konverter(host, &window);
 
     auto convert = [konverter] { ConvertSelectedFiles(*konverter, selectedPaths()); };
-    QObject::connect(window.mnuKonvert, &QAction::triggered, konverter, convert);
-    QObject::connect(window.mnuKontextKonvert, &QAction::triggered, konverter, convert);
-    QObject::connect(window.Toolbar1, &KeyedToolBar::ButtonClick, konverter, [convert](const QString& key) {
+    QObject::connect(parts.konvert, &QAction::triggered, konverter, convert);
+    QObject::connect(parts.kontextKonvert, &QAction::triggered, konverter, convert);
+    QObject::connect(parts.toolbar, &KeyedToolBar::ButtonClick, konverter, [convert](const QString& key) {
         if (key == QLatin1String("konvert"))
             convert();
     });
-    auto* rows = new MainWindowRowsHost(window);
-    QObject::connect(window.mnuEditFilename, &QAction::triggered, rows, [rows] {
+    auto* rows = new MainWindowRowsHost(window, *parts.grid);
+    QObject::connect(parts.editFilename, &QAction::triggered, rows, [rows] {
         if (G().SelectedRows.count() >= 1)
             renameSelection(*rows);
     });
-    QObject::connect(window.mnuKontextFilename, &QAction::triggered, rows, [rows] { renameSelection(*rows); });
-    QObject::connect(window.mnuKonvertoptions, &QAction::triggered, &window,
+    QObject::connect(parts.kontextFilename, &QAction::triggered, rows, [rows] { renameSelection(*rows); });
+    QObject::connect(parts.konvertOptions, &QAction::triggered, &window,
                      [&window] { showKonvertOptions(&window); });
 }

@@ -20,7 +20,7 @@ void MainWindowScanHost::setPanelText(const QString& key, const QString& text)
 
 void MainWindowScanHost::setProgressValue(int value)
 {
-    m_window.ProgressBar->setValue(value);
+    m_parts.progress->setValue(value);
 }
 
 void MainWindowScanHost::setCaption(const QString& caption)
@@ -35,8 +35,7 @@ void MainWindowScanHost::SetControlsState(int mode)
 
 void MainWindowScanHost::emptyFileList()
 {
-    if (auto* grid = qobject_cast<FlexGrid*>(m_window.grdMp3))
-        grid->setRows(1);
+    m_parts.grid->setRows(1);
 }
 
 void MainWindowScanHost::FillDriveCombo()
@@ -57,23 +56,23 @@ void MainWindowScanHost::LoadDatabase(const QString& fileIdList)
 ScanOptions MainWindowScanHost::scanOptions() const
 {
     ScanOptions o;
-    o.recursive = m_window.mnuRecursive->isChecked();
-    o.quick = m_window.mnuQuickscan->isChecked();
-    o.mp3 = m_window.mnuScanMp3->isChecked();
-    o.wav = m_window.mnuScanWav->isChecked();
-    o.ogg = m_window.mnuScanOgg->isChecked();
+    o.recursive = m_parts.recursive->isChecked();
+    o.quick = m_parts.quick->isChecked();
+    o.mp3 = m_parts.mp3->isChecked();
+    o.wav = m_parts.wav->isChecked();
+    o.ogg = m_parts.ogg->isChecked();
     return o;
 }
 
-void scanFromMainWindow(frmMain& window)
+void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
 {
-    MainWindowScanHost host(window);
+    MainWindowScanHost host(window, parts);
     runScanCommand(host);
 }
 
-void acceptFileDrops(frmMain& window)
+void acceptFileDrops(frmMain& window, FlexGrid& grid)
 {
     auto reload = [&window] { window.LoadDatabase(QString()); };
     new FileDropHandler(&window, DropTarget::Window, reload);
-    new FileDropHandler(window.grdMp3->viewport(), DropTarget::FileList, reload);
+    new FileDropHandler(grid.viewport(), DropTarget::FileList, reload);
 }

@@ -66,6 +66,8 @@ QKeySequence ctrl(char letter)
 frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
+    AfterLoadTimer.setObjectName(QStringLiteral("AfterLoadTimer"));
+    Timer1.setObjectName(QStringLiteral("Timer1"));
     imlPlayButtons = makePlayButtonImages();
     ImageList1 = makeTreeImages(style());
     ImageList2 = makeToolbarImages(style());
@@ -82,9 +84,21 @@ frmMain::frmMain()
     attachLibraryCommands();
     attachChartCommands();
     attachPlayCommands();
-    acceptFileDrops(*this);
-    connectFileCommands(*this);
-    connectDetailsCommands(*this);
+    acceptFileDrops(*this, *grdMp3);
+    connectFileCommands(*this, {.grid = grdMp3,
+                                .toolbar = Toolbar1,
+                                .konvert = mnuKonvert,
+                                .kontextKonvert = mnuKontextKonvert,
+                                .editFilename = mnuEditFilename,
+                                .kontextFilename = mnuKontextFilename,
+                                .konvertOptions = mnuKonvertoptions});
+    connectDetailsCommands(*this, {.grid = grdMp3,
+                                   .gridEvents = GridEvents,
+                                   .cmdPlay = cmdPlay,
+                                   .details = mnuDetails,
+                                   .kontextDetails = mnuKontextDetails,
+                                   .manageCovers = mnuManageCovers,
+                                   .coverOnlineSearch = mnuCoverOnlineSearch});
 
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));
     setHelpTopic(this, HelpTopic::MainDialog);
@@ -389,7 +403,7 @@ void frmMain::connectCommands()
     connect(mnuHelp, &QAction::triggered, this, &frmMain::mnuHelp_Click);
     connect(mnuViewLanguageGER, &QAction::triggered, this, &frmMain::mnuViewLanguageGER_Click);
     connect(mnuViewLanguageENG, &QAction::triggered, this, &frmMain::mnuViewLanguageENG_Click);
-    connect(mnuScan, &QAction::triggered, this, [this] { scanFromMainWindow(*this); });
+    connect(mnuScan, &QAction::triggered, this, [this] { scanFromMainWindow(*this, scanParts()); });
     connect(mnuPlayer, &QAction::triggered, this, [] { showPlayer(); });
     connect(mnuStandardScanningPath, &QAction::triggered, this, [this] { showScanpathWindow(this); });
     connect(mnuRemind, &QAction::triggered, this, [this] { showRemindWindow(this); });
@@ -456,6 +470,17 @@ void frmMain::markUnbuiltCommands()
         m_widgetState.insert(b, true);
         b->setEnabled(false);
     }
+}
+
+MainWindowScanParts frmMain::scanParts() const
+{
+    return {.progress = ProgressBar,
+            .grid = grdMp3,
+            .recursive = mnuRecursive,
+            .quick = mnuQuickscan,
+            .mp3 = mnuScanMp3,
+            .wav = mnuScanWav,
+            .ogg = mnuScanOgg};
 }
 
 void frmMain::enableCommand(QAction* action, bool on)

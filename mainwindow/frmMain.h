@@ -37,6 +37,7 @@ class TreeCommands;
 class TreeDrop;
 class frmChart;
 class PlayCommands;
+struct MainWindowScanParts;
 
 // The main window: file list on the right, category tree on the left, the filter row in
 // the toolbar, menus, status bar and progress bar.
@@ -54,6 +55,89 @@ public:
     void LoadTree() override;
     int fileListRows() const override;
 
+    // ---- Procedures --------------------------------------------------------------------
+    // 0 normal, 1 scanning, 3 by the file list's current row; other values change nothing.
+    void SetControlsState(int mode);
+    void LoadStrings();
+    // Opens the chart window, or brings the open one to the front.
+    void openChart();
+    // LoadDatabase for callers without their own error handling: a failure is reported.
+    void reloadFileList();
+
+    // Filter controls (their behaviour lives beside the file list).
+    void FillDriveCombo();
+    void FillGenreCombo();
+    void FillAlbumCombo();
+    void ResetLetterColors();
+    void ResetLetterBold();
+
+    // Load and close
+    void Form_Load();
+    // False when the close is refused (a scan runs).
+    bool Form_QueryUnload();
+    // Saves the settings and ends the program unless the player window is open.
+    void Form_Unload();
+    // The settings the close writes, in the order it writes them.
+    QList<QPair<QString, QString>> closingSettings() const;
+    void AfterLoadTimer_Timer();
+
+    // Menu and toolbar commands of the window itself
+    void mnuExit_Click();
+    void mnuAbout_Click();
+    void mnuHelp_Click();
+    void mnuViewLanguageGER_Click();
+    void mnuViewLanguageENG_Click();
+    void Toolbar1_ButtonClick(const QString& key);
+    void StatusBar_MouseMove();
+    void Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal);
+
+    // Layout
+    void Form_Resize();
+    void lblSizer_MouseDown(double x);
+    void lblSizer_MouseMove(Qt::MouseButtons buttons, double x);
+    // Places every control from the twips figures.
+    void applyLayout();
+    // The filter row's place on the toolbar: at its designed left edge, after the buttons.
+    void placeFilterRow();
+    bool compactLayout() const;
+    // Client width and the height the panes' rules take as the window's inner height.
+    double innerWidthTwips() const;
+    double innerHeightTwips() const;
+
+
+    // The enabled state the control states gave a command, and whether the command's
+    // window exists yet (a command without one stays disabled).
+    bool commandState(const QAction* action) const;
+    bool controlState(const QWidget* control) const;
+    bool isBuilt(const QObject* command) const;
+
+    // Read-only views of the window's own state, for checks a user cannot make on screen.
+    // The arrangement in twips the layout rules last made.
+    const MainLayout& layout() const { return Layout; }
+    // What the window remembers of the last press on the tree or the file list, and the
+    // direction the tree scrolls in while something is dragged near its edge.
+    struct DragMemory {
+        bool fromTree = false;
+        bool fromGrid = false;
+        QString entryName;
+        QString entryPos;
+        QString entryCategory;
+        bool scrollTreeUp = false;
+    };
+    DragMemory dragMemory() const
+    {
+        return {DragFromTree, DragFromGrid, DragEntryName, DragEntryPos, DragEntryCategory, ScrollTreeUp};
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public:
     // ---- Controls ------------------------------------------------------------------
     // Menu bar
     QMenu* mnuFile = nullptr;
@@ -173,8 +257,9 @@ public:
     KeyedStatusBar* StatusBar = nullptr;
     QProgressBar* ProgressBar = nullptr;
 
-    QTimer AfterLoadTimer;
-    QTimer Timer1;
+    // Children of the window, so that they are found by name like its controls.
+    QTimer AfterLoadTimer{this};
+    QTimer Timer1{this}; // the tree's auto-scroll while something is dragged over it
     MsgHook Msg;
 
     ImageList imlPlayButtons;
@@ -198,10 +283,7 @@ public:
     // The arrangement in twips (the figures the layout rules work on).
     MainLayout Layout;
 
-    // ---- Procedures --------------------------------------------------------------------
-    // 0 normal, 1 scanning, 3 by the file list's current row; other values change nothing.
-    void SetControlsState(int mode);
-    void LoadStrings();
+    // ---- The window's parts --------------------------------------------------------------
     // The behaviour of the filter row and of the file list (frmMain_LoadDatabase.cpp).
     FilterControls* Filters = nullptr;
     GridInteraction* GridEvents = nullptr;
@@ -221,70 +303,14 @@ public:
     // Charts and their options (frmMain_ChartCommands.cpp). The open chart window, if any.
     QPointer<frmChart> ChartWindow;
     void attachChartCommands();
-    void openChart();
     // Playing the selection, a category or random files, and playlists (frmMain_PlayCommands.cpp).
     std::unique_ptr<PlayCommands> PlayEvents;
     void attachPlayCommands();
-    // LoadDatabase for callers without their own error handling: a failure is reported.
-    void reloadFileList();
-
-    // Filter controls (their behaviour lives beside the file list).
-    void FillDriveCombo();
-    void FillGenreCombo();
-    void FillAlbumCombo();
-    void ResetLetterColors();
-    void ResetLetterBold();
-
-    // Load and close
-    void Form_Load();
-    // False when the close is refused (a scan runs).
-    bool Form_QueryUnload();
-    // Saves the settings and ends the program unless the player window is open.
-    void Form_Unload();
-    // The settings the close writes, in the order it writes them.
-    QList<QPair<QString, QString>> closingSettings() const;
-    void AfterLoadTimer_Timer();
-
-    // Menu and toolbar commands of the window itself
-    void mnuExit_Click();
-    void mnuAbout_Click();
-    void mnuHelp_Click();
-    void mnuViewLanguageGER_Click();
-    void mnuViewLanguageENG_Click();
-    void Toolbar1_ButtonClick(const QString& key);
-    void StatusBar_MouseMove();
-    void Msg_Before(int& uMsg, qintptr& wParam, qintptr& lParam, qintptr& retVal);
-
-    // Layout
-    void Form_Resize();
-    void lblSizer_MouseDown(double x);
-    void lblSizer_MouseMove(Qt::MouseButtons buttons, double x);
-    // Places every control from the twips figures.
-    void applyLayout();
-    // The filter row's place on the toolbar: at its designed left edge, after the buttons.
-    void placeFilterRow();
-    bool compactLayout() const;
-    // Client width and the height the panes' rules take as the window's inner height.
-    double innerWidthTwips() const;
-    double innerHeightTwips() const;
-
-
-    // The enabled state the control states gave a command, and whether the command's
-    // window exists yet (a command without one stays disabled).
-    bool commandState(const QAction* action) const;
-    bool controlState(const QWidget* control) const;
-    bool isBuilt(const QObject* command) const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void createMenus();
+    // The controls the scan works with.
+    MainWindowScanParts scanParts() const;
     void createToolbar();
     void createPanes();
     void createStatusBar();

@@ -96,7 +96,7 @@ void frmMain::flipGridLines(QAction* clicked)
 void frmMain::Toolbar1_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("scan")) {
-        scanFromMainWindow(*this);
+        scanFromMainWindow(*this, scanParts());
         return;
     }
     if (key == QLatin1String("cancel")) {

@@ -19,6 +19,7 @@ void frmMain::attachListCommands()
             GridEvents->grdMp3_SelChange();
     };
     ListCommands = new FileListCommands(host, this);
+    ListCommands->setObjectName(QStringLiteral("ListCommands"));
 
     SelectionCommands& selection = ListCommands->selection;
     connect(mnuEditDelete, &QAction::triggered, this, [&selection] { selection.mnuEditDelete_Click(); });

@@ -29,6 +29,7 @@ void frmMain::attachFileList()
     w.cboAlbum = cboAlbum;
     w.letterBar = Frame2;
     Filters = new FilterControls(w, [this] { reloadFileList(); }, this);
+    Filters->setObjectName(QStringLiteral("Filters"));
 
     GridInteraction::Host h;
     h.grid = grdMp3;
@@ -59,6 +60,7 @@ void frmMain::attachFileList()
             player.PlayFile(1);
     };
     GridEvents = new GridInteraction(h, this);
+    GridEvents->setObjectName(QStringLiteral("GridEvents"));
 }
 
 void frmMain::LoadDatabase(const QString& FileIdList)
