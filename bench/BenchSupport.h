@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <algorithm>
@@ -11,6 +12,16 @@
 #include <vector>
 
 namespace bench {
+
+// A window's control, found by its name as a user finds it; a missing one ends the run.
+template <class T>
+T* control(const QObject& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("%s has no %s named \"%s\"", qPrintable(window.objectName()), T::staticMetaObject.className(), name);
+    return found;
+}
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 inline double median(std::vector<double> v)

@@ -8,6 +8,7 @@
 // Each figure is the median of 9 runs; the machine's load average is printed with them.
 // The main window runs offscreen on a copy of the store; nothing is played or opened for real.
 #include "bench/BenchSupport.h"
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,24 +151,27 @@ int main(int argc, char** argv)
     w.showMainWindow();
     QCoreApplication::processEvents();
     w.LoadTree();
-    w.TreeView->setCurrentItem(w.TreeView->node(QStringLiteral("CAT_Mix")));
+    CategoryTree* tree = bench::control<CategoryTree>(w, "TreeView");
+    tree->setCurrentItem(tree->node(QStringLiteral("CAT_Mix")));
     QCoreApplication::processEvents();
 
     std::printf("store: %lld files; category: %zu entries; load average before: %s\n", stored, entries.size(),
                 qPrintable(loadAverage()));
 
     G().ExternalPlayer = false;
-    const double randomPlayer = medianOf([&] { w.PlayEvents->cmdRandomize_Click(); });
+    QAction* randomPlay = bench::control<QAction>(w, "mnuRandomPlay");
+    QAction* treeRandom = bench::control<QAction>(w, "mnuTreeRandom");
+    const double randomPlayer = medianOf([&] { randomPlay->trigger(); });
     const int listed = Player().list().count();
     G().ExternalPlayer = true;
-    const double randomExternal = medianOf([&] { w.PlayEvents->cmdRandomize_Click(); });
+    const double randomExternal = medianOf([&] { randomPlay->trigger(); });
     const int written = int(m3u::read(m3u::temporaryPlaylist(QStringLiteral("Random")), false).paths.size());
 
     G().ExternalPlayer = false;
-    const double treePlayer = medianOf([&] { w.PlayEvents->PlayTreeRandom(); });
+    const double treePlayer = medianOf([&] { treeRandom->trigger(); });
     const int treeListed = Player().list().count();
     G().ExternalPlayer = true;
-    const double treeExternal = medianOf([&] { w.PlayEvents->PlayTreeRandom(); });
+    const double treeExternal = medianOf([&] { treeRandom->trigger(); });
     const int treeWritten = int(m3u::read(m3u::temporaryPlaylist(QStringLiteral("Random")), false).paths.size());
 
     std::size_t topRows = 0, newRows = 0;
@@ -182,10 +186,10 @@ int main(int argc, char** argv)
             w.Toolbar1_ButtonClick(mostPlayed ? QStringLiteral("top") : QStringLiteral("date"));
             QCoreApplication::processEvents(); // the first paint
         }));
-        if (w.ChartWindow) {
-            chartRows = w.ChartWindow->grdChart->rowCount();
-            w.ChartWindow->close();
-            delete w.ChartWindow.data();
+        if (auto* chart = w.findChild<frmChart*>(QStringLiteral("frmChart"))) {
+            chartRows = chart->grdChart->rowCount();
+            chart->close();
+            delete chart;
         }
         QCoreApplication::processEvents();
     }

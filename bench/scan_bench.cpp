@@ -306,7 +306,7 @@ int main(int argc, char** argv)
 
     frmMain window;
     window.showMainWindow();
-    window.AfterLoadTimer.stop();
+    bench::control<QTimer>(window, "AfterLoadTimer")->stop();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     QCoreApplication::processEvents();
@@ -315,7 +315,7 @@ int main(int argc, char** argv)
     // A timer asks for an event every 10 ms: its ticks show how often the window got its events.
     bool keyWorks = true;
     auto scan = [&](bool quick, double& eventsPerSecond) {
-        window.mnuQuickscan->setChecked(quick);
+        bench::control<QAction>(window, "mnuQuickscan")->setChecked(quick);
         const QString finalCaption = captions::windowTitle();
         QElapsedTimer t;
         qint64 endNs = -1;
@@ -341,7 +341,7 @@ int main(int argc, char** argv)
             }
         }
         if (!keyWorks)
-            window.mnuScan->trigger();
+            bench::control<QAction>(window, "mnuScan")->trigger();
         const qint64 total = t.nsecsElapsed();
         ticker.stop();
         QObject::disconnect(c);

@@ -19,6 +19,11 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/frmMain.h"
 #include "scanner/Drops.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::treeOf;
 
 using namespace fixture;
 
@@ -109,8 +114,8 @@ class LibraryFileTest : public QObject {
     void importFile(const QString& file)
     {
         script->textAnswers.push_back(file);
-        QVERIFY(w->mnuFileImport->isEnabled());
-        w->mnuFileImport->trigger();
+        QVERIFY(menuItem(*w, "mnuFileImport")->isEnabled());
+        menuItem(*w, "mnuFileImport")->trigger();
     }
 
     // The file stored the way a dropped file is; its id.
@@ -246,8 +251,8 @@ private Q_SLOTS:
         };
         const QStringList hiddenBefore = hiddenFiles();
         script->textAnswers.push_back(file);
-        QVERIFY(w->mnuFileExport->isEnabled());
-        w->mnuFileExport->trigger();
+        QVERIFY(menuItem(*w, "mnuFileExport")->isEnabled());
+        menuItem(*w, "mnuFileExport")->trigger();
         QCOMPARE(script->countOf(QStringLiteral("save")), 1);
         QCOMPARE(script->last(QStringLiteral("save"))->prompt, QStringLiteral("Vellomar Biliothek (*.vlb)|*.vlb"));
         QCOMPARE(notices(), 0);
@@ -268,9 +273,9 @@ private Q_SLOTS:
         QCOMPARE(notices(), 0);
         QCOMPARE(library(), before);
         QCOMPARE(gaps(), 0);
-        QVERIFY(w->TreeView->node(QStringLiteral("CAT_Hits #1")));
-        QCOMPARE(w->TreeView->node(QStringLiteral("CAT_Rock, Pop"))->childCount(), 4);
-        QCOMPARE(w->grdMp3->Rows(), 1 + int(names.size())); // the new files are listed
+        QVERIFY(treeOf(*w)->node(QStringLiteral("CAT_Hits #1")));
+        QCOMPARE(treeOf(*w)->node(QStringLiteral("CAT_Rock, Pop"))->childCount(), 4);
+        QCOMPARE(gridOf(*w)->Rows(), 1 + int(names.size())); // the new files are listed
     }
 
     void exportOfCategoriesWithoutEntries()
@@ -281,13 +286,13 @@ private Q_SLOTS:
         w->LoadTree();
         const QString file = QDir::homePath() + QStringLiteral("/empty.vlb");
         script->textAnswers.push_back(file);
-        w->mnuExport->trigger();
+        menuItem(*w, "mnuExport")->trigger();
         QCOMPARE(readAll(file), QByteArray("#Categories\r\nB\r\nA\r\n#Files\r\n"));
     }
 
     void exportWithoutCategoriesAsksNothing()
     {
-        w->mnuFileExport->trigger();
+        menuItem(*w, "mnuFileExport")->trigger();
         QCOMPARE(script->asked.size(), 0);
     }
 
@@ -303,7 +308,7 @@ private Q_SLOTS:
         writeBytes(file, "#Categories\r\nOld\r\n#Files\r\n");
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         script->textAnswers.push_back(file);
-        w->mnuFileExport->trigger();
+        menuItem(*w, "mnuFileExport")->trigger();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readAll(file), QByteArray("#Categories\r\nOld\r\n#Files\r\n"));
         QCOMPARE(notices(), 1);
@@ -317,7 +322,7 @@ private Q_SLOTS:
         w->LoadTree();
         const QString file = QDir::homePath() + QStringLiteral("/no/such/folder/lib.vlb");
         script->textAnswers.push_back(file);
-        w->mnuFileExport->trigger();
+        menuItem(*w, "mnuFileExport")->trigger();
         QCOMPARE(notices(), 1);
         QVERIFY(script->last(QStringLiteral("message"))->message.text.startsWith(
             QStringLiteral("Die Bibliothekendatei konnte nicht geschrieben werden:")));
@@ -415,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(CategoryStore(Db()).libraryCategoryNames(), QStringList{"Groß"});
         QCOMPARE(scalar(QStringLiteral("Select count(*) from FileCategories")), 6000);
         QCOMPARE(gaps(), 0);
-        QVERIFY(w->TreeView->node(QStringLiteral("CAT_Groß")));
+        QVERIFY(treeOf(*w)->node(QStringLiteral("CAT_Groß")));
     }
 
     void noFileIsStoredDuringAScan()
@@ -436,9 +441,9 @@ private Q_SLOTS:
     {
         CategoryStore(Db()).addCategory(QStringLiteral("Rock"));
         script->textAnswers.push_back(std::nullopt);
-        w->mnuImport->trigger();
+        menuItem(*w, "mnuImport")->trigger();
         QCOMPARE(notices(), 0);
-        QVERIFY(w->TreeView->node(QStringLiteral("CAT_Rock"))); // rebuilt all the same
+        QVERIFY(treeOf(*w)->node(QStringLiteral("CAT_Rock"))); // rebuilt all the same
 
         importFile(QDir::homePath() + QStringLiteral("/nothing-here.vlb"));
         QCOMPARE(notices(), 1);
@@ -448,13 +453,14 @@ private Q_SLOTS:
 
     void menuItemsHaveTheirTexts()
     {
-        QCOMPARE(w->mnuFileExport->text(), QStringLiteral("Bauminhalt exportieren..."));
-        QCOMPARE(w->mnuFileImport->text(), QStringLiteral("Bauminhalt importieren..."));
-        QCOMPARE(w->mnuExport->text(), QStringLiteral("Bauminhalt exportieren..."));
-        for (QAction* a : {w->mnuFileExport, w->mnuFileImport, w->mnuExport, w->mnuImport})
+        QCOMPARE(menuItem(*w, "mnuFileExport")->text(), QStringLiteral("Bauminhalt exportieren..."));
+        QCOMPARE(menuItem(*w, "mnuFileImport")->text(), QStringLiteral("Bauminhalt importieren..."));
+        QCOMPARE(menuItem(*w, "mnuExport")->text(), QStringLiteral("Bauminhalt exportieren..."));
+        for (QAction* a : {menuItem(*w, "mnuFileExport"), menuItem(*w, "mnuFileImport"), menuItem(*w, "mnuExport"),
+                           menuItem(*w, "mnuImport")})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         script->textAnswers.push_back(std::nullopt);
-        w->mnuFileImport->trigger();
+        menuItem(*w, "mnuFileImport")->trigger();
         QCOMPARE(script->last(QStringLiteral("open"))->prompt, QStringLiteral("Vellomar Biliothek (*.vlb)|*.vlb"));
     }
 };

@@ -23,6 +23,12 @@
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
 #include "support/FakeMediaBackend.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::treeOf;
 
 using namespace fixture;
 
@@ -67,7 +73,7 @@ class TreeCommandsTest : public QObject {
     qint64 rock = 0, jazz = 0, empty = 0;
     std::vector<qint64> files;
 
-    CategoryTree* tree() { return w->TreeView; }
+    CategoryTree* tree() { return treeOf(*w); }
     QTreeWidgetItem* node(const QString& key) { return tree()->node(key); }
     QString entryKey(qint64 categoryId, int position)
     {
@@ -125,7 +131,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete existingPlayer();
-        w->mnuTree->hide();
+        control<QMenu>(*w, "mnuTree")->hide();
         w.reset();
         platform::setOpener(std::move(previousOpener));
         dialogs.reset();
@@ -137,29 +143,31 @@ private Q_SLOTS:
         const QStringList always = {QStringLiteral("mnuExport"), QStringLiteral("mnuImport"),
                                     QStringLiteral("mnuTreeSep1"), QStringLiteral("mnuEditTree")};
         press(entryKey(rock, 2), Qt::RightButton);
-        QTRY_VERIFY(w->mnuTree->isVisible());
+        QTRY_VERIFY(control<QMenu>(*w, "mnuTree")->isVisible());
         QCOMPARE(tree()->selectedKey(), entryKey(rock, 2));
-        QCOMPARE(visibleItems(w->mnuTree),
+        QCOMPARE(visibleItems(control<QMenu>(*w, "mnuTree")),
                  QStringList({"mnuPlay", "mnuSep3", "mnuDelete", "mnuSep2", "mnuShowInGrid", "mnuSep15"}) + always);
-        QVERIFY(w->mnuDelete->isEnabled() && w->mnuShowInGrid->isEnabled() && !w->mnuDeleteContent->isEnabled());
-        w->mnuTree->hide();
+        QVERIFY(menuItem(*w, "mnuDelete")->isEnabled() && menuItem(*w, "mnuShowInGrid")->isEnabled()
+                && !menuItem(*w, "mnuDeleteContent")->isEnabled());
+        control<QMenu>(*w, "mnuTree")->hide();
 
         press(QStringLiteral("Parent"), Qt::RightButton);
-        QTRY_VERIFY(w->mnuTree->isVisible());
-        QCOMPARE(visibleItems(w->mnuTree), QStringList({"mnuDeleteContent", "mnuSep2"}) + always);
-        QVERIFY(w->mnuDeleteContent->isEnabled() && !w->mnuDelete->isEnabled());
-        w->mnuTree->hide();
+        QTRY_VERIFY(control<QMenu>(*w, "mnuTree")->isVisible());
+        QCOMPARE(visibleItems(control<QMenu>(*w, "mnuTree")), QStringList({"mnuDeleteContent", "mnuSep2"}) + always);
+        QVERIFY(menuItem(*w, "mnuDeleteContent")->isEnabled() && !menuItem(*w, "mnuDelete")->isEnabled());
+        control<QMenu>(*w, "mnuTree")->hide();
 
         press(QStringLiteral("CAT_Jazz"), Qt::RightButton);
-        QTRY_VERIFY(w->mnuTree->isVisible());
+        QTRY_VERIFY(control<QMenu>(*w, "mnuTree")->isVisible());
         QStringList all;
-        for (const QAction* a : w->mnuTree->actions())
+        for (const QAction* a : control<QMenu>(*w, "mnuTree")->actions())
             all << a->objectName();
-        QCOMPARE(visibleItems(w->mnuTree), all);
-        for (QAction* a : {w->mnuNewCategory, w->mnuEditCategory, w->mnuDelete, w->mnuDeleteContent,
-                           w->mnuShowInGrid, w->mnuEditTree})
+        QCOMPARE(visibleItems(control<QMenu>(*w, "mnuTree")), all);
+        for (QAction* a :
+             {menuItem(*w, "mnuNewCategory"), menuItem(*w, "mnuEditCategory"), menuItem(*w, "mnuDelete"),
+              menuItem(*w, "mnuDeleteContent"), menuItem(*w, "mnuShowInGrid"), menuItem(*w, "mnuEditTree")})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        w->mnuTree->hide();
+        control<QMenu>(*w, "mnuTree")->hide();
 
         // Below the last node there is no menu.
         tree()->collapseAll();
@@ -167,18 +175,18 @@ private Q_SLOTS:
         QVERIFY(!tree()->itemAt(below));
         QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, below);
         QTest::qWait(50);
-        QVERIFY(!w->mnuTree->isVisible());
-        QVERIFY(w->mnuEditTree2->isEnabled());
+        QVERIFY(!control<QMenu>(*w, "mnuTree")->isVisible());
+        QVERIFY(menuItem(*w, "mnuEditTree2")->isEnabled());
     }
 
     void deleteAnEntryClosesTheGap()
     {
         // The second of two occurrences of the same file: only that one goes.
         select(entryKey(rock, 4));
-        w->mnuDelete->trigger();
+        menuItem(*w, "mnuDelete")->trigger();
         QCOMPARE(entryFiles(rock), (QList<qint64>{files[0], files[1], files[2]}));
         select(entryKey(rock, 2));
-        w->mnuDelete->trigger();
+        menuItem(*w, "mnuDelete")->trigger();
         QCOMPARE(entryFiles(rock), (QList<qint64>{files[0], files[2]}));
         QCOMPARE(entryFiles(jazz), (QList<qint64>{files[3], files[4]}));
         QCOMPARE(node(QStringLiteral("CAT_Rock"))->childCount(), 2);
@@ -204,7 +212,7 @@ private Q_SLOTS:
         const QStringList before = testsupport::categoryTablesDump();
         script->messageAnswers = {platform::MsgResult::No};
         select(QStringLiteral("CAT_Rock"));
-        w->mnuDeleteContent->trigger();
+        menuItem(*w, "mnuDeleteContent")->trigger();
         QCOMPARE(script->asked.size(), 1);
         const auto& asked = script->asked.first().message;
         QCOMPARE(asked.text, QStringLiteral("Der gesamte Inhalt dieser Kategorie wird gelöscht!\nMöchten Sie fortfahren?"));
@@ -215,14 +223,14 @@ private Q_SLOTS:
 
         script->messageAnswers = {platform::MsgResult::Yes};
         select(QStringLiteral("CAT_Rock"));
-        w->mnuDeleteContent->trigger();
+        menuItem(*w, "mnuDeleteContent")->trigger();
         QCOMPARE(entryFiles(rock), QList<qint64>{});
         QCOMPARE(node(QStringLiteral("CAT_Rock"))->text(0), QStringLiteral("Rock"));
         QCOMPARE(entryFiles(jazz).size(), 2);
 
         // A category without entries is only rebuilt.
         select(QStringLiteral("CAT_Leer"));
-        w->mnuDeleteContent->trigger();
+        menuItem(*w, "mnuDeleteContent")->trigger();
         QCOMPARE(script->asked.size(), 2);
     }
 
@@ -231,7 +239,7 @@ private Q_SLOTS:
         const QStringList before = testsupport::categoryTablesDump();
         script->messageAnswers = {platform::MsgResult::No};
         select(QStringLiteral("Parent"));
-        w->mnuDeleteContent->trigger();
+        menuItem(*w, "mnuDeleteContent")->trigger();
         QCOMPARE(script->last("message")->message.text,
                  QStringLiteral("Der gesamte Inhalt des Baumes wird gelöscht!\nMöchten Sie fortfahren?"));
         QCOMPARE(testsupport::categoryTablesDump(), before);
@@ -239,7 +247,7 @@ private Q_SLOTS:
 
         script->messageAnswers = {platform::MsgResult::Yes};
         select(QStringLiteral("Parent"));
-        w->mnuDeleteContent->trigger();
+        menuItem(*w, "mnuDeleteContent")->trigger();
         QCOMPARE(testsupport::categoryTablesDump(), QStringList{});
         QCOMPARE(tree()->nodeCount(), 1);
         QVERIFY(node(QStringLiteral("Parent"))->isExpanded());
@@ -247,26 +255,26 @@ private Q_SLOTS:
 
     void showACategoryOrAnEntryInTheFileList()
     {
-        QCOMPARE(w->grdMp3->Rows(), 6);
+        QCOMPARE(gridOf(*w)->Rows(), 6);
         select(QStringLiteral("CAT_Rock"));
-        w->mnuShowInGrid->trigger();
+        menuItem(*w, "mnuShowInGrid")->trigger();
         QVERIFY(!G().ShowInGridActive);
         // A file that stands twice in the category is listed once.
-        QCOMPARE(w->grdMp3->Rows(), 4);
+        QCOMPARE(gridOf(*w)->Rows(), 4);
         QStringList artists;
-        for (int r = 1; r < w->grdMp3->Rows(); ++r)
-            artists << w->grdMp3->TextMatrix(r, 0);
+        for (int r = 1; r < gridOf(*w)->Rows(); ++r)
+            artists << gridOf(*w)->TextMatrix(r, 0);
         QCOMPARE(artists, (QStringList{"Alpha", "Beta", "Gamma"}));
 
         select(entryKey(jazz, 2));
-        w->mnuShowInGrid->trigger();
-        QCOMPARE(w->grdMp3->Rows(), 2);
-        QCOMPARE(w->grdMp3->TextMatrix(1, 0), QStringLiteral("Epsilon"));
+        menuItem(*w, "mnuShowInGrid")->trigger();
+        QCOMPARE(gridOf(*w)->Rows(), 2);
+        QCOMPARE(gridOf(*w)->TextMatrix(1, 0), QStringLiteral("Epsilon"));
 
         // An empty category leaves the list as it is.
         select(QStringLiteral("CAT_Leer"));
-        w->mnuShowInGrid->trigger();
-        QCOMPARE(w->grdMp3->Rows(), 2);
+        menuItem(*w, "mnuShowInGrid")->trigger();
+        QCOMPARE(gridOf(*w)->Rows(), 2);
     }
 
     void aFailingStatementChangesNothingAndIsReported()
@@ -275,7 +283,7 @@ private Q_SLOTS:
         Db().execute(QStringLiteral("Create temp trigger forced before update of [Position] on FileCategories "
                                     "begin select raise(abort, 'forced'); end"));
         select(entryKey(rock, 1));
-        w->mnuDelete->trigger();
+        menuItem(*w, "mnuDelete")->trigger();
         Db().execute(QStringLiteral("Drop trigger forced"));
         QCOMPARE(testsupport::categoryTablesDump(), before);
         QCOMPARE(script->countOf(QStringLiteral("message")), 1);
@@ -376,10 +384,10 @@ private Q_SLOTS:
     {
         const QString key = entryKey(jazz, 2);
         press(key, Qt::LeftButton);
-        QVERIFY(!w->DragFromTree); // released again
-        QCOMPARE(w->DragEntryPos, QStringLiteral("2"));
-        QCOMPARE(w->DragEntryCategory, QStringLiteral("Jazz"));
-        QCOMPARE(w->DragEntryName, node(key)->text(0));
+        QVERIFY(!w->dragMemory().fromTree); // released again
+        QCOMPARE(w->dragMemory().entryPos, QStringLiteral("2"));
+        QCOMPARE(w->dragMemory().entryCategory, QStringLiteral("Jazz"));
+        QCOMPARE(w->dragMemory().entryName, node(key)->text(0));
         QVERIFY(tree()->dragEnabled());
         press(QStringLiteral("Parent"), Qt::LeftButton);
         QVERIFY(!tree()->dragEnabled());
@@ -420,7 +428,7 @@ private Q_SLOTS:
             editor->cmdSave->click();
         });
         select(QStringLiteral("CAT_Jazz"));
-        w->mnuEditCategory->trigger();
+        menuItem(*w, "mnuEditCategory")->trigger();
         QVERIFY(seen.open && seen.edit && !seen.fresh && seen.boxEnabled);
         QCOMPARE(seen.box, QStringLiteral("Jazz"));
         QCOMPARE(seen.listed, QStringLiteral("Jazz"));
@@ -439,20 +447,20 @@ private Q_SLOTS:
         seen = {};
         inspectAndClose(&seen);
         select(QStringLiteral("CAT_Rock"));
-        w->mnuEditCategory->trigger();
+        menuItem(*w, "mnuEditCategory")->trigger();
         QVERIFY(seen.open && !seen.edit && !seen.fresh && !seen.boxEnabled);
         QVERIFY(!node(QStringLiteral("CAT_Rock")));
 
         seen = {};
         inspectAndClose(&seen);
         select(QStringLiteral("CAT_Stein"));
-        w->mnuNewCategory->trigger();
+        menuItem(*w, "mnuNewCategory")->trigger();
         QVERIFY(seen.open && seen.fresh && !seen.edit && seen.boxEnabled);
         QCOMPARE(seen.box, QString());
 
         seen = {};
         inspectAndClose(&seen);
-        w->mnuEditTree2->trigger();
+        menuItem(*w, "mnuEditTree2")->trigger();
         QVERIFY(seen.open && !seen.fresh && !seen.edit && !seen.boxEnabled);
     }
 

@@ -23,6 +23,12 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "scanner/ScanFixture.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::statusBarOf;
+using testsupport::treeOf;
 
 using namespace fixture;
 
@@ -88,7 +94,7 @@ class TreeDropTest : public QObject {
     qint64 rock = 0, jazz = 0, leer = 0;
     QHash<QString, qint64> file; // by short name
 
-    CategoryTree* tree() { return w->TreeView; }
+    CategoryTree* tree() { return treeOf(*w); }
     QString at(const QString& rel) const { return m_dir->path() + QLatin1Char('/') + rel; }
     QString entryKey(qint64 categoryId, int position)
     {
@@ -152,7 +158,7 @@ class TreeDropTest : public QObject {
     // Selects file-list rows by Ctrl+click, in this order, and returns the grid's drag data.
     std::unique_ptr<QMimeData> fileListDrag(const QStringList& names)
     {
-        FlexGrid* grid = w->grdMp3;
+        FlexGrid* grid = gridOf(*w);
         bool first = true;
         for (const QString& name : names) {
             int row = 0;
@@ -167,7 +173,7 @@ class TreeDropTest : public QObject {
                               grid->visualRect(index).center());
             first = false;
         }
-        return std::unique_ptr<QMimeData>(w->GridEvents->dragData());
+        return std::unique_ptr<QMimeData>(control<GridInteraction>(*w, "GridEvents")->dragData());
     }
     std::unique_ptr<QMimeData> sourceData(const QString& source)
     {
@@ -224,7 +230,7 @@ private Q_SLOTS:
         G().LoadOverSearch = false;
         w = std::make_unique<frmMain>();
         w->showMainWindow();
-        w->AfterLoadTimer.stop();
+        control<QTimer>(*w, "AfterLoadTimer")->stop();
         w->resize(1000, 800);
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());
@@ -365,7 +371,7 @@ private Q_SLOTS:
             QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), filesBefore + 2);
             QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {at(QStringLiteral("Zwei.WAV"))}),
                      1);
-            QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QStringLiteral("Übersprungen: 1"));
+            QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QStringLiteral("Übersprungen: 1"));
         }
     }
 
@@ -439,7 +445,7 @@ private Q_SLOTS:
                                            at(QStringLiteral("weg.mp3")), at(QStringLiteral("Neu.mp3"))});
         QVERIFY(dragTo(data.get(), pointOf(QStringLiteral("CAT_Leer"))).dropAccepted);
         QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu | Rock: A B C D E"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QStringLiteral("Übersprungen: 3"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QStringLiteral("Übersprungen: 3"));
     }
 
     // A drop from outside that names no file of this machine, and a drop with no data of ours.
@@ -560,15 +566,15 @@ private Q_SLOTS:
     // while a scan runs, files and playlists from outside are refused.
     void newFilesAndTheFileList()
     {
-        const int rows = w->grdMp3->Rows();
+        const int rows = gridOf(*w)->Rows();
         QVERIFY(dragTo(fileManagerDrag({at(QStringLiteral("Neu.mp3"))}).get(), pointOf(QStringLiteral("CAT_Leer")))
                     .dropAccepted);
-        QCOMPARE(w->grdMp3->Rows(), rows + 1);
+        QCOMPARE(gridOf(*w)->Rows(), rows + 1);
 
         G().LoadOverSearch = true;
         QVERIFY(dragTo(fileManagerDrag({at(QStringLiteral("Zwei.WAV"))}).get(), pointOf(QStringLiteral("CAT_Leer")))
                     .dropAccepted);
-        QCOMPARE(w->grdMp3->Rows(), rows + 1);
+        QCOMPARE(gridOf(*w)->Rows(), rows + 1);
         G().LoadOverSearch = false;
         QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu Zwei | Rock: A B C D E"));
 
@@ -603,10 +609,10 @@ private Q_SLOTS:
         // A press on another entry after the drag data was made.
         const QString other = entryKey(rock, 1);
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, pointOf(other));
-        QCOMPARE(w->DragEntryPos, QStringLiteral("1"));
+        QCOMPARE(w->dragMemory().entryPos, QStringLiteral("1"));
         QVERIFY(dragTo(data.get(), pointOf(QStringLiteral("CAT_Jazz"))).dropAccepted);
         QCOMPARE(library(), QStringLiteral("Jazz: F A E | Leer: | Rock: A B C D"));
-        QVERIFY(!w->DragFromTree && !w->DragFromGrid);
+        QVERIFY(!w->dragMemory().fromTree && !w->dragMemory().fromGrid);
         // The grid's drag carries the File_ids with the paths.
         const auto rows = fileListDrag({QStringLiteral("F"), QStringLiteral("B")});
         QCOMPARE(*FileListDragData::read(rows.get()), (std::vector<qint64>{file["F"], file["B"]}));
@@ -625,19 +631,19 @@ private Q_SLOTS:
         const QPoint middle(10, viewport->height() / 2);
         QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!control<QTimer>(*w, "Timer1")->isActive());
         moveTo(QPoint(10, 2));
-        QVERIFY(w->Timer1.isActive());
-        QVERIFY(w->ScrollTreeUp);
+        QVERIFY(control<QTimer>(*w, "Timer1")->isActive());
+        QVERIFY(w->dragMemory().scrollTreeUp);
         moveTo(QPoint(10, viewport->height() - 2));
-        QVERIFY(w->Timer1.isActive());
-        QVERIFY(!w->ScrollTreeUp);
+        QVERIFY(control<QTimer>(*w, "Timer1")->isActive());
+        QVERIFY(!w->dragMemory().scrollTreeUp);
         moveTo(middle);
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!control<QTimer>(*w, "Timer1")->isActive());
         moveTo(QPoint(10, 2));
         QDropEvent drop(QPointF(10, 2), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
-        QVERIFY(!w->Timer1.isActive());
+        QVERIFY(!control<QTimer>(*w, "Timer1")->isActive());
     }
 };
 

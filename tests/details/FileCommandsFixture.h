@@ -15,6 +15,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "scanner/Drops.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
 
 namespace filecommands {
@@ -75,7 +76,7 @@ struct Session {
     // Clicks the row in the list (Ctrl adds it to the selection).
     void click(int row, Qt::KeyboardModifiers mods = {})
     {
-        FlexGrid* grid = window->grdMp3;
+        FlexGrid* grid = testsupport::gridOf(*window);
         const QPoint p = grid->visualRect(grid->fileModel()->index(row - 1, 0)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, p);
     }
@@ -87,6 +88,8 @@ struct Session {
             first = false;
         }
     }
+    // Chooses an item of the window's menus.
+    void choose(const char* item) { testsupport::menuItem(*window, item)->trigger(); }
 };
 
 } // namespace filecommands

@@ -22,6 +22,12 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include "mainwindow/MainBars.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::menuItem;
+using testsupport::statusBarOf;
+using testsupport::toolBarOf;
+using testsupport::treeOf;
 
 using namespace filecommands;
 
@@ -68,7 +74,7 @@ class FileCommandsTest : public QObject {
     static QStringList treeTexts(frmMain& w)
     {
         QStringList texts;
-        for (QTreeWidgetItemIterator it(w.TreeView); *it; ++it)
+        for (QTreeWidgetItemIterator it(treeOf(w)); *it; ++it)
             texts << (*it)->text(0);
         return texts;
     }
@@ -94,15 +100,15 @@ private Q_SLOTS:
         QVERIFY(makeMp3(s->path(QStringLiteral("Studio.mp3"))));
         s->open({QStringLiteral("Live.wav"), QStringLiteral("Studio.mp3")});
         frmMain& w = *s->window;
-        QAction* button = w.Toolbar1->button(QStringLiteral("konvert"));
-        QVERIFY(w.mnuKonvertoptions->isEnabled());
+        QAction* button = toolBarOf(w)->button(QStringLiteral("konvert"));
+        QVERIFY(menuItem(w, "mnuKonvertoptions")->isEnabled());
         s->click(s->rowOf(QStringLiteral("Live.wav")));
         QVERIFY(button->isEnabled());
-        QVERIFY(w.mnuKonvert->isEnabled());
-        QVERIFY(w.mnuKontextKonvert->isEnabled());
+        QVERIFY(menuItem(w, "mnuKonvert")->isEnabled());
+        QVERIFY(menuItem(w, "mnuKontextKonvert")->isEnabled());
         s->click(s->rowOf(QStringLiteral("Studio.mp3")));
         QVERIFY(!button->isEnabled());
-        QVERIFY(!w.mnuKonvert->isEnabled());
+        QVERIFY(!menuItem(w, "mnuKonvert")->isEnabled());
     }
 
     void convertsTheSelectionFromMenuAndToolbar()
@@ -120,13 +126,13 @@ private Q_SLOTS:
         QSignalSpy done(k, &Konverter::finished);
 
         s->select({QStringLiteral("Studio.mp3"), QStringLiteral("Live.wav")});
-        w.mnuKonvert->trigger();
+        menuItem(w, "mnuKonvert")->trigger();
         QVERIFY(done.wait(30000));
         const KonvertReport r = done.takeFirst().first().value<KonvertReport>();
         QCOMPARE(r.converted, QStringList{s->path(QStringLiteral("Live.mp3"))});
         QCOMPARE(r.notWav, QStringList{s->path(QStringLiteral("Studio.mp3"))});
         QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(TextId::ConvertFinishedTitle));
-        QCOMPARE(w.StatusBar->panelText(QStringLiteral("Scanning")), QString());
+        QCOMPARE(statusBarOf(w)->panelText(QStringLiteral("Scanning")), QString());
         // Nothing is stored: the new file joins the collection with a scan or a drop.
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 2);
 
@@ -136,7 +142,7 @@ private Q_SLOTS:
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
-        w.Toolbar1->button(QStringLiteral("konvert"))->trigger();
+        toolBarOf(w)->button(QStringLiteral("konvert"))->trigger();
         QVERIFY(done.wait(30000));
         QCOMPARE(done.takeFirst().first().value<KonvertReport>().outputExists,
                  QStringList{s->path(QStringLiteral("Live.wav"))});
@@ -150,7 +156,7 @@ private Q_SLOTS:
         s->open({});
         frmMain& w = *s->window;
         writeSetting(Setting::KonvertMonoStereo, QStringLiteral("mono"));
-        QCOMPARE(closeModal<frmKonvertOptions>([&] { w.mnuKonvertoptions->trigger(); }), 1);
+        QCOMPARE(closeModal<frmKonvertOptions>([&] { s->choose("mnuKonvertoptions"); }), 1);
         QCOMPARE(readSetting(Setting::KonvertMonoStereo), QStringLiteral("mono"));
     }
 
@@ -169,9 +175,9 @@ private Q_SLOTS:
         w.LoadTree();
         const int row = s->rowOf(QStringLiteral("Track_01_(Live).mp3"));
         s->click(row);
-        QVERIFY(w.mnuEditFilename->isEnabled());
+        QVERIFY(menuItem(w, "mnuEditFilename")->isEnabled());
 
-        QVERIFY(withModal<frmFileName>([&] { w.mnuEditFilename->trigger(); }, [&](frmFileName& f) {
+        QVERIFY(withModal<frmFileName>([&] { s->choose("mnuEditFilename"); }, [&](frmFileName& f) {
             QCOMPARE(f.windowTitle(), QStringLiteral("Dateiname ändern"));
             QCOMPARE(f.txtFileName->text(), QStringLiteral("Track_01_(Live).mp3"));
             QCOMPARE(f.oldExtension(), QStringLiteral(".mp3"));
@@ -199,7 +205,7 @@ private Q_SLOTS:
                  (platform::RecordSet::Row{now, QStringLiteral("Tänzer.mp3")}));
         QCOMPARE(G().GridPaths.item(row), now);
         QCOMPARE(G().GridNames.item(row), QStringLiteral("Tänzer.mp3"));
-        QCOMPARE(w.StatusBar->panelText(QStringLiteral("Scanning")), now);
+        QCOMPARE(statusBarOf(w)->panelText(QStringLiteral("Scanning")), now);
         QVERIFY(treeTexts(w).contains(QStringLiteral("Tänzer.mp3")));
 
         // The file still reads as audio, and a quick rescan finds it stored already.
@@ -208,8 +214,8 @@ private Q_SLOTS:
         ScanRun::setMessageInterval(0);
         writeSetting(Setting::ScanpathValue, QStringLiteral("0"));
         dialogs->textAnswers.push_back(s->music.path());
-        w.mnuQuickscan->setChecked(true);
-        w.mnuScan->trigger();
+        menuItem(w, "mnuQuickscan")->setChecked(true);
+        menuItem(w, "mnuScan")->trigger();
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 2);
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {now}), 1);
     }
@@ -231,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(makeMp3(s->path(QStringLiteral("Song.mp3"))));
         s->open({QStringLiteral("Song.mp3")});
         s->select({QStringLiteral("Song.mp3")});
-        QVERIFY(withModal<frmFileName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFileName& f) {
+        QVERIFY(withModal<frmFileName>([&] { s->choose("mnuEditFilename"); }, [&](frmFileName& f) {
             f.txtFileName->setText(typed);
             QTest::mouseClick(f.cmsSave, Qt::LeftButton);
             QCOMPARE(f.txtFileName->text(), saved);
@@ -272,7 +278,7 @@ private Q_SLOTS:
         const QString song = s->path(QStringLiteral("Song.mp3"));
         const QString before = diskRead(song);
         s->click(s->rowOf(QStringLiteral("Song.mp3")));
-        QVERIFY(withModal<frmFileName>([&] { s->window->mnuKontextFilename->trigger(); }, [&](frmFileName& f) {
+        QVERIFY(withModal<frmFileName>([&] { s->choose("mnuKontextFilename"); }, [&](frmFileName& f) {
             if (text == 339)
                 QVERIFY(QFile::rename(song, s->path(QStringLiteral("moved.bin"))));
             f.txtFileName->setText(typed);
@@ -304,7 +310,7 @@ private Q_SLOTS:
         const QStringList order = {names[2], names[0], names[1]};
         s->select(order);
         QCOMPARE(int(G().SelectedRows.count()), 3);
-        QVERIFY(withModal<frmFilesName>([&] { w.mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
             QCOMPARE(f.windowTitle(), GetResString(TextId::FileNamesTitle));
             QStringList listed;
             for (int i = 0; i < f.lstFileNames->count(); ++i)
@@ -359,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(makeMp3(s->path(QStringLiteral("b .mp3"))));
         s->open(names);
         s->select(names);
-        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuKontextFilename->trigger(); }, [&](frmFilesName& f) {
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuKontextFilename"); }, [&](frmFilesName& f) {
             QTest::mouseClick(rule == QLatin1String("numbers") ? f.cmdRemoveNumbers : f.cmdRemoveBrakets,
                               Qt::LeftButton);
             QTest::mouseClick(f.cmdSave, Qt::LeftButton);
@@ -384,7 +390,7 @@ private Q_SLOTS:
         Db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF Path ON Files WHEN NEW.Name = 'c d.mp3' "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         s->select({QStringLiteral("a_b.mp3"), QStringLiteral("c_d.mp3")});
-        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuKontextFilename->trigger(); }, [&](frmFilesName& f) {
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuKontextFilename"); }, [&](frmFilesName& f) {
             QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
             QTest::mouseClick(f.cmdSave, Qt::LeftButton);
         }));
@@ -412,14 +418,14 @@ private Q_SLOTS:
             QTest::keyClick(w, Qt::Key_F1);
         };
         s->select({QStringLiteral("a.mp3")});
-        QVERIFY(withModal<frmFileName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFileName& f) {
+        QVERIFY(withModal<frmFileName>([&] { s->choose("mnuEditFilename"); }, [&](frmFileName& f) {
             f1(f.txtFileName);
             f1(f.cmsSave);
             f1(f.cmdReplaceUnderscore); // the one control without help
         }));
         QCOMPARE(opener->opened.size(), 2);
         s->select({QStringLiteral("a.mp3"), QStringLiteral("b.mp3")});
-        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
             f1(f.lstFileNames);
             f1(f.cmdReplaceUnderscore);
             f1(f.txtChangeName); // these two have none
@@ -439,7 +445,7 @@ private Q_SLOTS:
         s->open({QStringLiteral("a_1.mp3"), QStringLiteral("b_2.mp3")});
         QVERIFY(QFile::remove(s->path(QStringLiteral("a_1.mp3"))));
         s->select({QStringLiteral("a_1.mp3"), QStringLiteral("b_2.mp3")});
-        QVERIFY(withModal<frmFilesName>([&] { s->window->mnuEditFilename->trigger(); }, [&](frmFilesName& f) {
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
             QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
             QTest::mouseClick(f.cmdSave, Qt::LeftButton);
         }));

@@ -16,6 +16,8 @@
 #include "platform/SettingsStore.h"
 #include "support/TestSupport.h"
 
+using testsupport::control;
+
 namespace windowtest {
 
 void clearSettings()
@@ -68,14 +70,16 @@ std::unique_ptr<frmMain> windowWithLargeCounts(const QString& language)
 QStringList cutBars(const frmMain& window)
 {
     QStringList cut;
-    const QRect toolbar = window.Toolbar1->rect();
-    for (const QWidget* control : window.FilterRow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QRect inToolbar(control->mapTo(window.Toolbar1, QPoint(0, 0)), control->size());
-        if (control->isVisible() && !toolbar.contains(inToolbar))
-            cut << control->objectName();
+    const KeyedToolBar* toolbar = control<KeyedToolBar>(window, "Toolbar1");
+    for (const QWidget* part :
+         control<QWidget>(window, "FilterRow")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect inToolbar(part->mapTo(toolbar, QPoint(0, 0)), part->size());
+        if (part->isVisible() && !toolbar->rect().contains(inToolbar))
+            cut << part->objectName();
     }
-    for (const QString& key : window.StatusBar->keys()) {
-        const QLabel* panel = window.StatusBar->panel(key);
+    const KeyedStatusBar* statusBar = control<KeyedStatusBar>(window, "StatusBar");
+    for (const QString& key : statusBar->keys()) {
+        const QLabel* panel = statusBar->panel(key);
         if (key != QLatin1String("Scanning")
             && panel->contentsRect().width() < panel->fontMetrics().horizontalAdvance(panel->text()))
             cut << QStringLiteral("%1 \"%2\": %3 px for %4 px")

@@ -10,6 +10,12 @@
 #include "mainwindow/GridInteraction.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::toolBarOf;
 
 using namespace fixture;
 
@@ -20,8 +26,8 @@ class CommandsWindowTest : public QObject {
 
     void pressRow(int row)
     {
-        m_window->grdMp3->setRow(row);
-        m_window->GridEvents->grdMp3_SelChange();
+        gridOf(*m_window)->setRow(row);
+        control<GridInteraction>(*m_window, "GridEvents")->grdMp3_SelChange();
         m_window->SetControlsState(3);
     }
 
@@ -48,17 +54,17 @@ private Q_SLOTS:
     {
         frmMain& w = *m_window;
         // After a fill nothing is selected: delete and swap wait for a press in the list.
-        QVERIFY(!w.mnuEditDelete->isEnabled());
-        QVERIFY(!w.mnuEditExchange->isEnabled());
-        QVERIFY(w.mnuPrint->isEnabled());
-        QVERIFY(w.Toolbar1->button(QStringLiteral("print"))->isEnabled());
-        QVERIFY(w.mnuCleanDatabase->isEnabled());
+        QVERIFY(!menuItem(w, "mnuEditDelete")->isEnabled());
+        QVERIFY(!menuItem(w, "mnuEditExchange")->isEnabled());
+        QVERIFY(menuItem(w, "mnuPrint")->isEnabled());
+        QVERIFY(toolBarOf(w)->button(QStringLiteral("print"))->isEnabled());
+        QVERIFY(menuItem(w, "mnuCleanDatabase")->isEnabled());
         pressRow(1);
-        QVERIFY(w.mnuEditDelete->isEnabled());
-        QVERIFY(w.mnuEditExchange->isEnabled());
-        QVERIFY(w.mnuKontextExchange->isEnabled());
-        QVERIFY(w.mnuEditFilename->isEnabled());
-        QVERIFY(w.mnuDetails->isEnabled());
+        QVERIFY(menuItem(w, "mnuEditDelete")->isEnabled());
+        QVERIFY(menuItem(w, "mnuEditExchange")->isEnabled());
+        QVERIFY(menuItem(w, "mnuKontextExchange")->isEnabled());
+        QVERIFY(menuItem(w, "mnuEditFilename")->isEnabled());
+        QVERIFY(menuItem(w, "mnuDetails")->isEnabled());
     }
 
     void deleteFromTheEditMenu()
@@ -67,10 +73,10 @@ private Q_SLOTS:
         pressRow(2);
         const QString path = G().GridPaths.item(2);
         const QString next = G().GridPaths.item(3);
-        w.mnuEditDelete->trigger();
+        menuItem(w, "mnuEditDelete")->trigger();
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {path}), 0);
-        QCOMPARE(w.grdMp3->Rows(), 3);
-        QCOMPARE(w.grdMp3->Row(), 2);
+        QCOMPARE(gridOf(w)->Rows(), 3);
+        QCOMPARE(gridOf(w)->Row(), 2);
         QCOMPARE(G().GridPaths.item(2), next);
         QCOMPARE(G().SelectedRows.rows(), std::vector<int>{2});
         QVERIFY(G().TreeLoaded);
@@ -79,17 +85,17 @@ private Q_SLOTS:
     void swapFromTheContextMenu()
     {
         pressRow(1);
-        m_window->mnuKontextExchange->trigger();
+        menuItem(*m_window, "mnuKontextExchange")->trigger();
         // "Song" by "Alpha" became "Alpha" by "Song", listed last by artist.
-        QCOMPARE(m_window->grdMp3->TextMatrix(3, 0), QStringLiteral("Song"));
-        QCOMPARE(m_window->grdMp3->TextMatrix(3, 1), QStringLiteral("Alpha"));
+        QCOMPARE(gridOf(*m_window)->TextMatrix(3, 0), QStringLiteral("Song"));
+        QCOMPARE(gridOf(*m_window)->TextMatrix(3, 1), QStringLiteral("Alpha"));
     }
 
     void cleanUpAsksFirst()
     {
         testsupport::DialogScript dialogs;
         dialogs->messageAnswers.push_back(platform::MsgResult::No);
-        m_window->mnuCleanDatabase->trigger();
+        menuItem(*m_window, "mnuCleanDatabase")->trigger();
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(360));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 3);
@@ -99,8 +105,8 @@ private Q_SLOTS:
     {
         testsupport::DialogScript dialogs;
         m_window->Toolbar1_ButtonClick(QStringLiteral("print"));
-        m_window->mnuPrint->trigger();
-        m_window->mnuKontextPrint->trigger();
+        menuItem(*m_window, "mnuPrint")->trigger();
+        menuItem(*m_window, "mnuKontextPrint")->trigger();
         // Each asks for the printer; cancelled, nothing more happens.
         QCOMPARE(dialogs->countOf(QStringLiteral("print")), 3);
         QCOMPARE(dialogs->asked.size(), 3);

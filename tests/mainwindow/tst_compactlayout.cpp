@@ -15,7 +15,12 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/Twips.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::statusBarOf;
 
 using namespace windowtest;
 
@@ -70,7 +75,7 @@ private Q_SLOTS:
                                                                       .arg(w->frameGeometry().y())
                                                                       .arg(w->frameGeometry().width())
                                                                       .arg(w->frameGeometry().height())));
-        for (QWidget* part : {static_cast<QWidget*>(w->StatusBar), static_cast<QWidget*>(w->grdMp3)}) {
+        for (QWidget* part : {static_cast<QWidget*>(statusBarOf(*w)), static_cast<QWidget*>(gridOf(*w))}) {
             const QRect onScreen(part->mapToGlobal(QPoint(0, 0)), part->size());
             QVERIFY2(screen.contains(onScreen), qPrintable(part->objectName()));
         }
@@ -82,24 +87,26 @@ private Q_SLOTS:
     void compactWidthsAndLetters()
     {
         w = loadedWindow();
-        QCOMPARE(w->Layout.cboDrive.width, 1250.0);
-        QCOMPARE(w->Layout.cboGenre.width, 1250.0);
-        QCOMPARE(w->Layout.cboAlbum.width, 1450.0);
-        QCOMPARE(w->Layout.txtSearch.width, 1250.0);
-        QCOMPARE(w->cboDrive->width(), 83);
-        QCOMPARE(w->cboAlbum->width(), 97);
-        QCOMPARE(w->txtSearch->width(), 83);
-        QCOMPARE(w->cboGenre->x() - w->cboDrive->x(), platform::twipsToPixelsX(1250 + 100, w.get()));
+        QCOMPARE(w->layout().cboDrive.width, 1250.0);
+        QCOMPARE(w->layout().cboGenre.width, 1250.0);
+        QCOMPARE(w->layout().cboAlbum.width, 1450.0);
+        QCOMPARE(w->layout().txtSearch.width, 1250.0);
+        QCOMPARE(control<QComboBox>(*w, "cboDrive")->width(), 83);
+        QCOMPARE(control<QComboBox>(*w, "cboAlbum")->width(), 97);
+        QCOMPARE(control<QLineEdit>(*w, "txtSearch")->width(), 83);
+        QCOMPARE(control<QComboBox>(*w, "cboGenre")->x() - control<QComboBox>(*w, "cboDrive")->x(),
+                 platform::twipsToPixelsX(1250 + 100, w.get()));
         // The letter bar packed from the left.
-        QCOMPARE(w->Layout.letters[0].left, 50.0);
-        QCOMPARE(w->lblAll->x(), platform::twipsToPixelsX(50, w.get()));
-        QCOMPARE(w->lblLetters[0]->x(), platform::twipsToPixelsX(555, w.get()));
-        QCOMPARE(w->lblLetters[25]->x(), platform::twipsToPixelsX(555 + 22 * 265 + 375 + 10 + 2 * 265, w.get()));
-        QCOMPARE(w->lblOther->x(), platform::twipsToPixelsX(7565, w.get()));
+        QCOMPARE(w->layout().letters[0].left, 50.0);
+        QCOMPARE(control<QLabel>(*w, "lblAll")->x(), platform::twipsToPixelsX(50, w.get()));
+        QCOMPARE(control<QLabel>(*w, "lblA")->x(), platform::twipsToPixelsX(555, w.get()));
+        QCOMPARE(control<QLabel>(*w, "lblZ")->x(),
+                 platform::twipsToPixelsX(555 + 22 * 265 + 375 + 10 + 2 * 265, w.get()));
+        QCOMPARE(control<QLabel>(*w, "lblOther")->x(), platform::twipsToPixelsX(7565, w.get()));
         // After the resize the file pane is the inner width less 2900.
-        QCOMPARE(w->Layout.Frame1.width, w->innerWidthTwips() - 2900);
-        QCOMPARE(w->Layout.Frame2.width, w->Layout.Frame1.width - 150);
-        QVERIFY(w->lblOther->geometry().right() < w->Frame2->width());
+        QCOMPARE(w->layout().Frame1.width, w->innerWidthTwips() - 2900);
+        QCOMPARE(w->layout().Frame2.width, w->layout().Frame1.width - 150);
+        QVERIFY(control<QLabel>(*w, "lblOther")->geometry().right() < control<LetterBar>(*w, "Frame2")->width());
         saveScreenshot(*w, QStringLiteral("mainwindow_compact.png"));
     }
 
@@ -115,7 +122,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         w = windowWithLargeCounts(language);
-        QCOMPARE(w->grdMp3->Rows(), 41);
+        QCOMPARE(gridOf(*w)->Rows(), 41);
         QVERIFY2(cutBars(*w).isEmpty(), qPrintable(cutBars(*w).join(QStringLiteral(", "))));
     }
 };

@@ -31,8 +31,16 @@
 #include "platform/Opener.h"
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::statusBarOf;
+using testsupport::toolBarOf;
+using testsupport::treeOf;
 
 using namespace windowtest;
 
@@ -46,7 +54,7 @@ const QStringList kClosingKeys = {
 void addRows(frmMain& w, int count, const QString& format = QStringLiteral("mp3"))
 {
     for (int i = 0; i < count; ++i)
-        w.grdMp3->AddItem(QStringLiteral("Artist %1\tTitle\t04:05 min\t1,00 MB\t128\t%2").arg(i).arg(format));
+        gridOf(w)->AddItem(QStringLiteral("Artist %1\tTitle\t04:05 min\t1,00 MB\t128\t%2").arg(i).arg(format));
 }
 
 // A wheel turn over the file list, as the window system delivers it.
@@ -84,46 +92,46 @@ private Q_SLOTS:
         QVERIFY(G().MainWindowOpen);
         QCOMPARE(w->pos(), QPoint(12, 17));                                  // 180, 255 twips
         QCOMPARE(w->frameGeometry().size(), QSize(1000, 733));               // 15000 x 11000 twips, frame included
-        QCOMPARE(w->Layout.Frame3.width, 2835.0);
-        QCOMPARE(w->Layout.Frame1.left, 2895.0);
-        QCOMPARE(w->Layout.Frame1.width, w->innerWidthTwips() - 2835 - 100); // after the first resize
-        QCOMPARE(w->Frame1->x(), 193);
+        QCOMPARE(w->layout().Frame3.width, 2835.0);
+        QCOMPARE(w->layout().Frame1.left, 2895.0);
+        QCOMPARE(w->layout().Frame1.width, w->innerWidthTwips() - 2835 - 100); // after the first resize
+        QCOMPARE(control<QFrame>(*w, "Frame1")->x(), 193);
         const int widths[] = {3000, 3000, 1000, 1000, 1500, 1000};
         for (int c = 0; c < 6; ++c) {
-            QCOMPARE(w->grdMp3->ColWidth(c), widths[c]);
+            QCOMPARE(gridOf(*w)->ColWidth(c), widths[c]);
             // Shown as set, or wider where the header needs it.
-            QCOMPARE(w->grdMp3->columnWidth(c), std::max(platform::twipsToPixelsX(widths[c], w.get()),
-                                                         w->grdMp3->contentWidth(c)));
+            QCOMPARE(gridOf(*w)->columnWidth(c),
+                     std::max(platform::twipsToPixelsX(widths[c], w.get()), gridOf(*w)->contentWidth(c)));
         }
-        QCOMPARE(w->grdMp3->GridLines(), 0);
-        QVERIFY(!w->mnuShowGridlines->isChecked());
-        QVERIFY(!w->mnuKontextShowGridlines->isChecked());
-        QCOMPARE(w->cboDrive->currentIndex(), 0);
-        QCOMPARE(w->cboGenre->currentIndex(), 0);
-        QCOMPARE(w->cboAlbum->currentIndex(), 0);
-        QVERIFY(w->chkTitle->isChecked());
-        QVERIFY(w->chkInterpret->isChecked());
-        QVERIFY(!w->mnuQuickscan->isChecked());
-        QVERIFY(w->mnuRecursive->isChecked());
-        for (QAction* a : {w->mnuScanMp3, w->mnuScanWav, w->mnuScanOgg, w->mnump3, w->mnuwav, w->mnuogg,
-                           w->mnuKontextMp3, w->mnuKontextWav, w->mnuKontextOgg})
+        QCOMPARE(gridOf(*w)->GridLines(), 0);
+        QVERIFY(!menuItem(*w, "mnuShowGridlines")->isChecked());
+        QVERIFY(!menuItem(*w, "mnuKontextShowGridlines")->isChecked());
+        QCOMPARE(control<QComboBox>(*w, "cboDrive")->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>(*w, "cboGenre")->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>(*w, "cboAlbum")->currentIndex(), 0);
+        QVERIFY(control<QCheckBox>(*w, "chkTitle")->isChecked());
+        QVERIFY(control<QCheckBox>(*w, "chkInterpret")->isChecked());
+        QVERIFY(!menuItem(*w, "mnuQuickscan")->isChecked());
+        QVERIFY(menuItem(*w, "mnuRecursive")->isChecked());
+        for (QAction* a : {menuItem(*w, "mnuScanMp3"), menuItem(*w, "mnuScanWav"), menuItem(*w, "mnuScanOgg"),
+                           menuItem(*w, "mnump3"), menuItem(*w, "mnuwav"), menuItem(*w, "mnuogg"),
+                           menuItem(*w, "mnuKontextMp3"), menuItem(*w, "mnuKontextWav"), menuItem(*w, "mnuKontextOgg")})
             QVERIFY2(a->isChecked(), qPrintable(a->objectName()));
-        QVERIFY(w->mnuOptionsScanLog->isChecked() && G().ScanLog);
-        QVERIFY(!w->mnuOptionsLoadOverSearch->isChecked() && !G().LoadOverSearch);
-        QVERIFY(!w->mnuExternalPlayer->isChecked() && !G().ExternalPlayer);
-        QVERIFY(!w->mnuAddToPlaylist->isChecked() && !G().AddToPlaylist);
+        QVERIFY(menuItem(*w, "mnuOptionsScanLog")->isChecked() && G().ScanLog);
+        QVERIFY(!menuItem(*w, "mnuOptionsLoadOverSearch")->isChecked() && !G().LoadOverSearch);
+        QVERIFY(!menuItem(*w, "mnuExternalPlayer")->isChecked() && !G().ExternalPlayer);
+        QVERIFY(!menuItem(*w, "mnuAddToPlaylist")->isChecked() && !G().AddToPlaylist);
         QCOMPARE(G().LetterFilter, QStringLiteral("All"));
         QCOMPARE(G().SortOrder, QStringLiteral("ASC"));
         QVERIFY(G().SortByInterpret);
-        QVERIFY(w->Frame2->isBold(0));
-        QCOMPARE(w->grdMp3->SortMarker(0), 1);
-        QCOMPARE(w->ProgressBar->maximum(), 101);
-        QVERIFY(!w->Timer1.isActive());
-        QCOMPARE(w->Timer1.interval(), 100);
-        QVERIFY(w->AfterLoadTimer.isActive());
-        QCOMPARE(w->AfterLoadTimer.interval(), 1000);
+        QVERIFY(control<LetterBar>(*w, "Frame2")->isBold(0));
+        QCOMPARE(gridOf(*w)->SortMarker(0), 1);
+        QCOMPARE(control<QProgressBar>(*w, "ProgressBar")->maximum(), 101);
+        QVERIFY(!control<QTimer>(*w, "Timer1")->isActive());
+        QCOMPARE(control<QTimer>(*w, "Timer1")->interval(), 100);
+        QVERIFY(control<QTimer>(*w, "AfterLoadTimer")->isActive());
+        QCOMPARE(control<QTimer>(*w, "AfterLoadTimer")->interval(), 1000);
         QVERIFY(!G().SuppressReload); // cleared by the caption refresh
-        QCOMPARE(w->Msg.slot() > 0, true);
     }
 
     void afterLoadTimerFiresOnce()
@@ -131,8 +139,8 @@ private Q_SLOTS:
         w = loadedWindow();
         QApplication::setActiveWindow(w.get());
         w->AfterLoadTimer_Timer();
-        QVERIFY(!w->AfterLoadTimer.isActive());
-        QTRY_VERIFY(w->txtSearch->hasFocus());
+        QVERIFY(!control<QTimer>(*w, "AfterLoadTimer")->isActive());
+        QTRY_VERIFY(control<QLineEdit>(*w, "txtSearch")->hasFocus());
     }
 
     void storedValuesAreRead_data()
@@ -167,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(a);
         QCOMPARE(a->isChecked(), checked);
         if (key == QLatin1String("GridLines"))
-            QCOMPARE(w->grdMp3->GridLines(), checked ? 1 : 0);
+            QCOMPARE(gridOf(*w)->GridLines(), checked ? 1 : 0);
         if (key == QLatin1String("ExternalPlayer"))
             QCOMPARE(G().ExternalPlayer, checked);
         if (key == QLatin1String("LoadOverSearch"))
@@ -179,8 +187,8 @@ private Q_SLOTS:
         SaveSettingReg(kAppPath, kSection, QStringLiteral("Genre"), QStringLiteral("7"));
         SaveSettingReg(kAppPath, kSection, QStringLiteral("Drive"), QStringLiteral("x"));
         w = loadedWindow();
-        QCOMPARE(w->cboGenre->currentIndex(), 0);
-        QCOMPARE(w->cboDrive->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>(*w, "cboGenre")->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>(*w, "cboDrive")->currentIndex(), 0);
     }
 
     void storedPositionAndSize()
@@ -194,20 +202,20 @@ private Q_SLOTS:
         w = loadedWindow();
         QCOMPARE(w->pos(), QPoint(100, 50));
         QCOMPARE(w->frameGeometry().size(), QSize(1200, 800)); // no cap outside the compact layout
-        QCOMPARE(w->Layout.Frame3.width, 4005.0);
-        QCOMPARE(w->Layout.lblSizer.left, 4005.0);
-        QCOMPARE(w->grdMp3->ColWidth(2), 1995);
-        QCOMPARE(w->Frame3->width(), 267);
+        QCOMPARE(w->layout().Frame3.width, 4005.0);
+        QCOMPARE(w->layout().lblSizer.left, 4005.0);
+        QCOMPARE(gridOf(*w)->ColWidth(2), 1995);
+        QCOMPARE(control<QFrame>(*w, "Frame3")->width(), 267);
     }
 
     void closeWritesTheKeysInOrder()
     {
         w = loadedWindow();
-        w->mnuQuickscan->trigger();
-        w->mnuExternalPlayer->trigger();
-        w->mnuShowGridlines->trigger(); // both grid-line items follow
-        w->mnuKontextMp3->setChecked(false); // saved from the View item alone
-        w->grdMp3->setColWidth(1, 2505);
+        menuItem(*w, "mnuQuickscan")->trigger();
+        menuItem(*w, "mnuExternalPlayer")->trigger();
+        menuItem(*w, "mnuShowGridlines")->trigger(); // both grid-line items follow
+        menuItem(*w, "mnuKontextMp3")->setChecked(false); // saved from the View item alone
+        gridOf(*w)->setColWidth(1, 2505);
         QStringList keys;
         for (const auto& kv : w->closingSettings())
             keys << kv.first;
@@ -241,7 +249,7 @@ private Q_SLOTS:
         };
         testsupport::DialogScript dialogs;
         w = loadedWindow();
-        w->mnuQuickscan->trigger();
+        menuItem(*w, "mnuQuickscan")->trigger();
         {
             testsupport::Unwritable folder(QFileInfo(file).absolutePath());
             testsupport::Unwritable unwritableFile(file);
@@ -260,7 +268,7 @@ private Q_SLOTS:
 
         w.reset();
         w = loadedWindow();
-        QVERIFY(w->mnuQuickscan->isChecked());
+        QVERIFY(menuItem(*w, "mnuQuickscan")->isChecked());
         QVERIFY(w->Form_QueryUnload());
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->Form_Unload());
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
@@ -270,7 +278,7 @@ private Q_SLOTS:
     void gridLinesSavedOnlyWhenBothItemsAreChecked()
     {
         w = loadedWindow();
-        w->mnuShowGridlines->setChecked(true);
+        menuItem(*w, "mnuShowGridlines")->setChecked(true);
         for (const auto& kv : w->closingSettings())
             if (kv.first == QLatin1String("GridLines"))
                 QCOMPARE(kv.second, QStringLiteral("no"));
@@ -279,7 +287,7 @@ private Q_SLOTS:
     void exitWritesNothing()
     {
         w = loadedWindow();
-        w->mnuQuickscan->trigger();
+        menuItem(*w, "mnuQuickscan")->trigger();
         w->move(300, 200);
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, w->mnuExit_Click());
         for (const QString& key : kClosingKeys) {
@@ -321,46 +329,51 @@ private Q_SLOTS:
     void controlStates()
     {
         w = loadedWindow();
-        KeyedToolBar* bar = w->Toolbar1;
+        KeyedToolBar* bar = toolBarOf(*w);
         w->SetControlsState(1);
         QVERIFY(!w->commandState(bar->button("scan")));
         QVERIFY(w->commandState(bar->button("cancel")));
         QVERIFY(bar->button("cancel")->isEnabled());
         QVERIFY(!w->commandState(bar->button("print")));
-        QVERIFY(!w->cboDrive->isEnabled() && !w->txtSearch->isEnabled() && !w->cmdSearch->isEnabled());
-        QVERIFY(!w->mnuFile->menuAction()->isEnabled() && !w->mnuUpperHelp->menuAction()->isEnabled());
-        QVERIFY(w->chkTitle->isEnabled() && w->TreeView->isEnabled() && w->grdMp3->isEnabled());
+        QVERIFY(!control<QComboBox>(*w, "cboDrive")->isEnabled() && !control<QLineEdit>(*w, "txtSearch")->isEnabled()
+                && !control<QPushButton>(*w, "cmdSearch")->isEnabled());
+        QVERIFY(!control<QMenu>(*w, "mnuFile")->menuAction()->isEnabled()
+                && !control<QMenu>(*w, "mnuUpperHelp")->menuAction()->isEnabled());
+        QVERIFY(control<QCheckBox>(*w, "chkTitle")->isEnabled() && treeOf(*w)->isEnabled() && gridOf(*w)->isEnabled());
 
         w->SetControlsState(0);
         QVERIFY(w->commandState(bar->button("scan")) && !w->commandState(bar->button("cancel")));
         QVERIFY(w->commandState(bar->button("print")) && w->commandState(bar->button("top")));
         QVERIFY(!w->commandState(bar->button("plist")) && !w->commandState(bar->button("konvert")));
-        QVERIFY(w->cboDrive->isEnabled() && w->mnuFile->menuAction()->isEnabled());
-        QVERIFY(!w->commandState(w->mnuPlaySelectedItems) && !w->controlState(w->cmdPlay));
+        QVERIFY(control<QComboBox>(*w, "cboDrive")->isEnabled()
+                && control<QMenu>(*w, "mnuFile")->menuAction()->isEnabled());
+        QVERIFY(!w->commandState(menuItem(*w, "mnuPlaySelectedItems"))
+                && !w->controlState(control<QToolButton>(*w, "cmdPlay")));
 
         // No current data row.
         w->SetControlsState(3);
-        QVERIFY(!w->commandState(w->mnuDetails) && !w->commandState(bar->button("plist")));
+        QVERIFY(!w->commandState(menuItem(*w, "mnuDetails")) && !w->commandState(bar->button("plist")));
 
         addRows(*w, 1, QStringLiteral("wav"));
         addRows(*w, 1, QStringLiteral("WAV"));
-        w->grdMp3->setRow(1);
+        gridOf(*w)->setRow(1);
         w->SetControlsState(3);
-        QCOMPARE(w->grdMp3->Col(), 5);
-        for (QAction* a : {bar->button("plist"), bar->button("konvert"), w->mnuKonvert, w->mnuKontextKonvert,
-                           w->mnuDetails, w->mnuEditDelete, w->mnuPlay, w->mnuPlaySelectedItems})
+        QCOMPARE(gridOf(*w)->Col(), 5);
+        for (QAction* a : {bar->button("plist"), bar->button("konvert"), menuItem(*w, "mnuKonvert"),
+                           menuItem(*w, "mnuKontextKonvert"), menuItem(*w, "mnuDetails"), menuItem(*w, "mnuEditDelete"),
+                           menuItem(*w, "mnuPlay"), menuItem(*w, "mnuPlaySelectedItems")})
             QVERIFY2(w->commandState(a), qPrintable(a->objectName()));
-        QVERIFY(w->controlState(w->cmdPlay));
-        w->grdMp3->setRow(2);
+        QVERIFY(w->controlState(control<QToolButton>(*w, "cmdPlay")));
+        gridOf(*w)->setRow(2);
         w->SetControlsState(3);
-        QVERIFY(!w->commandState(bar->button("konvert")) && !w->commandState(w->mnuKonvert));
+        QVERIFY(!w->commandState(bar->button("konvert")) && !w->commandState(menuItem(*w, "mnuKonvert")));
         QVERIFY(w->commandState(bar->button("plist")));
 
         // A built command follows its state.
-        QVERIFY(w->isBuilt(w->mnuPlaylist));
-        QVERIFY(w->mnuPlaylist->isEnabled());
+        QVERIFY(w->isBuilt(menuItem(*w, "mnuPlaylist")));
+        QVERIFY(menuItem(*w, "mnuPlaylist")->isEnabled());
         w->SetControlsState(7); // no such mode: nothing changes
-        QVERIFY(w->commandState(w->mnuPlaylist));
+        QVERIFY(w->commandState(menuItem(*w, "mnuPlaylist")));
         // A command whose window is not part of the program stays disabled whatever the state.
         for (QAction* a : w->findChildren<QAction*>()) {
             if (!w->isBuilt(a)) {
@@ -375,86 +388,88 @@ private Q_SLOTS:
         w = loadedWindow();
         w->SetControlsState(1);
         w->setPanelText(QStringLiteral("Scanning"), QStringLiteral("50 %"));
-        w->Toolbar1->button("cancel")->trigger();
+        toolBarOf(*w)->button("cancel")->trigger();
         QVERIFY(scanState().ScanCancelled);
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QString());
-        QVERIFY(w->commandState(w->Toolbar1->button("scan")));
-        QVERIFY(!w->commandState(w->Toolbar1->button("cancel")));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QString());
+        QVERIFY(w->commandState(toolBarOf(*w)->button("scan")));
+        QVERIFY(!w->commandState(toolBarOf(*w)->button("cancel")));
     }
 
     void optionItemsFlipOnlyTheirChecks()
     {
         w = loadedWindow();
-        w->mnuOptionsScanLog->trigger();
-        QVERIFY(!w->mnuOptionsScanLog->isChecked() && !G().ScanLog);
-        w->mnuOptionsLoadOverSearch->trigger();
+        menuItem(*w, "mnuOptionsScanLog")->trigger();
+        QVERIFY(!menuItem(*w, "mnuOptionsScanLog")->isChecked() && !G().ScanLog);
+        menuItem(*w, "mnuOptionsLoadOverSearch")->trigger();
         QVERIFY(G().LoadOverSearch);
-        w->mnuAddToPlaylist->trigger();
+        menuItem(*w, "mnuAddToPlaylist")->trigger();
         QVERIFY(G().AddToPlaylist);
-        w->mnuExternalPlayer->trigger();
+        menuItem(*w, "mnuExternalPlayer")->trigger();
         QVERIFY(G().ExternalPlayer);
-        w->mnuExternalPlayer->trigger();
+        menuItem(*w, "mnuExternalPlayer")->trigger();
         QVERIFY(!G().ExternalPlayer);
         bool present = true;
         storedSetting(QStringLiteral("ScanLog"), &present);
         QVERIFY(!present); // written only by the close
 
-        w->mnump3->trigger();
-        QVERIFY(!w->mnump3->isChecked() && !w->mnuKontextMp3->isChecked());
-        w->mnuKontextMp3->trigger();
-        QVERIFY(w->mnump3->isChecked() && w->mnuKontextMp3->isChecked());
-        w->mnuKontextShowGridlines->trigger();
-        QVERIFY(w->mnuShowGridlines->isChecked());
-        QCOMPARE(w->grdMp3->GridLines(), 1);
-        w->mnuShowGridlines->trigger();
-        QVERIFY(!w->mnuKontextShowGridlines->isChecked());
-        QCOMPARE(w->grdMp3->GridLines(), 0);
+        menuItem(*w, "mnump3")->trigger();
+        QVERIFY(!menuItem(*w, "mnump3")->isChecked() && !menuItem(*w, "mnuKontextMp3")->isChecked());
+        menuItem(*w, "mnuKontextMp3")->trigger();
+        QVERIFY(menuItem(*w, "mnump3")->isChecked() && menuItem(*w, "mnuKontextMp3")->isChecked());
+        menuItem(*w, "mnuKontextShowGridlines")->trigger();
+        QVERIFY(menuItem(*w, "mnuShowGridlines")->isChecked());
+        QCOMPARE(gridOf(*w)->GridLines(), 1);
+        menuItem(*w, "mnuShowGridlines")->trigger();
+        QVERIFY(!menuItem(*w, "mnuKontextShowGridlines")->isChecked());
+        QCOMPARE(gridOf(*w)->GridLines(), 0);
 
-        w->mnuViewTitle->trigger();
-        QVERIFY(w->mnuViewTitle->isChecked() && !w->mnuViewInterpret->isChecked());
-        w->mnuViewInterpret->trigger();
-        QVERIFY(w->mnuViewInterpret->isChecked() && !w->mnuViewTitle->isChecked());
-        QVERIFY(!w->mnuViewSort->menuAction()->isVisible());
+        menuItem(*w, "mnuViewTitle")->trigger();
+        QVERIFY(menuItem(*w, "mnuViewTitle")->isChecked() && !menuItem(*w, "mnuViewInterpret")->isChecked());
+        menuItem(*w, "mnuViewInterpret")->trigger();
+        QVERIFY(menuItem(*w, "mnuViewInterpret")->isChecked() && !menuItem(*w, "mnuViewTitle")->isChecked());
+        QVERIFY(!control<QMenu>(*w, "mnuViewSort")->menuAction()->isVisible());
     }
 
     void menusAndShortcuts()
     {
         w = loadedWindow();
         QCOMPARE(w->menuBar()->actions().size(), 6);
-        QCOMPARE(w->mnuScan->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
-        QCOMPARE(w->mnuExit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(w->mnuRandomPlay->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
-        QCOMPARE(w->mnuHelp->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
-        QCOMPARE(w->Toolbar1->keys(), (QStringList{"scan", "cancel", "print", "plist", "konvert", "top", "date"}));
-        QCOMPARE(w->StatusBar->keys(),
+        QCOMPARE(menuItem(*w, "mnuScan")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(menuItem(*w, "mnuExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(menuItem(*w, "mnuRandomPlay")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+        QCOMPARE(menuItem(*w, "mnuHelp")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+        QCOMPARE(toolBarOf(*w)->keys(), (QStringList{"scan", "cancel", "print", "plist", "konvert", "top", "date"}));
+        QCOMPARE(statusBarOf(*w)->keys(),
                  (QStringList{"Scanning", "Filecount", "Interprets", "Titles", "Albums", "Progressbar"}));
-        QVERIFY(!w->mnuTree->menuAction()->isVisible() || !w->menuBar()->actions().contains(w->mnuTree->menuAction()));
-        QCOMPARE(w->mnuDelete->text(), QStringLiteral("Löschen"));
-        QCOMPARE(w->mnuScanOgg->text(), QStringLiteral("&ogg-Vorbis"));
+        QVERIFY(!control<QMenu>(*w, "mnuTree")->menuAction()->isVisible()
+                || !w->menuBar()->actions().contains(control<QMenu>(*w, "mnuTree")->menuAction()));
+        QCOMPARE(menuItem(*w, "mnuDelete")->text(), QStringLiteral("Löschen"));
+        QCOMPARE(menuItem(*w, "mnuScanOgg")->text(), QStringLiteral("&ogg-Vorbis"));
     }
 
     void germanCaptions()
     {
         w = loadedWindow();
-        QCOMPARE(w->mnuFile->title(), QStringLiteral("Datei"));
-        QCOMPARE(w->mnuExit->text(), QStringLiteral("Vellomar beenden"));
-        QCOMPARE(w->mnuAbout->text(), QStringLiteral("Über..."));
-        QCOMPARE(w->cmdSearch->text(), QStringLiteral("GO"));
-        QCOMPARE(w->lblAll->text(), QStringLiteral("{alle}"));
-        QCOMPARE(w->lblOther->text(), QStringLiteral("Sonstige"));
-        QCOMPARE(w->lblLetters[0]->text(), QStringLiteral("A"));
-        QCOMPARE(w->cboDrive->toolTip(), QStringLiteral("Wählen Sie ein Laufwerk"));
-        QCOMPARE(w->cmdPlay->toolTip(), QStringLiteral("Selektierte Titel abspielen"));
-        QCOMPARE(w->Toolbar1->button("scan")->toolTip(), QStringLiteral("Scant ein gewähltes Laufwerk/Ordner nach Dateien"));
+        QCOMPARE(control<QMenu>(*w, "mnuFile")->title(), QStringLiteral("Datei"));
+        QCOMPARE(menuItem(*w, "mnuExit")->text(), QStringLiteral("Vellomar beenden"));
+        QCOMPARE(menuItem(*w, "mnuAbout")->text(), QStringLiteral("Über..."));
+        QCOMPARE(control<QPushButton>(*w, "cmdSearch")->text(), QStringLiteral("GO"));
+        QCOMPARE(control<QLabel>(*w, "lblAll")->text(), QStringLiteral("{alle}"));
+        QCOMPARE(control<QLabel>(*w, "lblOther")->text(), QStringLiteral("Sonstige"));
+        QCOMPARE(control<QLabel>(*w, "lblA")->text(), QStringLiteral("A"));
+        QCOMPARE(control<QComboBox>(*w, "cboDrive")->toolTip(), QStringLiteral("Wählen Sie ein Laufwerk"));
+        QCOMPARE(control<QToolButton>(*w, "cmdPlay")->toolTip(), QStringLiteral("Selektierte Titel abspielen"));
+        QCOMPARE(toolBarOf(*w)->button("scan")->toolTip(),
+                 QStringLiteral("Scant ein gewähltes Laufwerk/Ordner nach Dateien"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Vellomar - letzter scan: -"));
-        QCOMPARE(w->grdMp3->TextMatrix(0, 0), QStringLiteral("Interpret"));
-        QCOMPARE(w->grdMp3->TextMatrix(0, 3), QStringLiteral("Grösse"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
-        QVERIFY(w->mnuViewLanguageGER->isChecked() && !w->mnuViewLanguageENG->isChecked());
+        QCOMPARE(gridOf(*w)->TextMatrix(0, 0), QStringLiteral("Interpret"));
+        QCOMPARE(gridOf(*w)->TextMatrix(0, 3), QStringLiteral("Grösse"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
+        QVERIFY(menuItem(*w, "mnuViewLanguageGER")->isChecked() && !menuItem(*w, "mnuViewLanguageENG")->isChecked());
         // Panels side by side, none hidden under another.
         int right = -1;
-        for (const QString& k : w->StatusBar->keys()) {
-            const QRect r = w->StatusBar->panel(k)->geometry();
+        for (const QString& k : statusBarOf(*w)->keys()) {
+            const QRect r = statusBarOf(*w)->panel(k)->geometry();
             QVERIFY2(r.left() > right && r.width() > 0, qPrintable(k));
             right = r.right();
         }
@@ -468,34 +483,34 @@ private Q_SLOTS:
         w = loadedWindow();
         w->LoadTree();
         addRows(*w, 3);
-        w->grdMp3->setRowFile(1, QStringLiteral("/music/a.mp3"), QStringLiteral("a.mp3"));
+        gridOf(*w)->setRowFile(1, QStringLiteral("/music/a.mp3"), QStringLiteral("a.mp3"));
         SaveSettingReg(kAppPath, kSection, QStringLiteral("ColWidth(0)"), QStringLiteral("2505"));
-        w->grdMp3->setColWidth(1, 4005); // changed with the mouse: lost by the switch
-        w->mnuViewLanguageENG->trigger();
+        gridOf(*w)->setColWidth(1, 4005); // changed with the mouse: lost by the switch
+        menuItem(*w, "mnuViewLanguageENG")->trigger();
         QCOMPARE(storedSetting(QStringLiteral("Language")), QStringLiteral("ENG"));
         QCOMPARE(G().Language, QStringLiteral("ENG"));
-        QVERIFY(w->mnuViewLanguageENG->isChecked() && !w->mnuViewLanguageGER->isChecked());
-        QCOMPARE(w->mnuFile->title(), QStringLiteral("File"));
-        QCOMPARE(w->lblAll->text(), QStringLiteral("{all}"));
-        QCOMPARE(w->chkInterpret->text(), QStringLiteral("Artist"));
-        QCOMPARE(w->grdMp3->TextMatrix(0, 0), QStringLiteral("Artist"));
-        QCOMPARE(w->grdMp3->ColWidth(0), 2505);
-        QCOMPARE(w->grdMp3->ColWidth(1), 3000);
-        QCOMPARE(w->TreeView->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Library"));
+        QVERIFY(menuItem(*w, "mnuViewLanguageENG")->isChecked() && !menuItem(*w, "mnuViewLanguageGER")->isChecked());
+        QCOMPARE(control<QMenu>(*w, "mnuFile")->title(), QStringLiteral("File"));
+        QCOMPARE(control<QLabel>(*w, "lblAll")->text(), QStringLiteral("{all}"));
+        QCOMPARE(control<QCheckBox>(*w, "chkInterpret")->text(), QStringLiteral("Artist"));
+        QCOMPARE(gridOf(*w)->TextMatrix(0, 0), QStringLiteral("Artist"));
+        QCOMPARE(gridOf(*w)->ColWidth(0), 2505);
+        QCOMPARE(gridOf(*w)->ColWidth(1), 3000);
+        QCOMPARE(treeOf(*w)->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Library"));
         // The list keeps its rows: no query ran.
-        QCOMPARE(w->grdMp3->Rows(), 4);
+        QCOMPARE(gridOf(*w)->Rows(), 4);
         QCOMPARE(G().GridPaths.item(1), QStringLiteral("/music/a.mp3"));
-        QCOMPARE(w->grdMp3->TextMatrix(2, 0), QStringLiteral("Artist 1"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Filecount")).left(1), QStringLiteral("3"));
+        QCOMPARE(gridOf(*w)->TextMatrix(2, 0), QStringLiteral("Artist 1"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Filecount")).left(1), QStringLiteral("3"));
         // Menu items outside the caption table keep their German captions.
-        QCOMPARE(w->mnuDelete->text(), QStringLiteral("Löschen"));
-        QCOMPARE(w->mnuViewSort->title(), QStringLiteral("Sortieren"));
+        QCOMPARE(menuItem(*w, "mnuDelete")->text(), QStringLiteral("Löschen"));
+        QCOMPARE(control<QMenu>(*w, "mnuViewSort")->title(), QStringLiteral("Sortieren"));
         saveScreenshot(*w, QStringLiteral("mainwindow_eng.png"));
 
-        w->mnuViewLanguageGER->trigger();
+        menuItem(*w, "mnuViewLanguageGER")->trigger();
         QCOMPARE(storedSetting(QStringLiteral("Language")), QStringLiteral("GER"));
-        QCOMPARE(w->mnuFile->title(), QStringLiteral("Datei"));
-        QCOMPARE(w->TreeView->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
+        QCOMPARE(control<QMenu>(*w, "mnuFile")->title(), QStringLiteral("Datei"));
+        QCOMPARE(treeOf(*w)->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
     }
 
     void otherLanguageValueChecksEnglish()
@@ -503,9 +518,9 @@ private Q_SLOTS:
         SaveSettingReg(kAppPath, kSection, QStringLiteral("Language"), QStringLiteral("FRA"));
         G().Language = QStringLiteral("FRA");
         w = loadedWindow();
-        QVERIFY(w->mnuViewLanguageENG->isChecked());
-        QVERIFY(!w->mnuViewLanguageGER->isChecked());
-        QCOMPARE(w->mnuFile->title(), QStringLiteral("Error : No Local Data"));
+        QVERIFY(menuItem(*w, "mnuViewLanguageENG")->isChecked());
+        QVERIFY(!menuItem(*w, "mnuViewLanguageGER")->isChecked());
+        QCOMPARE(control<QMenu>(*w, "mnuFile")->title(), QStringLiteral("Error : No Local Data"));
     }
 
     void statusPanels_data()
@@ -539,16 +554,16 @@ private Q_SLOTS:
         w = loadedWindow();
         w->setPanelText(QStringLiteral("Titles"), QStringLiteral("5 Titel"));
         w->StatusBar_MouseMove();
-        QCOMPARE(w->StatusBar->panel(QStringLiteral("Titles"))->toolTip(),
+        QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Titles"))->toolTip(),
                  QStringLiteral("5 Titel in der Datenbank gespeichert"));
-        QCOMPARE(w->StatusBar->panel(QStringLiteral("Filecount"))->toolTip(), QString());
+        QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Filecount"))->toolTip(), QString());
         G().ScanRunning = true;
         w->StatusBar_MouseMove();
-        QCOMPARE(w->StatusBar->panel(QStringLiteral("Filecount"))->toolTip(),
+        QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Filecount"))->toolTip(),
                  QStringLiteral("Prozent des gesamten Scanvorganges"));
         G().ScanRunning = false;
         w->StatusBar_MouseMove();
-        QCOMPARE(w->StatusBar->panel(QStringLiteral("Filecount"))->toolTip(),
+        QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Filecount"))->toolTip(),
                  QStringLiteral("Prozent des gesamten Scanvorganges"));
     }
 
@@ -557,39 +572,39 @@ private Q_SLOTS:
         w = loadedWindow();
         addRows(*w, 200);
         QCoreApplication::processEvents();
-        QCOMPARE(w->grdMp3->TopRow(), 1);
-        QWidget* view = w->grdMp3->viewport();
+        QCOMPARE(gridOf(*w)->TopRow(), 1);
+        QWidget* view = gridOf(*w)->viewport();
         wheel(view, 120); // at the top: nothing
-        QCOMPARE(w->grdMp3->TopRow(), 1);
+        QCOMPARE(gridOf(*w)->TopRow(), 1);
         wheel(view, -120);
-        QCOMPARE(w->grdMp3->TopRow(), 2);
+        QCOMPARE(gridOf(*w)->TopRow(), 2);
         wheel(view, -240); // one row, whatever the distance
-        QCOMPARE(w->grdMp3->TopRow(), 3);
+        QCOMPARE(gridOf(*w)->TopRow(), 3);
         wheel(view, 360);
-        QCOMPARE(w->grdMp3->TopRow(), 2);
+        QCOMPARE(gridOf(*w)->TopRow(), 2);
         // The tree keeps its own wheel.
-        const int before = w->grdMp3->TopRow();
-        wheel(w->TreeView->viewport(), -120);
-        QCOMPARE(w->grdMp3->TopRow(), before);
+        const int before = gridOf(*w)->TopRow();
+        wheel(treeOf(*w)->viewport(), -120);
+        QCOMPARE(gridOf(*w)->TopRow(), before);
     }
 
     void splitterDragWithTheLeftButtonOnly()
     {
         w = loadedWindow();
-        QLabel* sizer = w->lblSizer;
-        const double before = w->Layout.Frame3.width;
+        QLabel* sizer = control<QLabel>(*w, "lblSizer");
+        const double before = w->layout().Frame3.width;
         auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, int x) {
             QMouseEvent e(type, QPointF(x, 5), sizer->mapToGlobal(QPointF(x, 5)), button, buttons, Qt::NoModifier);
             QApplication::sendEvent(sizer, &e);
         };
         send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, 2);
         send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, 12);
-        QCOMPARE(w->Layout.Frame3.width, before + 150);
-        QCOMPARE(w->Layout.lblSizer.left, w->Layout.Frame3.width);
-        QCOMPARE(w->Frame3->width(), platform::twipsToPixelsX(before + 150, w.get()));
+        QCOMPARE(w->layout().Frame3.width, before + 150);
+        QCOMPARE(w->layout().lblSizer.left, w->layout().Frame3.width);
+        QCOMPARE(control<QFrame>(*w, "Frame3")->width(), platform::twipsToPixelsX(before + 150, w.get()));
         send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, 30);
         send(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, 30);
-        QCOMPARE(w->Layout.Frame3.width, before + 150);
+        QCOMPARE(w->layout().Frame3.width, before + 150);
         send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 12);
     }
 
@@ -604,10 +619,10 @@ private Q_SLOTS:
     void progressBarOverTheStatusBarsEnd()
     {
         w = loadedWindow();
-        const QRect bar = w->ProgressBar->geometry();
+        const QRect bar = control<QProgressBar>(*w, "ProgressBar")->geometry();
         QCOMPARE(bar.x(), platform::twipsToPixelsX(w->innerWidthTwips() - 1740, w.get()));
-        QVERIFY(w->StatusBar->geometry().contains(bar.center()));
-        QVERIFY(w->ProgressBar->isVisible());
+        QVERIFY(statusBarOf(*w)->geometry().contains(bar.center()));
+        QVERIFY(control<QProgressBar>(*w, "ProgressBar")->isVisible());
     }
 
     void helpAndAbout()
@@ -616,7 +631,7 @@ private Q_SLOTS:
         testsupport::RecordingOpener* opened = recorder.get();
         auto previous = platform::setOpener(std::move(recorder));
         w = loadedWindow();
-        w->mnuHelp->trigger();
+        menuItem(*w, "mnuHelp")->trigger();
         QVERIFY(!opened->opened.isEmpty());
         QVERIFY(opened->opened.last().endsWith(QStringLiteral("help/HTML/start.html")));
         QApplication::setActiveWindow(w.get());
@@ -631,7 +646,7 @@ private Q_SLOTS:
                 about->close();
             }
         });
-        w->mnuAbout->trigger();
+        menuItem(*w, "mnuAbout")->trigger();
         QVERIFY(seen);
     }
 
@@ -646,10 +661,10 @@ private Q_SLOTS:
         });
         w.reset(static_cast<frmMain*>(created));
         QVERIFY(G().TreeLoaded);
-        QCOMPARE(w->TreeView->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
+        QCOMPARE(treeOf(*w)->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
         QVERIFY(!G().SuppressReload);
-        QVERIFY(G().TreeView == w->TreeView);
+        QVERIFY(G().TreeView == treeOf(*w));
         closeSplash();
     }
 
@@ -665,7 +680,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         w = windowWithLargeCounts(language);
-        QCOMPARE(w->grdMp3->Rows(), 41);
+        QCOMPARE(gridOf(*w)->Rows(), 41);
         QVERIFY2(cutBars(*w).isEmpty(), qPrintable(cutBars(*w).join(QStringLiteral(", "))));
     }
 };

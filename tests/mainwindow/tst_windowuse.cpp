@@ -25,7 +25,13 @@
 #include "platform/Opener.h"
 #include "platform/QtTranslations.h"
 #include "platform/Twips.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::statusBarOf;
 
 using namespace windowtest;
 
@@ -68,7 +74,7 @@ class WindowUseTest : public QObject {
 
     QPoint cell(int row, int col = 0) const
     {
-        return w->grdMp3->visualRect(w->grdMp3->fileModel()->index(row - 1, col)).center();
+        return gridOf(*w)->visualRect(gridOf(*w)->fileModel()->index(row - 1, col)).center();
     }
 
     // Ten files, listed by the window's own fill.
@@ -80,7 +86,7 @@ class WindowUseTest : public QObject {
                               .path = QStringLiteral("%1/%2.mp3").arg(folder).arg(i)});
         w = loadedWindow();
         w->LoadDatabase(QString());
-        QCOMPARE(w->grdMp3->Rows(), 11);
+        QCOMPARE(gridOf(*w)->Rows(), 11);
     }
 
 private Q_SLOTS:
@@ -101,14 +107,14 @@ private Q_SLOTS:
     void shiftClickSelectsTheRange()
     {
         loadTenFiles();
-        QWidget* view = w->grdMp3->viewport();
+        QWidget* view = gridOf(*w)->viewport();
         QTest::mouseClick(view, Qt::LeftButton, {}, cell(2));
         QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cell(8));
         QCOMPARE(G().SelectedRows.rows(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
         for (int r = 1; r <= 10; ++r)
-            QCOMPARE(w->grdMp3->IsRowPainted(r), r >= 2 && r <= 8);
+            QCOMPARE(gridOf(*w)->IsRowPainted(r), r >= 2 && r <= 8);
         // The press still leaves the format column current (the convert command reads it).
-        QCOMPARE(w->grdMp3->Col(), 5);
+        QCOMPARE(gridOf(*w)->Col(), 5);
         // Upwards from the anchor too.
         QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cell(1));
         QCOMPARE(G().SelectedRows.rows(), (std::vector<int>{1, 2}));
@@ -118,44 +124,46 @@ private Q_SLOTS:
     {
         w = loadedWindow();
         for (int i = 0; i < 200; ++i)
-            w->grdMp3->AddItem(QStringLiteral("Artist %1\tTitle\t04:05 min\t1,00 MB\t128\tmp3").arg(i));
+            gridOf(*w)->AddItem(QStringLiteral("Artist %1\tTitle\t04:05 min\t1,00 MB\t128\tmp3").arg(i));
         QCoreApplication::processEvents();
-        QWidget* view = w->grdMp3->viewport();
-        QCOMPARE(w->grdMp3->TopRow(), 1);
+        QWidget* view = gridOf(*w)->viewport();
+        QCOMPARE(gridOf(*w)->TopRow(), 1);
         wheelTurn(view, -120);
-        QCOMPARE(w->grdMp3->TopRow(), 2);
+        QCOMPARE(gridOf(*w)->TopRow(), 2);
         wheelTurn(view, -240);
-        QCOMPARE(w->grdMp3->TopRow(), 3);
+        QCOMPARE(gridOf(*w)->TopRow(), 3);
         wheelTurn(view, 120);
-        QCOMPARE(w->grdMp3->TopRow(), 2);
+        QCOMPARE(gridOf(*w)->TopRow(), 2);
         // Over the header too: one row.
-        wheelTurn(w->grdMp3->horizontalHeader()->viewport(), -120);
-        QCOMPARE(w->grdMp3->TopRow(), 3);
+        wheelTurn(gridOf(*w)->horizontalHeader()->viewport(), -120);
+        QCOMPARE(gridOf(*w)->TopRow(), 3);
     }
 
     void contextMenuOffersOnlyCommandsThatWork()
     {
         loadTenFiles();
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::RightButton, {}, cell(3));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::RightButton, {}, cell(3));
         QCOMPARE(G().ContextRow, 3);
-        QTRY_VERIFY(w->mnuKontext->isVisible());
-        for (QAction* item : {w->mnuKontextDetails, w->mnuKontextPlay, w->mnuKontextFilename, w->mnuKontextRandom}) {
+        QTRY_VERIFY(control<QMenu>(*w, "mnuKontext")->isVisible());
+        for (QAction* item : {menuItem(*w, "mnuKontextDetails"), menuItem(*w, "mnuKontextPlay"),
+                              menuItem(*w, "mnuKontextFilename"), menuItem(*w, "mnuKontextRandom")}) {
             if (w->isBuilt(item))
                 continue; // its window is part of the program: it follows the list
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
         }
-        QVERIFY(w->mnuKontextAnsicht->menuAction()->isEnabled());
-        QVERIFY(w->mnuKontextDelete->isEnabled());
-        w->mnuKontext->hide();
+        QVERIFY(control<QMenu>(*w, "mnuKontextAnsicht")->menuAction()->isEnabled());
+        QVERIFY(menuItem(*w, "mnuKontextDelete")->isEnabled());
+        control<QMenu>(*w, "mnuKontext")->hide();
 
         // With several rows selected, the same.
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(5));
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::RightButton, {}, cell(4));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(5));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::RightButton, {}, cell(4));
         QCOMPARE(G().SelectedRows.count(), 3);
-        for (QAction* item : {w->mnuKontextDetails, w->mnuKontextPlay, w->mnuKontextFilename, w->mnuKontextRandom})
+        for (QAction* item : {menuItem(*w, "mnuKontextDetails"), menuItem(*w, "mnuKontextPlay"),
+                              menuItem(*w, "mnuKontextFilename"), menuItem(*w, "mnuKontextRandom")})
             if (!w->isBuilt(item))
                 QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
-        w->mnuKontext->hide();
+        control<QMenu>(*w, "mnuKontext")->hide();
     }
 
     void letterUnderThePointerTurnsWhite()
@@ -163,16 +171,16 @@ private Q_SLOTS:
         w = loadedWindow();
         const QColor resting(0, 0, 192);
         const QColor hover(255, 255, 255);
-        QLabel* b = w->lblLetters[1];
+        QLabel* b = control<QLabel>(*w, "lblB");
         pointerOver(b);
         QCOMPARE(textColour(b), hover);
-        QCOMPARE(textColour(w->lblLetters[0]), resting);
-        pointerOver(w->lblOther);
-        QCOMPARE(textColour(w->lblOther), hover);
+        QCOMPARE(textColour(control<QLabel>(*w, "lblA")), resting);
+        pointerOver(control<QLabel>(*w, "lblOther"));
+        QCOMPARE(textColour(control<QLabel>(*w, "lblOther")), hover);
         QCOMPARE(textColour(b), resting);
         // Leaving the bar for the file pane takes the highlight away.
-        pointerOver(w->Frame1);
-        QCOMPARE(textColour(w->lblOther), resting);
+        pointerOver(control<QFrame>(*w, "Frame1"));
+        QCOMPARE(textColour(control<QLabel>(*w, "lblOther")), resting);
     }
 
     void doubleClickWithNoProgramForTheFile()
@@ -185,10 +193,10 @@ private Q_SLOTS:
         auto previous = platform::setOpener(std::move(recorder));
         testsupport::DialogScript dialogs;
         loadTenFiles(music.path());
-        w->mnuExternalPlayer->trigger();
+        menuItem(*w, "mnuExternalPlayer")->trigger();
         QVERIFY(G().ExternalPlayer);
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(3));
-        QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(3));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(3));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(3));
         QCOMPARE(opener->opened, QStringList{music.filePath("3.mp3")});
         QCOMPARE(dialogs->countOf("message"), 1);
         const auto* asked = dialogs->last("message");
@@ -196,8 +204,8 @@ private Q_SLOTS:
         QCOMPARE(asked->message.title, GetResString(329));
         QVERIFY(asked->message.text != GetResString(330));
         // A file that is gone still says so.
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(4));
-        QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(4));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(4));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(4));
         QCOMPARE(dialogs->last("message")->message.text, GetResString(330));
         platform::setOpener(std::move(previous));
     }
@@ -229,18 +237,18 @@ private Q_SLOTS:
         auto shown = [&] {
             QStringList out;
             for (const QString& k : keys)
-                out << w->StatusBar->panelText(k);
+                out << statusBarOf(*w)->panelText(k);
             return out;
         };
         QCOMPARE(shown(), panels);
         QCOMPARE(w->windowTitle(), title);
         // Switching away and back rebuilds them from the fill's figures: the same texts.
         if (language == QLatin1String("GER")) {
-            w->mnuViewLanguageENG->trigger();
-            w->mnuViewLanguageGER->trigger();
+            menuItem(*w, "mnuViewLanguageENG")->trigger();
+            menuItem(*w, "mnuViewLanguageGER")->trigger();
         } else {
-            w->mnuViewLanguageGER->trigger();
-            w->mnuViewLanguageENG->trigger();
+            menuItem(*w, "mnuViewLanguageGER")->trigger();
+            menuItem(*w, "mnuViewLanguageENG")->trigger();
         }
         QCOMPARE(shown(), panels);
         QCOMPARE(w->windowTitle(), title);
@@ -253,10 +261,10 @@ private Q_SLOTS:
         fixture::addFile({.artist = QStringLiteral("B"), .title = QStringLiteral("Two"), .album = QStringLiteral("Y")});
         w = loadedWindow();
         w->LoadDatabase(QString());
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Filecount")), QStringLiteral("2 files / (2 MB)"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Interprets")), QStringLiteral("2 artists"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Titles")), QStringLiteral("2 titles"));
-        QCOMPARE(w->StatusBar->panelText(QStringLiteral("Albums")), QStringLiteral("2 albums"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Filecount")), QStringLiteral("2 files / (2 MB)"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Interprets")), QStringLiteral("2 artists"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Titles")), QStringLiteral("2 titles"));
+        QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Albums")), QStringLiteral("2 albums"));
     }
 
     // What the user did not change is written back as it was read.
@@ -276,7 +284,7 @@ private Q_SLOTS:
     void changedMeasuresAreWrittenAsWholeTwips()
     {
         w = loadedWindow();
-        w->grdMp3->horizontalHeader()->resizeSection(2, 80); // a drag on the header
+        gridOf(*w)->horizontalHeader()->resizeSection(2, 80); // a drag on the header
         w->resize(w->width() + 10, w->height());
         const QHash<QString, QString> expected = {{"ColWidth(2)", "1200"}, {"WindowWidth", "15150"}};
         for (const auto& [key, value] : w->closingSettings())
@@ -338,8 +346,8 @@ private Q_SLOTS:
                           .size = 1073741824LL * 3, .length = 5999, .quality = 320});
         w = loadedWindow();
         w->LoadDatabase(QString());
-        QCOMPARE(w->grdMp3->GridLines(), gridLines == QLatin1String("yes") ? 1 : 0);
-        FlexGrid* grid = w->grdMp3;
+        QCOMPARE(gridOf(*w)->GridLines(), gridLines == QLatin1String("yes") ? 1 : 0);
+        FlexGrid* grid = gridOf(*w);
         const QFontMetrics metrics(grid->font());
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
         for (int r = 1; r < grid->Rows(); ++r)
@@ -369,14 +377,13 @@ private Q_SLOTS:
         w = loadedWindow();
         const auto texts = [this] {
             QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
-            return QStringList{w->mnuScan->shortcut().toString(QKeySequence::NativeText),
-                               box.button(QDialogButtonBox::Yes)->text(),
-                               box.button(QDialogButtonBox::Cancel)->text()};
+            return QStringList{menuItem(*w, "mnuScan")->shortcut().toString(QKeySequence::NativeText),
+                               box.button(QDialogButtonBox::Yes)->text(), box.button(QDialogButtonBox::Cancel)->text()};
         };
         QCOMPARE(texts(), (QStringList{"Strg+S", "&Ja", "Abbrechen"}));
-        w->mnuViewLanguageENG->trigger();
+        menuItem(*w, "mnuViewLanguageENG")->trigger();
         QCOMPARE(texts(), (QStringList{"Ctrl+S", "&Yes", "Cancel"}));
-        w->mnuViewLanguageGER->trigger();
+        menuItem(*w, "mnuViewLanguageGER")->trigger();
         QCOMPARE(texts(), (QStringList{"Strg+S", "&Ja", "Abbrechen"}));
     }
 };

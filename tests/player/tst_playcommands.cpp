@@ -24,6 +24,14 @@
 #include "player/M3u.h"
 #include "player/frmChart.h"
 #include "player/frmRandomPlay.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::statusBarOf;
+using testsupport::toolBarOf;
+using testsupport::treeOf;
 
 using namespace playertest;
 
@@ -68,7 +76,7 @@ class PlayCommandsTest : public QObject {
     std::unique_ptr<frmMain> w;
     QStringList paths; // by File_id - 1
 
-    QPoint cell(int row) const { return w->grdMp3->visualRect(w->grdMp3->fileModel()->index(row - 1, 0)).center(); }
+    QPoint cell(int row) const { return gridOf(*w)->visualRect(gridOf(*w)->fileModel()->index(row - 1, 0)).center(); }
     qint64 hits(const QString& path) const { return scalar(QStringLiteral("Select Hits from Files where Path = ?"), {path}); }
     qint64 allHits() const { return scalar(QStringLiteral("Select coalesce(sum(Hits), 0) from Files")); }
     QString gridPath(int row) const { return G().GridPaths.item(row); }
@@ -77,7 +85,7 @@ class PlayCommandsTest : public QObject {
         const QString name = G().GridNames.item(row);
         return QStringLiteral("#EXTINF:245,") + name.left(name.size() - 4);
     }
-    QString panelText() const { return w->StatusBar->panelText(QStringLiteral("Scanning")); }
+    QString panelText() const { return statusBarOf(*w)->panelText(QStringLiteral("Scanning")); }
 
     qint64 addSong(const QString& title)
     {
@@ -91,23 +99,23 @@ class PlayCommandsTest : public QObject {
     }
     void selectRows(const QList<int>& rows)
     {
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(rows.first()));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(rows.first()));
         for (int i = 1; i < rows.size(); ++i)
-            QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(rows[i]));
+            QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(rows[i]));
         QCOMPARE(G().SelectedRows.count(), int(rows.size()));
     }
     // A right-click on the node (its menu shows the items of its kind), then the item.
     void treeMenu(QTreeWidgetItem* item, QAction* command)
     {
         QVERIFY(item);
-        w->TreeView->scrollToItem(item);
-        QTest::mouseClick(w->TreeView->viewport(), Qt::RightButton, {}, w->TreeView->visualItemRect(item).center());
-        QTRY_VERIFY(w->mnuTree->isVisible());
+        treeOf(*w)->scrollToItem(item);
+        QTest::mouseClick(treeOf(*w)->viewport(), Qt::RightButton, {}, treeOf(*w)->visualItemRect(item).center());
+        QTRY_VERIFY(control<QMenu>(*w, "mnuTree")->isVisible());
         QVERIFY2(command->isVisible() && command->isEnabled(), qPrintable(command->objectName()));
-        w->mnuTree->hide();
+        control<QMenu>(*w, "mnuTree")->hide();
         command->trigger();
     }
-    void treeMenu(const QString& key, QAction* command) { treeMenu(w->TreeView->node(key), command); }
+    void treeMenu(const QString& key, QAction* command) { treeMenu(treeOf(*w)->node(key), command); }
     // The file that plays now in the player window, empty when none was started.
     QString playing() const
     {
@@ -144,7 +152,7 @@ private Q_SLOTS:
         w->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());
-        QCOMPARE(w->grdMp3->Rows(), 4);
+        QCOMPARE(gridOf(*w)->Rows(), 4);
     }
 
     void cleanup()
@@ -161,22 +169,24 @@ private Q_SLOTS:
     void everyCommandIsThere()
     {
         selectRows({1});
-        for (QAction* a : {w->mnuPlaySelectedItems, w->mnuKontextPlay, w->mnuPlaylist, w->mnuKontextPlaylist,
-                           w->mnuRandomPlay, w->mnuKontextRandom, w->mnuRandom, w->Toolbar1->button("plist")})
+        for (QAction* a :
+             {menuItem(*w, "mnuPlaySelectedItems"), menuItem(*w, "mnuKontextPlay"), menuItem(*w, "mnuPlaylist"),
+              menuItem(*w, "mnuKontextPlaylist"), menuItem(*w, "mnuRandomPlay"), menuItem(*w, "mnuKontextRandom"),
+              menuItem(*w, "mnuRandom"), toolBarOf(*w)->button("plist")})
             QVERIFY2(w->isBuilt(a) && a->isEnabled(), qPrintable(a->objectName()));
-        for (QToolButton* b : {w->cmdPlay, w->cmdRandomize})
+        for (QToolButton* b : {control<QToolButton>(*w, "cmdPlay"), control<QToolButton>(*w, "cmdRandomize")})
             QVERIFY2(w->isBuilt(b) && b->isEnabled(), qPrintable(b->objectName()));
         // The tree's menu offers its play items for a category also after the list was filled anew.
         addCategory(QStringLiteral("Rock"), {1});
         w->LoadTree();
         w->LoadDatabase(QString());
-        QTreeWidgetItem* rock = w->TreeView->node(QStringLiteral("CAT_Rock"));
-        w->TreeView->scrollToItem(rock);
-        QTest::mouseClick(w->TreeView->viewport(), Qt::RightButton, {}, w->TreeView->visualItemRect(rock).center());
-        QTRY_VERIFY(w->mnuTree->isVisible());
-        for (QAction* a : {w->mnuPlay, w->mnuTreeRandom, w->mnuCreatePlaylist})
+        QTreeWidgetItem* rock = treeOf(*w)->node(QStringLiteral("CAT_Rock"));
+        treeOf(*w)->scrollToItem(rock);
+        QTest::mouseClick(treeOf(*w)->viewport(), Qt::RightButton, {}, treeOf(*w)->visualItemRect(rock).center());
+        QTRY_VERIFY(control<QMenu>(*w, "mnuTree")->isVisible());
+        for (QAction* a : {menuItem(*w, "mnuPlay"), menuItem(*w, "mnuTreeRandom"), menuItem(*w, "mnuCreatePlaylist")})
             QVERIFY2(a->isVisible() && a->isEnabled(), qPrintable(a->objectName()));
-        w->mnuTree->hide();
+        control<QMenu>(*w, "mnuTree")->hide();
     }
 
     void selectionCommands_data()
@@ -226,10 +236,11 @@ private Q_SLOTS:
         }
         selectRows(rows);
         if (command == QLatin1String("picture")) {
-            QVERIFY(w->cmdPlay->isEnabled());
-            QTest::mouseClick(w->cmdPlay, Qt::LeftButton);
+            QVERIFY(control<QToolButton>(*w, "cmdPlay")->isEnabled());
+            QTest::mouseClick(control<QToolButton>(*w, "cmdPlay"), Qt::LeftButton);
         } else {
-            QAction* a = command == QLatin1String("extras") ? w->mnuPlaySelectedItems : w->mnuKontextPlay;
+            QAction* a = command == QLatin1String("extras") ? menuItem(*w, "mnuPlaySelectedItems")
+                                                            : menuItem(*w, "mnuKontextPlay");
             QVERIFY(a->isEnabled());
             a->trigger();
         }
@@ -278,7 +289,7 @@ private Q_SLOTS:
         G().ExternalPlayer = true;
         opener->answer = false;
         selectRows({1, 2});
-        w->mnuPlaySelectedItems->trigger();
+        menuItem(*w, "mnuPlaySelectedItems")->trigger();
         // Handed over and counted; the user learns that nothing opened it.
         QCOMPARE(script->countOf(QStringLiteral("message")), 1);
         QCOMPARE(script->last("message")->message.text,
@@ -293,7 +304,7 @@ private Q_SLOTS:
         // No: written, asked, nothing opened.
         script->textAnswers.push_back(target);
         script->messageAnswers.push_back(platform::MsgResult::No);
-        w->mnuPlaylist->trigger();
+        menuItem(*w, "mnuPlaylist")->trigger();
         QCOMPARE(linesOf(target),
                  QStringList({QStringLiteral("#EXTM3U"), extinf(2), gridPath(2), extinf(3), gridPath(3)}));
         const auto* asked = script->last("save");
@@ -312,7 +323,7 @@ private Q_SLOTS:
         G().ExternalPlayer = true;
         script->textAnswers.push_back(target);
         script->messageAnswers.push_back(platform::MsgResult::Yes);
-        w->Toolbar1->button("plist")->trigger();
+        toolBarOf(*w)->button("plist")->trigger();
         QCOMPARE(opener->opened, QStringList{target});
 
         // Yes with the player: only the files that exist reach its list, the first plays.
@@ -320,7 +331,7 @@ private Q_SLOTS:
         QFile::remove(gridPath(2));
         script->textAnswers.push_back(target);
         script->messageAnswers.push_back(platform::MsgResult::Yes);
-        w->mnuKontextPlaylist->trigger();
+        menuItem(*w, "mnuKontextPlaylist")->trigger();
         QCOMPARE(existingPlayer()->colFiles(), QStringList{gridPath(3)});
         QCOMPARE(playing(), gridPath(3));
         QCOMPARE(allHits(), 0);
@@ -329,13 +340,13 @@ private Q_SLOTS:
         QFile::remove(target);
         const int messages = script->countOf(QStringLiteral("message"));
         script->textAnswers.push_back(std::nullopt);
-        w->mnuPlaylist->trigger();
+        menuItem(*w, "mnuPlaylist")->trigger();
         QVERIFY(!QFile::exists(target));
         QCOMPARE(script->countOf(QStringLiteral("message")), messages);
 
         // A name that cannot be written: said, nothing else.
         script->textAnswers.push_back(QDir::homePath() + QStringLiteral("/no such folder/list.m3u"));
-        w->mnuPlaylist->trigger();
+        menuItem(*w, "mnuPlaylist")->trigger();
         QCOMPARE(script->last("message")->message.text, QStringLiteral("Die Datei konnte nicht geöffnet werden!"));
         QCOMPARE(script->last("message")->message.title, QStringLiteral("Abspielen nicht möglich!"));
         QCOMPARE(panelText(), QString());
@@ -346,11 +357,11 @@ private Q_SLOTS:
         // A fill forgets the selection; the context menu's command writes the header alone and asks.
         w->LoadDatabase(QString());
         QCOMPARE(G().SelectedRows.count(), 0);
-        QVERIFY(!w->mnuPlaylist->isEnabled());
+        QVERIFY(!menuItem(*w, "mnuPlaylist")->isEnabled());
         const QString target = QDir::homePath() + QStringLiteral("/leer.m3u");
         script->textAnswers.push_back(target);
         script->messageAnswers.push_back(platform::MsgResult::No);
-        w->mnuKontextPlaylist->trigger();
+        menuItem(*w, "mnuKontextPlaylist")->trigger();
         QCOMPARE(linesOf(target), QStringList{QStringLiteral("#EXTM3U")});
         QCOMPARE(script->countOf(QStringLiteral("message")), 1);
     }
@@ -363,7 +374,7 @@ private Q_SLOTS:
 
         // External: "Rock.m3u" in the temporary folder, in position order, handed over unasked.
         G().ExternalPlayer = true;
-        treeMenu(QStringLiteral("CAT_Rock"), w->mnuPlay);
+        treeMenu(QStringLiteral("CAT_Rock"), menuItem(*w, "mnuPlay"));
         const QString list = m3u::temporaryPlaylist(QStringLiteral("Rock"));
         QCOMPARE(opener->opened, QStringList{list});
         QCOMPARE(linesOf(list), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:245,Band - Drei"),
@@ -371,22 +382,22 @@ private Q_SLOTS:
         QCOMPARE(script->asked.size(), 0);
 
         // An empty category: said, nothing handed over.
-        treeMenu(QStringLiteral("CAT_Leer"), w->mnuPlay);
+        treeMenu(QStringLiteral("CAT_Leer"), menuItem(*w, "mnuPlay"));
         QCOMPARE(script->last("message")->message.text, QStringLiteral("Die Datei konnte nicht geöffnet werden!"));
         QCOMPARE(opener->opened.size(), 1);
 
         // The player window: the entries in their order, the first plays.
         G().ExternalPlayer = false;
-        treeMenu(QStringLiteral("CAT_Rock"), w->mnuPlay);
+        treeMenu(QStringLiteral("CAT_Rock"), menuItem(*w, "mnuPlay"));
         QCOMPARE(existingPlayer()->colFiles(), QStringList({paths[2], paths[0]}));
         QCOMPARE(playing(), paths[2]);
         QCOMPARE(allHits(), 0); // a category played as a whole counts nothing
 
         // An entry through the menu plays as its double-click does, and counts.
-        QTreeWidgetItem* rock = w->TreeView->node(QStringLiteral("CAT_Rock"));
+        QTreeWidgetItem* rock = treeOf(*w)->node(QStringLiteral("CAT_Rock"));
         rock->setExpanded(true);
         QTRY_COMPARE(rock->childCount(), 2);
-        treeMenu(rock->child(1), w->mnuPlay);
+        treeMenu(rock->child(1), menuItem(*w, "mnuPlay"));
         QCOMPARE(existingPlayer()->colFiles(), QStringList{paths[0]});
         QCOMPARE(playing(), paths[0]);
         QCOMPARE(hits(paths[0]), 1);
@@ -395,7 +406,7 @@ private Q_SLOTS:
         const QString target = QDir::homePath() + QStringLiteral("/rock.m3u");
         script->textAnswers.push_back(target);
         const int messages = script->countOf(QStringLiteral("message"));
-        treeMenu(QStringLiteral("CAT_Rock"), w->mnuCreatePlaylist);
+        treeMenu(QStringLiteral("CAT_Rock"), menuItem(*w, "mnuCreatePlaylist"));
         QCOMPARE(pathsOf(target), QStringList({paths[2], paths[0]}));
         QCOMPARE(script->countOf(QStringLiteral("message")), messages);
         QCOMPARE(opener->opened.size(), 1);
@@ -404,7 +415,7 @@ private Q_SLOTS:
         Db().execute(QStringLiteral("Delete from Files where File_id = 1"));
         QFile::remove(target);
         script->textAnswers.push_back(target);
-        treeMenu(QStringLiteral("CAT_Rock"), w->mnuCreatePlaylist);
+        treeMenu(QStringLiteral("CAT_Rock"), menuItem(*w, "mnuCreatePlaylist"));
         QVERIFY(!QFile::exists(target));
         QCOMPARE(script->last("message")->message.text, QStringLiteral("Die Datei konnte nicht geöffnet werden!"));
     }
@@ -421,7 +432,7 @@ private Q_SLOTS:
         SeedRandom(42);
 
         // Four draws of existing files (repeats allowed) into the player window; the first plays.
-        QTest::mouseClick(w->cmdRandomize, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(*w, "cmdRandomize"), Qt::LeftButton);
         frmPlayer* p = existingPlayer();
         QVERIFY(p && p->isVisible());
         QCOMPARE(p->colFiles().size(), 4);
@@ -433,7 +444,7 @@ private Q_SLOTS:
 
         // External: exactly four entries in "Random.m3u", handed over.
         G().ExternalPlayer = true;
-        w->mnuRandomPlay->trigger();
+        menuItem(*w, "mnuRandomPlay")->trigger();
         const QString list = m3u::temporaryPlaylist(QStringLiteral("Random"));
         QCOMPARE(opener->opened, QStringList{list});
         const QStringList drawn = pathsOf(list);
@@ -446,12 +457,12 @@ private Q_SLOTS:
         QStringList expected = left;
         expected.sort();
         writeSetting(Setting::FileCountRandomPlay, QStringLiteral("40000"));
-        w->mnuKontextRandom->trigger();
+        menuItem(*w, "mnuKontextRandom")->trigger();
         QStringList all = pathsOf(list);
         all.sort();
         QCOMPARE(all, expected);
         G().ExternalPlayer = false;
-        w->mnuKontextRandom->trigger();
+        menuItem(*w, "mnuKontextRandom")->trigger();
         all = existingPlayer()->colFiles();
         all.sort();
         QCOMPARE(all, expected);
@@ -459,14 +470,14 @@ private Q_SLOTS:
         // "AllFiles": as many draws as files.
         G().ExternalPlayer = true;
         writeSetting(Setting::CheckedRandomOpt, QStringLiteral("AllFiles"));
-        w->mnuRandomPlay->trigger();
+        menuItem(*w, "mnuRandomPlay")->trigger();
         QCOMPARE(pathsOf(list).size(), 5);
         QCOMPARE(G().RandomFileCount, 5);
 
         // A count text without a number plays nothing: the playlist holds its header alone.
         writeSetting(Setting::CheckedRandomOpt, QStringLiteral("FileCount"));
         writeSetting(Setting::FileCountRandomPlay, QStringLiteral("viele"));
-        w->mnuRandomPlay->trigger();
+        menuItem(*w, "mnuRandomPlay")->trigger();
         QCOMPARE(linesOf(list), QStringList{QStringLiteral("#EXTM3U")});
 
         // Random play never counts a play, and asks nothing.
@@ -479,7 +490,7 @@ private Q_SLOTS:
         Db().execute(QStringLiteral("Delete from Files"));
         for (bool external : {false, true}) {
             G().ExternalPlayer = external;
-            QTest::mouseClick(w->cmdRandomize, Qt::LeftButton);
+            QTest::mouseClick(control<QToolButton>(*w, "cmdRandomize"), Qt::LeftButton);
         }
         QVERIFY(!existingPlayer());
         QVERIFY(opener->opened.isEmpty());
@@ -493,7 +504,7 @@ private Q_SLOTS:
         w->LoadTree();
         G().AddToPlaylist = true; // not consulted: the list is replaced
         showPlayer().AddPlaylist(paths[0]);
-        treeMenu(QStringLiteral("CAT_Mix"), w->mnuTreeRandom);
+        treeMenu(QStringLiteral("CAT_Mix"), menuItem(*w, "mnuTreeRandom"));
         QStringList order = existingPlayer()->colFiles();
         QCOMPARE(playing(), order.first());
         order.sort();
@@ -503,7 +514,7 @@ private Q_SLOTS:
         QCOMPARE(G().RandomFileCount, 3);
 
         G().ExternalPlayer = true;
-        treeMenu(QStringLiteral("CAT_Mix"), w->mnuTreeRandom);
+        treeMenu(QStringLiteral("CAT_Mix"), menuItem(*w, "mnuTreeRandom"));
         QStringList written = pathsOf(m3u::temporaryPlaylist(QStringLiteral("Random")));
         written.sort();
         QCOMPARE(written, expected);
@@ -575,13 +586,13 @@ private Q_SLOTS:
             if (auto* o = qobject_cast<frmRandomPlay*>(QApplication::activeModalWidget()))
                 o->reject();
         });
-        w->mnuRandom->trigger();
+        menuItem(*w, "mnuRandom")->trigger();
     }
 
     void theDetailsWindowPlaysItsRow()
     {
         selectRows({2});
-        w->mnuDetails->trigger();
+        menuItem(*w, "mnuDetails")->trigger();
         frmDetails* d = w->findChild<frmDetails*>();
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());
@@ -594,12 +605,12 @@ private Q_SLOTS:
 
     void aChartRowPlaysInThePlayer()
     {
-        w->Toolbar1->button("top")->trigger();
-        QVERIFY(w->ChartWindow);
-        QTableWidget* grid = w->ChartWindow->grdChart;
-        const QString path = w->ChartWindow->colChartFiles.value(QStringLiteral("1"));
+        toolBarOf(*w)->button("top")->trigger();
+        auto* chart = control<frmChart>(*w, "frmChart");
+        QTableWidget* grid = chart->grdChart;
+        const QString path = chart->colChartFiles.value(QStringLiteral("1"));
         QVERIFY(!path.isEmpty());
-        QVERIFY(QTest::qWaitForWindowExposed(w->ChartWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(chart));
         const QPoint at = grid->visualItemRect(grid->item(1, 0)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
@@ -608,7 +619,7 @@ private Q_SLOTS:
         QCOMPARE(playing(), path);
         QCOMPARE(hits(path), 1);
         QVERIFY(opener->opened.isEmpty());
-        w->ChartWindow->close();
+        chart->close();
     }
 };
 

@@ -5,7 +5,13 @@
 
 #include "mainwindow/FileListFixture.h"
 #include "mainwindow/FlexGrid.h"
+#include "mainwindow/ImageLists.h"
 #include "mainwindow/frmMain.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
 
 using namespace playertest;
 
@@ -17,7 +23,7 @@ class PlayerMainWindowTest : public QObject {
     std::unique_ptr<frmMain> w;
     QStringList paths;
 
-    QPoint cell(int row) const { return w->grdMp3->visualRect(w->grdMp3->fileModel()->index(row - 1, 0)).center(); }
+    QPoint cell(int row) const { return gridOf(*w)->visualRect(gridOf(*w)->fileModel()->index(row - 1, 0)).center(); }
     qint64 hits(const QString& path) const
     {
         return Db().query(QStringLiteral("Select Hits from Files where Path = ?"), {path}).value(0, 0).toLongLong();
@@ -47,7 +53,7 @@ private Q_SLOTS:
         w->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());
-        QCOMPARE(w->grdMp3->Rows(), 4);
+        QCOMPARE(gridOf(*w)->Rows(), 4);
     }
 
     void cleanup()
@@ -62,8 +68,8 @@ private Q_SLOTS:
 
     void theFileMenuOpensThePlayer()
     {
-        QVERIFY(w->mnuPlayer->isEnabled());
-        w->mnuPlayer->trigger();
+        QVERIFY(menuItem(*w, "mnuPlayer")->isEnabled());
+        menuItem(*w, "mnuPlayer")->trigger();
         QVERIFY(existingPlayer());
         QVERIFY(existingPlayer()->isVisible());
         QVERIFY(G().PlayerOpen);
@@ -72,9 +78,9 @@ private Q_SLOTS:
 
     void aDoubleClickPlaysTheSelectionInThePlayer()
     {
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(3));
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
-        QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(3));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
         frmPlayer* p = existingPlayer();
         QVERIFY(p && p->isVisible());
         QCOMPARE(p->colFiles().size(), int(G().SelectedRows.count()));
@@ -82,12 +88,12 @@ private Q_SLOTS:
         QCOMPARE(p->colFiles().first(), first);
         QCOMPARE(media->latest()->opened(), QStringList{first});
         QVERIFY(p->list().text(0).startsWith(QStringLiteral("|> Band - ")));
-        QCOMPARE(hits(G().GridPaths.item(w->grdMp3->Row())), 1);
+        QCOMPARE(hits(G().GridPaths.item(gridOf(*w)->Row())), 1);
 
         // With adding on, the selection is appended and nothing new starts.
         G().AddToPlaylist = true;
-        QTest::mouseClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(2));
-        QTest::mouseDClick(w->grdMp3->viewport(), Qt::LeftButton, {}, cell(2));
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(2));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(2));
         QCOMPARE(p->colFiles().size(), int(G().SelectedRows.count()) + 2);
         QCOMPARE(media->latest()->opened().size(), 1);
     }
@@ -96,10 +102,10 @@ private Q_SLOTS:
     {
         frmPlayer& p = showPlayer();
         QCOMPARE(p.cmdAdd->text(), QStringLiteral("Hinzufügen"));
-        w->mnuViewLanguageENG->trigger();
+        menuItem(*w, "mnuViewLanguageENG")->trigger();
         QCOMPARE(p.cmdAdd->text(), QStringLiteral("Add"));
         QCOMPARE(p.cmdNext->toolTip(), QStringLiteral("Play next track"));
-        w->mnuViewLanguageGER->trigger();
+        menuItem(*w, "mnuViewLanguageGER")->trigger();
         QCOMPARE(p.chkRepeat->text(), QStringLiteral("Repeat"));
         QCOMPARE(p.cmdNext->toolTip(), QStringLiteral("Nächstes Lied abspielen"));
     }
@@ -117,7 +123,7 @@ private Q_SLOTS:
         QTest::mouseClick(p.cmdMaindialog, Qt::LeftButton);
         QVERIFY(G().MainWindowOpen);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->grdMp3->Rows(), 4); // loaded anew, its list filled again
+        QCOMPARE(gridOf(*w)->Rows(), 4); // loaded anew, its list filled again
         QVERIFY(!G().SuppressReload);
         // Closing the player now leaves the main window running; without it the program ends.
         QVERIFY(p.close());
@@ -129,31 +135,35 @@ private Q_SLOTS:
 
     void theToolbarPictureBoxes()
     {
+        QToolButton* play = control<QToolButton>(*w, "cmdPlay");
+        QToolButton* random = control<QToolButton>(*w, "cmdRandomize");
+        // The pictures the window draws its play boxes with.
+        const ImageList pictures = makePlayButtonImages();
         // Enabled by the play commands; the pictures follow the mouse either way.
-        w->cmdPlay->setEnabled(true);
-        w->cmdRandomize->setEnabled(true);
-        auto key = [this](QToolButton* b) {
+        play->setEnabled(true);
+        random->setEnabled(true);
+        auto key = [&pictures](QToolButton* b) {
             const QImage shown = b->icon().pixmap(QSize(16, 16), 1.0).toImage();
-            for (const QString& k : w->imlPlayButtons.keys())
-                if (w->imlPlayButtons.icon(k).pixmap(QSize(16, 16), 1.0).toImage() == shown)
+            for (const QString& k : pictures.keys())
+                if (pictures.icon(k).pixmap(QSize(16, 16), 1.0).toImage() == shown)
                     return k;
             return QString();
         };
-        QCOMPARE(key(w->cmdPlay), QStringLiteral("Play"));
-        mouseMove(w->cmdPlay);
-        QCOMPARE(key(w->cmdPlay), QStringLiteral("PlayGreen"));
-        QTest::mousePress(w->cmdRandomize, Qt::MiddleButton);
-        QCOMPARE(key(w->cmdRandomize), QStringLiteral("PlayRGreenDown"));
-        mouseMove(w->cmdRandomize);
-        QCOMPARE(key(w->cmdRandomize), QStringLiteral("PlayRGreen"));
-        QCOMPARE(key(w->cmdPlay), QStringLiteral("Play"));
-        QTest::mouseRelease(w->cmdRandomize, Qt::MiddleButton);
-        QCOMPARE(key(w->cmdRandomize), QStringLiteral("PlayRGreen"));
-        mouseMove(w->Frame1);
-        QCOMPARE(key(w->cmdRandomize), QStringLiteral("PlayR"));
+        QCOMPARE(key(play), QStringLiteral("Play"));
+        mouseMove(play);
+        QCOMPARE(key(play), QStringLiteral("PlayGreen"));
+        QTest::mousePress(random, Qt::MiddleButton);
+        QCOMPARE(key(random), QStringLiteral("PlayRGreenDown"));
+        mouseMove(random);
+        QCOMPARE(key(random), QStringLiteral("PlayRGreen"));
+        QCOMPARE(key(play), QStringLiteral("Play"));
+        QTest::mouseRelease(random, Qt::MiddleButton);
+        QCOMPARE(key(random), QStringLiteral("PlayRGreen"));
+        mouseMove(control<QFrame>(*w, "Frame1"));
+        QCOMPARE(key(random), QStringLiteral("PlayR"));
         // The main window's play pictures are the player's.
         frmPlayer& p = Player();
-        QCOMPARE(w->imlPlayButtons.icon("PlayGreenDown").pixmap(QSize(16, 16), 2.0).toImage(),
+        QCOMPARE(pictures.icon("PlayGreenDown").pixmap(QSize(16, 16), 2.0).toImage(),
                  p.imlPlayButtons.icon("playdown").pixmap(QSize(16, 16), 2.0).toImage());
     }
 };

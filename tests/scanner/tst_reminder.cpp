@@ -15,7 +15,10 @@
 #include "scanner/ReminderStore.h"
 #include "scanner/ScanReminder.h"
 #include "scanner/frmRemind.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+
+using testsupport::menuItem;
 
 using platform::MsgResult;
 
@@ -299,7 +302,7 @@ private Q_SLOTS:
         dialogs->messageAnswers.push_back(answer);
         frmMain w;
         int started = 0;
-        connect(w.mnuScan, &QAction::triggered, this, [&started] { ++started; });
+        connect(menuItem(w, "mnuScan"), &QAction::triggered, this, [&started] { ++started; });
         w.AfterLoadTimer_Timer();
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         QCOMPARE(started, scans);
@@ -309,7 +312,7 @@ private Q_SLOTS:
     void optionsMenuOpensTheWindow()
     {
         frmMain w;
-        QVERIFY(w.mnuRemind->isEnabled());
+        QVERIFY(menuItem(w, "mnuRemind")->isEnabled());
         QString opened;
         QTimer::singleShot(0, this, [&opened] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -317,7 +320,7 @@ private Q_SLOTS:
                 static_cast<QDialog*>(modal)->reject();
             }
         });
-        w.mnuRemind->trigger();
+        menuItem(w, "mnuRemind")->trigger();
         QCOMPARE(opened, QStringLiteral("frmRemind"));
     }
 

@@ -14,7 +14,10 @@
 #include "platform/Database.h"
 #include "scanner/ScanRun.h"
 #include "scanner/frmScanpath.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+
+using testsupport::menuItem;
 
 class ScanpathTest : public QObject {
     Q_OBJECT
@@ -190,7 +193,7 @@ private Q_SLOTS:
     void optionsMenuOpensTheWindow()
     {
         frmMain w;
-        QVERIFY(w.mnuStandardScanningPath->isEnabled());
+        QVERIFY(menuItem(w, "mnuStandardScanningPath")->isEnabled());
         QString opened;
         QTimer::singleShot(0, this, [&opened] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -198,7 +201,7 @@ private Q_SLOTS:
                 static_cast<QDialog*>(modal)->reject();
             }
         });
-        w.mnuStandardScanningPath->trigger();
+        menuItem(w, "mnuStandardScanningPath")->trigger();
         QCOMPARE(opened, QStringLiteral("frmScanpath"));
     }
 

@@ -22,6 +22,12 @@
 #include "scanner/ScanRun.h"
 #include "scanner/ScanState.h"
 #include "ScanFixture.h"
+#include "support/MainWindowControls.h"
+
+using testsupport::control;
+using testsupport::gridOf;
+using testsupport::menuItem;
+using testsupport::toolBarOf;
 
 using namespace scanfixture;
 
@@ -83,7 +89,7 @@ private Q_SLOTS:
         m_tree = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/treeXXXXXX"));
         m_window = std::make_unique<CountingMain>();
         m_window->showMainWindow();
-        m_window->AfterLoadTimer.stop();
+        control<QTimer>(*m_window, "AfterLoadTimer")->stop();
         G().SuppressReload = false;
         G().ScanLog = false;
         G().LoadOverSearch = false;
@@ -113,14 +119,15 @@ private Q_SLOTS:
         bool sawScanning = false;
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            sawScanning = sawScanning || (G().ScanRunning && !m_window->mnuFile->menuAction()->isEnabled());
+            sawScanning = sawScanning
+                || (G().ScanRunning && !control<QMenu>(*m_window, "mnuFile")->menuAction()->isEnabled());
         });
         probe.start(0);
-        QVERIFY(m_window->mnuScan->isEnabled());
+        QVERIFY(menuItem(*m_window, "mnuScan")->isEnabled());
         if (how == QLatin1String("menu")) {
-            m_window->mnuScan->trigger();
+            menuItem(*m_window, "mnuScan")->trigger();
         } else if (how == QLatin1String("toolbar")) {
-            m_window->Toolbar1->button(QStringLiteral("scan"))->trigger();
+            toolBarOf(*m_window)->button(QStringLiteral("scan"))->trigger();
         } else {
             QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
             QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
@@ -131,9 +138,9 @@ private Q_SLOTS:
         QVERIFY(sawScanning);
         QVERIFY(!G().ScanRunning);
         QCOMPARE(m_window->reloads, 1);
-        QVERIFY(m_window->mnuFile->menuAction()->isEnabled());
+        QVERIFY(control<QMenu>(*m_window, "mnuFile")->menuAction()->isEnabled());
         QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("Vellomar - letzter scan: ")));
-        QCOMPARE(m_window->ProgressBar->value(), 0);
+        QCOMPARE(control<QProgressBar>(*m_window, "ProgressBar")->value(), 0);
         if (how == QLatin1String("menu"))
             m_window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots/mainwindow-after-scan.png"));
     }
@@ -144,7 +151,7 @@ private Q_SLOTS:
             QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
         testsupport::DialogScript dialogs;
         dialogs->textAnswers.push_back(m_tree->path());
-        QAction* cancel = m_window->Toolbar1->button(QStringLiteral("cancel"));
+        QAction* cancel = toolBarOf(*m_window)->button(QStringLiteral("cancel"));
         bool clicked = false;
         QObject::connect(m_window.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
             if (!clicked && title == QLatin1String("Vellomar - 25 %")) {
@@ -155,11 +162,11 @@ private Q_SLOTS:
                 cancel->trigger();
             }
         });
-        m_window->mnuScan->trigger();
+        menuItem(*m_window, "mnuScan")->trigger();
         QVERIFY(clicked);
         QVERIFY(count(QStringLiteral("SELECT count(*) FROM Files")) < 8);
         QVERIFY(!cancel->isEnabled());
-        QVERIFY(m_window->Toolbar1->button(QStringLiteral("scan"))->isEnabled());
+        QVERIFY(toolBarOf(*m_window)->button(QStringLiteral("scan"))->isEnabled());
     }
 
     void closeIsRefusedDuringTheScan()
@@ -173,7 +180,7 @@ private Q_SLOTS:
                 refused = refused || !m_window->close();
         });
         m_window->show();
-        m_window->mnuScan->trigger();
+        menuItem(*m_window, "mnuScan")->trigger();
         QVERIFY(refused);
         QVERIFY(m_window->isVisible());
         QCOMPARE(dialogs->last("message")->message.title, GetResString(356));
@@ -184,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), {}, {}));
         QVERIFY(writeAll(at(QStringLiteral("b.txt")), "text"));
         QVERIFY(writeAll(at(QStringLiteral("c.WAV")), m_bodies.wav));
-        QVERIFY(drop(m_window->grdMp3->viewport(),
+        QVERIFY(drop(gridOf(*m_window)->viewport(),
                      {at(QStringLiteral("a.mp3")), at(QStringLiteral("b.txt")), at(QStringLiteral("c.WAV"))}));
         QCOMPARE(storedNames(), (QStringList{"a.mp3", "c.WAV"}));
         QCOMPARE(m_window->reloads, 1);
@@ -251,16 +258,16 @@ private Q_SLOTS:
             if (!tried && title.endsWith(QLatin1String(" %"))) {
                 tried = true;
                 recordDuringDrop = currentFileInfo().FullPath;
-                accepted = drop(m_window->grdMp3->viewport(), {at(QStringLiteral("dropped.mp3"))}) ||
+                accepted = drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))}) ||
                            drop(m_window.get(), {at(QStringLiteral("dropped.mp3"))});
                 QCOMPARE(currentFileInfo().FullPath, recordDuringDrop); // the record was left alone
             }
         });
-        m_window->mnuScan->trigger();
+        menuItem(*m_window, "mnuScan")->trigger();
         QVERIFY(tried);
         QVERIFY(!accepted);
         QCOMPARE(storedNames(), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
-        QVERIFY(drop(m_window->grdMp3->viewport(), {at(QStringLiteral("dropped.mp3"))})); // after the scan it is taken
+        QVERIFY(drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))})); // after the scan it is taken
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
     }
 
@@ -275,11 +282,11 @@ private Q_SLOTS:
         const auto back = qScopeGuard([] { setMountTableReader({}); });
         testsupport::DialogScript dialogs;
         dialogs->textAnswers.push_back(at(QStringLiteral("scan")));
-        m_window->mnuScan->trigger();
+        menuItem(*m_window, "mnuScan")->trigger();
         QCOMPARE(storedNames(), QStringList{"1.mp3"});
 
         mounted.push_back({at(QStringLiteral("stick")), QStringLiteral("/dev/sdb1"), "vfat"});
-        QVERIFY(drop(m_window->grdMp3->viewport(), {at(QStringLiteral("stick/new.mp3"))}));
+        QVERIFY(drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("stick/new.mp3"))}));
         QStringList drives;
         for (const auto& row : Db().query(QStringLiteral("SELECT f.Name, d.Drive FROM Files f JOIN Drive d "
                                                          "ON d.Drive_id = f.Drive_id ORDER BY f.Name")))

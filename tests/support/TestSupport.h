@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,6 +15,23 @@
 #include "platform/VersionProvider.h"
 
 namespace testsupport {
+
+// A window's control found as a user finds it, by its name (menu items included). A control
+// that is missing ends the test run loudly: a renamed control must not pass as "not there".
+template <class T>
+T* control(const QObject& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("%s has no %s named \"%s\"", qPrintable(window.objectName()), T::staticMetaObject.className(),
+               qPrintable(name));
+    return found;
+}
+template <class T>
+T* control(const QObject& window, const char* name)
+{
+    return control<T>(window, QString::fromLatin1(name));
+}
 
 // Removes a folder and everything below it, read-only folders and names that are not
 // valid UTF-8 included. True when nothing is left.
