@@ -47,6 +47,11 @@ bool DbConnection::open(const QString& path, QString* error)
     m_db.setDatabaseName(path);
     if (!m_db.open())
         return fail(m_db.lastError().text());
+    const QVariant handle = m_db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3* const*>(handle.constData());
+    if (!m_handle)
+        return fail(QStringLiteral("no SQLite handle"));
     m_path = path;
     try {
         // A file that is not a store (garbage, empty, a store of another program) is refused here.
@@ -70,8 +75,24 @@ bool DbConnection::open(const QString& path, QString* error)
 
 void DbConnection::close()
 {
+    if (m_transactionDepth > 0) {
+        // Closing rolls back what was not committed.
+        m_transactionDepth = 0;
+        endOutermost(false);
+    }
+    for (TransactionWatch* watch : m_watches)
+        watch->m_db = nullptr;
+    m_watches.clear();
+    // SQLite does not close a handle with statements still prepared on it.
+    for (SqlStatement* statement : m_raw) {
+        sqlite3_finalize(static_cast<sqlite3_stmt*>(statement->m_stmt));
+        statement->m_stmt = nullptr;
+        statement->m_db = nullptr;
+    }
+    m_raw.clear();
+    m_rawCache.clear();
+    m_handle = nullptr;
     m_statements.clear();
-    m_transactionDepth = 0;
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -107,6 +128,7 @@ void DbConnection::bindAndRun(QSqlQuery& q, const QString& sql, const QVariantLi
     if (!q.exec()) {
         const QString why = q.lastError().text();
         q.finish();
+        noticeLostTransaction();
         throw DbError(why, sql);
     }
 }
@@ -157,11 +179,7 @@ void DbConnection::forEachRow(const QString& sql, const QVariantList& params,
 {
     if (!isOpen())
         throw DbError(QStringLiteral("the database is not open"), sql);
-    const QVariant handle = m_db.driver()->handle();
-    sqlite3* db = qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
-                                                               : nullptr;
-    if (!db)
-        throw DbError(QStringLiteral("no SQLite handle"), sql);
+    auto* db = static_cast<sqlite3*>(m_handle);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &raw, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
@@ -217,15 +235,19 @@ void DbConnection::commit()
             // SQLite keeps the transaction open when COMMIT fails (a deferred constraint, a busy
             // reader); end it here so that later transactions start afresh instead of nesting
             // inside one that is never committed.
+            const bool stillOpen = m_transactionDepth > 0;
             m_transactionDepth = 0;
             try {
                 execute(QStringLiteral("ROLLBACK"));
             } catch (const DbError&) {
                 // The store has already ended it.
             }
+            if (stillOpen)
+                endOutermost(false);
             throw;
         }
         m_transactionDepth = 0;
+        endOutermost(true);
         return;
     }
     const int level = m_transactionDepth - 1;
@@ -250,12 +272,172 @@ void DbConnection::rollback()
         return;
     if (m_transactionDepth == 1) {
         m_transactionDepth = 0;
-        execute(QStringLiteral("ROLLBACK"));
+        try {
+            execute(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+            endOutermost(false);
+            throw;
+        }
+        endOutermost(false);
         return;
     }
     --m_transactionDepth;
     execute(QStringLiteral("ROLLBACK TO level%1").arg(m_transactionDepth));
     execute(QStringLiteral("RELEASE level%1").arg(m_transactionDepth));
+}
+
+SqlStatement& DbConnection::statement(const QString& sql)
+{
+    auto it = m_rawCache.find(sql);
+    if (it == m_rawCache.end())
+        it = m_rawCache.emplace(sql, std::make_unique<SqlStatement>(*this, sql)).first;
+    return *it->second;
+}
+
+void DbConnection::endOutermost(bool committed)
+{
+    for (TransactionWatch* watch : m_watches)
+        watch->transactionEnded(committed);
+}
+
+void DbConnection::noticeLostTransaction()
+{
+    // A full disk, an I/O error or a lack of memory can make SQLite roll the whole
+    // transaction back; what was written since it began is gone.
+    if (m_transactionDepth > 0 && m_handle && sqlite3_get_autocommit(static_cast<sqlite3*>(m_handle))) {
+        m_transactionDepth = 0;
+        endOutermost(false);
+    }
+}
+
+TransactionWatch::TransactionWatch(DbConnection& db) : m_db(&db)
+{
+    db.m_watches.push_back(this);
+}
+
+TransactionWatch::~TransactionWatch()
+{
+    if (m_db)
+        std::erase(m_db->m_watches, this);
+}
+
+SqlStatement::SqlStatement(DbConnection& db, const QString& sql) : m_sql(sql)
+{
+    auto* handle = static_cast<sqlite3*>(db.handle());
+    if (!handle)
+        throw DbError(QStringLiteral("the database is not open"), sql);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare16_v3(handle, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &raw, nullptr)
+        != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(raw);
+        throw DbError(why, sql);
+    }
+    if (!raw) // only blanks or a comment
+        throw DbError(QStringLiteral("no statement"), sql);
+    m_stmt = raw;
+    m_db = &db;
+    db.m_raw.push_back(this);
+}
+
+SqlStatement::~SqlStatement()
+{
+    if (!m_db)
+        return;
+    std::erase(m_db->m_raw, this);
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(m_stmt));
+}
+
+void* SqlStatement::live() const
+{
+    if (!m_stmt)
+        throw DbError(QStringLiteral("the database is not open"), m_sql);
+    return m_stmt;
+}
+
+void SqlStatement::fail() const
+{
+    auto* handle = static_cast<sqlite3*>(m_db->handle());
+    const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_reset(static_cast<sqlite3_stmt*>(m_stmt));
+    m_db->noticeLostTransaction();
+    throw DbError(why, m_sql);
+}
+
+SqlStatement& SqlStatement::bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(static_cast<sqlite3_stmt*>(live()), index, value) != SQLITE_OK)
+        fail();
+    return *this;
+}
+
+SqlStatement& SqlStatement::bind(int index, const QString& text)
+{
+    // As the Qt driver binds it: a null text is NULL, an empty one ''.
+    if (text.isNull())
+        return bindNull(index);
+    // The store keeps text as UTF-8: converted here by Qt, the text needs neither SQLite's
+    // slower conversion nor a copy of its own.
+    auto* stmt = static_cast<sqlite3_stmt*>(live());
+    if (index < 1 || index > sqlite3_bind_parameter_count(stmt)) {
+        sqlite3_bind_null(stmt, index); // sets SQLite's message for a wrong index
+        fail();
+    }
+    if (m_texts.size() < std::size_t(index))
+        m_texts.resize(std::size_t(sqlite3_bind_parameter_count(stmt)));
+    QByteArray& utf8 = m_texts[std::size_t(index - 1)];
+    utf8 = text.toUtf8();
+    if (sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC) != SQLITE_OK)
+        fail();
+    return *this;
+}
+
+SqlStatement& SqlStatement::bindNull(int index)
+{
+    if (sqlite3_bind_null(static_cast<sqlite3_stmt*>(live()), index) != SQLITE_OK)
+        fail();
+    return *this;
+}
+
+bool SqlStatement::step()
+{
+    const int rc = sqlite3_step(static_cast<sqlite3_stmt*>(live()));
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        fail();
+    return false;
+}
+
+void SqlStatement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(static_cast<sqlite3_stmt*>(m_stmt));
+}
+
+int SqlStatement::execute()
+{
+    while (step()) {
+    }
+    const int changed = sqlite3_changes(static_cast<sqlite3*>(m_db->handle()));
+    reset();
+    return changed;
+}
+
+qint64 SqlStatement::integer(int column) const
+{
+    return sqlite3_column_int64(static_cast<sqlite3_stmt*>(live()), column);
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return sqlite3_column_type(static_cast<sqlite3_stmt*>(live()), column) == SQLITE_NULL;
+}
+
+qint64 SqlStatement::lastInsertId() const
+{
+    live();
+    return sqlite3_last_insert_rowid(static_cast<sqlite3*>(m_db->handle()));
 }
 
 Transaction::Transaction(DbConnection& db) : m_db(db)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
@@ -53,6 +55,63 @@ private:
     void* m_stmt;
 };
 
+class DbConnection;
+
+// A statement prepared once on the connection's own SQLite handle, for paths that run it
+// thousands of times without the cost of a QVariant per value. It runs inside whatever
+// transaction the connection has open. Parameters are numbered from 1, as in SQLite.
+// Every failure throws DbError with SQLite's message; a failed step leaves the statement
+// reset and ready for the next run. The connection finalizes it when it closes first.
+class SqlStatement {
+public:
+    SqlStatement(DbConnection& db, const QString& sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    SqlStatement& bind(int index, qint64 value);
+    SqlStatement& bind(int index, const QString& text); // as UTF-8; a null QString binds NULL
+    SqlStatement& bindNull(int index);
+    // True while a row is ready; false when the statement is done.
+    bool step();
+    // Back to the start for the next run; the bound values stay.
+    void reset();
+    // Runs a statement that returns no rows and resets it; the number of rows it changed.
+    int execute();
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+    // The rowid of the last row this connection inserted.
+    qint64 lastInsertId() const;
+    QString sql() const { return m_sql; }
+
+private:
+    friend class DbConnection;
+    [[noreturn]] void fail() const;
+    void* live() const; // the handle; throws when the connection is gone
+
+    DbConnection* m_db = nullptr;
+    void* m_stmt = nullptr;
+    QString m_sql;
+    std::vector<QByteArray> m_texts; // bound texts as UTF-8, kept until bound again
+};
+
+// Told when the connection's outermost transaction ends, so that what a caller remembers of
+// rows written in it can follow a rollback. Registered for its lifetime.
+class TransactionWatch {
+public:
+    explicit TransactionWatch(DbConnection& db);
+    virtual ~TransactionWatch();
+    TransactionWatch(const TransactionWatch&) = delete;
+    TransactionWatch& operator=(const TransactionWatch&) = delete;
+    virtual void transactionEnded(bool committed) = 0;
+    // False once the connection has closed: what was prepared on it is gone.
+    bool attached() const { return m_db != nullptr; }
+
+private:
+    friend class DbConnection;
+    DbConnection* m_db = nullptr;
+};
+
 // The one connection of the program to its SQLite store. Every value goes in as a bound
 // parameter; statements are prepared once and reused.
 class DbConnection {
@@ -86,8 +145,19 @@ public:
     int transactionDepth() const { return m_transactionDepth; }
 
     QSqlDatabase& database() { return m_db; }
+    // A statement of the connection's own for a hot path: prepared on first use, kept until
+    // the connection closes. Throws DbError when it cannot be prepared.
+    SqlStatement& statement(const QString& sql);
+    // The connection's own SQLite handle (nullptr when closed).
+    void* handle() const { return m_handle; }
 
 private:
+    friend class SqlStatement;
+    friend class TransactionWatch;
+    void endOutermost(bool committed);
+    // After a failed statement: SQLite may have rolled the whole transaction back by itself.
+    void noticeLostTransaction();
+
     QSqlQuery& prepared(const QString& sql);
     void bindAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params);
 
@@ -96,6 +166,10 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;
     int m_transactionDepth = 0;
+    void* m_handle = nullptr;
+    std::vector<SqlStatement*> m_raw;
+    std::unordered_map<QString, std::unique_ptr<SqlStatement>> m_rawCache;
+    std::vector<TransactionWatch*> m_watches;
 };
 
 // Commits on commit(); rolls back when left without it (an exception on the way). A commit

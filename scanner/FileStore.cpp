@@ -36,6 +36,42 @@ const TableSql kTables[] = {
      true},
 };
 
+// The store's statements beyond the lookups' select (slot = table) and insert (TableCount + table).
+enum Slot {
+    SelectExtension = 2 * 5,
+    SelectPath,
+    InsertFile,
+    UpdateFile,
+    DeleteLookup, // + table
+    SetSequence = DeleteLookup + 5,
+    DropSequence,
+    SlotCount
+};
+
+const char* const kFileSql[] = {
+    "SELECT Extension_id FROM Extensions WHERE ExtensionKey = ? ORDER BY Extension_id LIMIT 1",
+    "SELECT File_id FROM Files WHERE Path = ? ORDER BY File_id LIMIT 1",
+    "INSERT INTO Files (Title_id, Inter_id, Name, Path, SizeInBytes, DateLastModified, Drive_id, Quality_id, Length, "
+    "Extension_id, Genre_id, Album_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    // A row that holds these values already is left as it is: a rescan of unchanged files
+    // rewrites no index.
+    "UPDATE Files SET Title_id = ?1, Inter_id = ?2, Name = ?3, Path = ?4, SizeInBytes = ?5, DateLastModified = ?6, "
+    "Drive_id = ?7, Quality_id = ?8, Length = ?9, Extension_id = ?10, Genre_id = ?11, Album_id = ?12 "
+    "WHERE File_id = ?13 AND NOT (Title_id IS ?1 AND Inter_id IS ?2 AND Name IS ?3 AND Path IS ?4 AND "
+    "SizeInBytes IS ?5 AND DateLastModified IS ?6 AND Drive_id IS ?7 AND Quality_id IS ?8 AND Length IS ?9 AND "
+    "Extension_id IS ?10 AND Genre_id IS ?11 AND Album_id IS ?12)",
+    "DELETE FROM Interpret WHERE Inter_id = ?",
+    "DELETE FROM Albums WHERE Album_id = ?",
+    "DELETE FROM Quality WHERE Quality_id = ?",
+    "DELETE FROM Drive WHERE Drive_id = ?",
+    "DELETE FROM Titel WHERE Title_id = ?",
+    // The next row gets the id it would have got without the failed one.
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = ?",
+    "DELETE FROM sqlite_sequence WHERE name = ?",
+};
+// As FileStore::Table.
+const char* const kTableNames[] = {"Interpret", "Albums", "Quality", "Drive", "Titel"};
+
 constexpr long kTypeMismatch = 13;
 
 qint64 wholeNumber(const QString& text, const char* what)
@@ -92,9 +128,34 @@ QString storedDrive(const QString& drive)
     return drive;
 }
 
+struct FileStore::Statements {
+    platform::SqlStatement* prepared[SlotCount] = {};
+};
+
+class FileStore::Forget final : public platform::TransactionWatch {
+public:
+    Forget(FileStore& store, platform::DbConnection& db) : TransactionWatch(db), m_store(store) { }
+    void transactionEnded(bool committed) override
+    {
+        if (!committed) {
+            for (const Pending& p : m_store.m_uncommitted) {
+                LookupIds& ids = p.table == Path ? m_store.m_paths : m_store.m_ids[p.table];
+                if (auto it = ids.ids.find(p.key); it != ids.ids.end() && it.value() == p.id)
+                    ids.ids.erase(it);
+            }
+        }
+        m_store.m_uncommitted.clear();
+    }
+
+private:
+    FileStore& m_store;
+};
+
 FileStore::FileStore(platform::DbConnection& db, bool preload)
-    : m_db(db), m_unknown(GetResString(TextId::Unknown)), m_noAlbum(GetResString(TextId::NoAlbum))
+    : m_db(db), m_sql(std::make_unique<Statements>()), m_forget(std::make_unique<Forget>(*this, db)),
+      m_unknown(GetResString(TextId::Unknown)), m_noAlbum(GetResString(TextId::NoAlbum))
 {
+    static_assert(SelectExtension == 2 * TableCount && std::size(kFileSql) == SlotCount - SelectExtension);
     if (!preload)
         return;
     for (int t = 0; t < TableCount; ++t)
@@ -107,13 +168,35 @@ FileStore::FileStore(platform::DbConnection& db, bool preload)
     m_paths.complete = true;
 }
 
+platform::SqlStatement& FileStore::statement(int slot)
+{
+    platform::SqlStatement*& prepared = m_sql->prepared[slot];
+    if (!m_forget->attached()) // the connection closed under the store
+        throw platform::DbError(QStringLiteral("the database is not open"), QString());
+    if (!prepared) {
+        const char* sql = slot < TableCount ? kTables[slot].select
+            : slot < SelectExtension        ? kTables[slot - TableCount].insert
+                                            : kFileSql[slot - SelectExtension];
+        prepared = &m_db.statement(QString::fromLatin1(sql));
+    }
+    return *prepared;
+}
+
+namespace {
+// The first column of the statement's first row; 0 when it has none.
+qint64 firstId(platform::SqlStatement& select)
+{
+    const qint64 id = select.step() ? select.integer(0) : 0;
+    select.reset();
+    return id;
+}
+} // namespace
+
 qint64 FileStore::storedFileId(const QString& path)
 {
     if (m_paths.complete)
         return m_paths.ids.value(path, 0);
-    const platform::RecordSet rs =
-        m_db.query(QStringLiteral("SELECT File_id FROM Files WHERE Path = ? ORDER BY File_id LIMIT 1"), {path});
-    return rs.empty() ? 0 : rs.value(0, 0).toLongLong();
+    return firstId(statement(SelectPath).bind(1, path));
 }
 
 FileStore::~FileStore() = default;
@@ -140,22 +223,37 @@ qint64 FileStore::lookupOrInsert(Table table, const QString& value, std::vector<
     for (const Pending& p : added)
         if (p.table == table && p.key == key)
             return p.id;
-    const QVariant bound = table == Quality ? QVariant(value.toLongLong()) : QVariant(key);
+    // Quality is a number column; the others are found by their (folded) text.
+    auto bindKey = [&](platform::SqlStatement& st, int index) -> platform::SqlStatement& {
+        return table == Quality ? st.bind(index, value.toLongLong()) : st.bind(index, key);
+    };
     if (!ids.complete) {
-        const platform::RecordSet rs = m_db.query(QString::fromLatin1(sql.select), {bound});
-        if (!rs.empty()) {
-            const qint64 id = rs.value(0, 0).toLongLong();
+        if (const qint64 id = firstId(bindKey(statement(table), 1))) {
             added.push_back({table, key, id});
             return id;
         }
     }
+    platform::SqlStatement& insert = statement(TableCount + table);
     if (sql.folded)
-        m_db.execute(QString::fromLatin1(sql.insert), {value, key});
+        insert.bind(1, value).bind(2, key);
     else
-        m_db.execute(QString::fromLatin1(sql.insert), {bound});
-    const qint64 id = m_db.lastInsertId();
-    added.push_back({table, key, id});
+        bindKey(insert, 1);
+    insert.execute();
+    const qint64 id = insert.lastInsertId();
+    added.push_back({table, key, id, true});
     return id;
+}
+
+void FileStore::keep(const std::vector<Pending>& added, bool loadedOnly, bool inOuterTransaction)
+{
+    for (const Pending& p : added) {
+        LookupIds& ids = p.table == Path ? m_paths : m_ids[p.table];
+        if (ids.complete || (!loadedOnly && p.table != Path)) {
+            ids.ids.insert(p.key, p.id);
+            if (inOuterTransaction)
+                m_uncommitted.push_back(p);
+        }
+    }
 }
 
 qint64 FileStore::extensionId(const QString& extension)
@@ -163,13 +261,10 @@ qint64 FileStore::extensionId(const QString& extension)
     const QString key = platform::foldKey(extension);
     if (auto it = m_extensions.constFind(key); it != m_extensions.constEnd())
         return it.value();
-    const platform::RecordSet rs = m_db.query(
-        QStringLiteral("SELECT Extension_id FROM Extensions WHERE ExtensionKey = ? ORDER BY Extension_id LIMIT 1"),
-        {key});
-    if (rs.empty())
+    const qint64 id = firstId(statement(SelectExtension).bind(1, key));
+    if (id == 0)
         throw AppError(ErrNo::Database, QStringLiteral("No record for the extension \"%1\"").arg(extension),
                        QStringLiteral("SaveFileToDatabase"));
-    const qint64 id = rs.value(0, 0).toLongLong();
     m_extensions.insert(key, id);
     return id;
 }
@@ -265,6 +360,7 @@ void FileStore::updateTags(qint64 fileId, const QString& title, const QString& i
                            int genreId)
 {
     std::vector<Pending> added;
+    const bool grouped = m_db.inTransaction();
     try {
         platform::Transaction tx(m_db);
         const qint64 titleRow = lookupOrInsert(Title, title, added);
@@ -280,9 +376,7 @@ void FileStore::updateTags(qint64 fileId, const QString& title, const QString& i
     } catch (const platform::DbError& e) {
         throw AppError(ErrNo::Database, e.message(), QStringLiteral("FileStore::updateTags"));
     }
-    for (const Pending& p : added)
-        if (m_ids[p.table].complete)
-            m_ids[p.table].ids.insert(p.key, p.id);
+    keep(added, true, grouped);
 }
 
 qint64 FileStore::findInterpretId(const QString& name)
@@ -342,41 +436,75 @@ qint64 FileStore::save(FileRecord& f)
 
     std::vector<Pending> added;
     qint64 fileId = 0;
+    const bool grouped = m_db.inTransaction();
     try {
-        platform::Transaction tx(m_db);
-        const qint64 interId = lookupOrInsert(Interpret, f.interpret, added);
-        const qint64 albumId = lookupOrInsert(Album, f.album, added);
-        const qint64 qualityId = lookupOrInsert(Quality, f.quality, added);
-        const qint64 driveId = lookupOrInsert(Drive, f.drive, added);
-        const qint64 titleId = lookupOrInsert(Title, f.title, added);
+        // Read before anything is written: an unknown extension fails the file here.
         const qint64 extId = extensionId(f.storedPath.right(3).toLower());
-
-        const QVariantList values{titleId, interId, f.name, f.storedPath, size,   day,
-                                  driveId, qualityId, f.length, extId,   genre, albumId};
-        fileId = storedFileId(f.storedPath);
-        if (fileId != 0) {
-            QVariantList params = values;
-            params << fileId;
-            m_db.execute(QStringLiteral("UPDATE Files SET Title_id = ?, Inter_id = ?, Name = ?, Path = ?, "
-                                        "SizeInBytes = ?, DateLastModified = ?, Drive_id = ?, Quality_id = ?, "
-                                        "Length = ?, Extension_id = ?, Genre_id = ?, Album_id = ? WHERE File_id = ?"),
-                         params);
+        if (grouped) {
+            // Inside the scan's open group a failing statement takes back only itself; the
+            // lookup rows this file added before it go by their ids. (A savepoint per file
+            // would copy every page the file touches into its journal.)
+            try {
+                fileId = writeFile(f, extId, size, day, genre, added);
+            } catch (const platform::DbError&) {
+                undo(added);
+                throw;
+            }
         } else {
-            m_db.execute(QStringLiteral("INSERT INTO Files (Title_id, Inter_id, Name, Path, SizeInBytes, "
-                                        "DateLastModified, Drive_id, Quality_id, Length, Extension_id, Genre_id, "
-                                        "Album_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         values);
-            fileId = m_db.lastInsertId();
+            platform::Transaction tx(m_db);
+            fileId = writeFile(f, extId, size, day, genre, added);
+            tx.commit();
         }
-        tx.commit();
     } catch (const platform::DbError& e) {
         throw AppError(ErrNo::Database, e.message(), QStringLiteral("SaveFileToDatabase"));
     }
     // Only rows that were committed may be found again without asking.
-    for (const Pending& p : added)
-        m_ids[p.table].ids.insert(p.key, p.id);
-    if (m_paths.complete)
-        m_paths.ids.insert(f.storedPath, fileId);
+    keep(added, false, grouped);
+    return fileId;
+}
+
+void FileStore::undo(const std::vector<Pending>& added)
+{
+    if (!m_db.inTransaction()) // SQLite has rolled the whole group back already
+        return;
+    try {
+        for (auto p = added.rbegin(); p != added.rend(); ++p) {
+            if (!p->inserted)
+                continue;
+            statement(DeleteLookup + p->table).bind(1, p->id).execute();
+            // Rows are added at the end, so the sequence stood one below this row before.
+            const QString table = QString::fromLatin1(kTableNames[p->table]);
+            if (p->id > 1)
+                statement(SetSequence).bind(1, p->id - 1).bind(2, table).execute();
+            else
+                statement(DropSequence).bind(1, table).execute();
+        }
+    } catch (const platform::DbError& e) {
+        // Rows without a file harm no list; the group goes on.
+        qWarning("Vellomar: lookup rows of a failed file not taken back: %s", qPrintable(e.message()));
+    }
+}
+
+qint64 FileStore::writeFile(const FileRecord& f, qint64 extId, qint64 size, const QString& day, qint64 genre,
+                            std::vector<Pending>& added)
+{
+    const qint64 interId = lookupOrInsert(Interpret, f.interpret, added);
+    const qint64 albumId = lookupOrInsert(Album, f.album, added);
+    const qint64 qualityId = lookupOrInsert(Quality, f.quality, added);
+    const qint64 driveId = lookupOrInsert(Drive, f.drive, added);
+    const qint64 titleId = lookupOrInsert(Title, f.title, added);
+
+    qint64 fileId = storedFileId(f.storedPath);
+    platform::SqlStatement& write = statement(fileId != 0 ? UpdateFile : InsertFile);
+    write.bind(1, titleId).bind(2, interId).bind(3, f.name).bind(4, f.storedPath).bind(5, size).bind(6, day);
+    write.bind(7, driveId).bind(8, qualityId).bind(9, f.length).bind(10, extId).bind(11, genre).bind(12, albumId);
+    if (fileId != 0) {
+        write.bind(13, fileId).execute();
+    } else {
+        write.execute();
+        fileId = write.lastInsertId();
+        added.push_back({Path, f.storedPath, fileId});
+    }
     return fileId;
 }
 

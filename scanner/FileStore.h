@@ -8,6 +8,7 @@
 
 namespace platform {
 class DbConnection;
+class SqlStatement;
 }
 struct FileInfo;
 
@@ -95,18 +96,34 @@ public:
     std::vector<AlbumArtist> albumArtists();
 
 private:
-    enum Table { Interpret, Album, Quality, Drive, Title, TableCount };
+    enum Table { Interpret, Album, Quality, Drive, Title, TableCount, Path = TableCount };
     struct Pending {
         Table table;
         QString key;
         qint64 id;
+        bool inserted = false; // a row this write added (not one it found)
     };
+    struct Statements;
+    class Forget; // forgets the ids of rows that a rolled-back outer transaction took with it
+
+    // One of the store's statements, prepared on the connection when first used.
+    platform::SqlStatement& statement(int slot);
     qint64 lookupOrInsert(Table table, const QString& value, std::vector<Pending>& added);
     qint64 extensionId(const QString& extension);
     void load(Table table);
     qint64 storedFileId(const QString& path); // 0 when none
+    qint64 writeFile(const FileRecord& f, qint64 extId, qint64 size, const QString& day, qint64 genre,
+                     std::vector<Pending>& added);
+    // Takes back the lookup rows a failed write added, inside the open transaction.
+    void undo(const std::vector<Pending>& added);
+    // Caches the rows a committed write found or added (of loaded tables only, or of all).
+    // Rows written inside an outer transaction are remembered until it ends.
+    void keep(const std::vector<Pending>& added, bool loadedOnly, bool inOuterTransaction);
 
     platform::DbConnection& m_db;
+    std::unique_ptr<Statements> m_sql;
+    std::unique_ptr<Forget> m_forget;
+    std::vector<Pending> m_uncommitted;
     const QString m_unknown;   // "Unknown"
     const QString m_noAlbum;   // "No album"
     LookupIds m_ids[TableCount];

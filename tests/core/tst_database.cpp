@@ -264,6 +264,119 @@ private Q_SLOTS:
                                  db.forEachRow(QStringLiteral("SELECT nothing FROM nowhere"), {}, [](const auto&) {}));
     }
 
+    // The raw statements run on the same connection, inside its transactions, and report
+    // SQLite's own message.
+    void preparedStatementBindsStepsAndFails()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        platform::SqlStatement insert(db, QStringLiteral("INSERT INTO Files (Name, Path, SizeInBytes) VALUES (?, ?, ?)"));
+        platform::SqlStatement select(db, QStringLiteral("SELECT File_id, SizeInBytes FROM Files WHERE Name IS ?"));
+        {
+            platform::Transaction tx(db);
+            QCOMPARE(insert.bind(1, QStringLiteral("Ärzte – Lied's.mp3")).bind(2, QStringLiteral("/m/a"))
+                         .bind(3, qint64(5000000000)).execute(),
+                     1);
+            QCOMPARE(insert.lastInsertId(), db.lastInsertId());
+            QCOMPARE(insert.bind(1, QString()).bind(2, QStringLiteral("")).bindNull(3).execute(), 1);
+            tx.commit();
+        }
+        const platform::RecordSet rs = db.query(QStringLiteral("SELECT Name, Path, SizeInBytes, typeof(Path) FROM Files ORDER BY File_id"));
+        QCOMPARE(rs.RecordCount(), 2);
+        QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Ärzte – Lied's.mp3"));
+        QCOMPARE(rs.value(0, 2).toLongLong(), qint64(5000000000));
+        QVERIFY(rs.value(1, 0).isNull()); // a null text is NULL, as the Qt driver binds it
+        QCOMPARE(rs.value(1, 3).toString(), QStringLiteral("text"));
+        QVERIFY(rs.value(1, 2).isNull());
+
+        QVERIFY(select.bind(1, QStringLiteral("Ärzte – Lied's.mp3")).step());
+        QCOMPARE(select.integer(1), qint64(5000000000));
+        QVERIFY(!select.isNull(1));
+        QVERIFY(!select.step());
+        select.reset();
+        QVERIFY(select.bind(1, QString()).step());
+        QVERIFY(select.isNull(1));
+        select.reset();
+
+        // A failing statement: the message is SQLite's, and the statement runs again afterwards.
+        db.execute(QStringLiteral("CREATE TRIGGER NoFoo BEFORE INSERT ON Files WHEN NEW.Path = '/foo' "
+                                  "BEGIN SELECT RAISE(ABORT, 'no foo here'); END"));
+        platform::SqlStatement refused(db, QStringLiteral("INSERT INTO Files (Path) VALUES (?)"));
+        try {
+            refused.bind(1, QStringLiteral("/foo")).execute();
+            QFAIL("the trigger must refuse the row");
+        } catch (const platform::DbError& e) {
+            QCOMPARE(e.message(), QStringLiteral("no foo here"));
+            QCOMPARE(e.statement(), refused.sql());
+        }
+        QCOMPARE(refused.bind(1, QStringLiteral("/bar")).execute(), 1);
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, platform::SqlStatement(db, QStringLiteral("SELECT nothing FROM nowhere")));
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, insert.bind(4, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, insert.bind(0, qint64(1)));
+    }
+
+    // A statement that outlives its connection neither keeps the store open nor crashes.
+    void preparedStatementOutlivesItsConnection()
+    {
+        auto db = std::make_unique<platform::DbConnection>();
+        QVERIFY(db->open(GetDatabasePath()));
+        platform::SqlStatement own(*db, QStringLiteral("SELECT count(*) FROM Genres"));
+        platform::SqlStatement& kept = db->statement(QStringLiteral("SELECT count(*) FROM Extensions"));
+        QCOMPARE(&db->statement(QStringLiteral("SELECT count(*) FROM Extensions")), &kept);
+        QVERIFY(own.step());
+        QCOMPARE(own.integer(0), 149);
+        own.reset();
+        db->close();
+        QVERIFY(!db->isOpen());
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, own.step());
+        // The file is really closed: it can be removed and opened again from scratch.
+        QVERIFY(db->open(GetDatabasePath()));
+        platform::SqlStatement again(*db, QStringLiteral("SELECT count(*) FROM Genres"));
+        QVERIFY(again.step());
+        db.reset();
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, again.step());
+    }
+
+    // A watch hears how the outermost transaction ended: committed, rolled back, a commit
+    // that failed, or the connection closed with it open; inner levels say nothing.
+    void watchHearsTheEndOfTheOutermostTransaction()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        struct Ears : platform::TransactionWatch {
+            using TransactionWatch::TransactionWatch;
+            QList<bool> heard;
+            void transactionEnded(bool committed) override { heard << committed; }
+        };
+        Ears ears(db);
+        {
+            platform::Transaction tx(db);
+            platform::Transaction inner(db);
+            inner.commit();
+            {
+                platform::Transaction failing(db);
+            }
+            tx.commit();
+        }
+        {
+            platform::Transaction tx(db);
+        }
+        db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        db.execute(QStringLiteral("CREATE TABLE Probe (Drive_id INTEGER REFERENCES Drive (Drive_id) "
+                                  "DEFERRABLE INITIALLY DEFERRED)"));
+        try {
+            platform::Transaction tx(db);
+            db.execute(QStringLiteral("INSERT INTO Probe VALUES (424242)"));
+            tx.commit();
+        } catch (const platform::DbError&) {
+        }
+        QCOMPARE(ears.heard, (QList<bool>{true, false, false}));
+        db.beginTransaction();
+        db.close();
+        QCOMPARE(ears.heard, (QList<bool>{true, false, false, false}));
+        QVERIFY(!ears.attached());
+    }
+
     void standardToolsOpenTheStore()
     {
         const QString templ = platform::programFolder() + QStringLiteral("/Vellomar.mdb");

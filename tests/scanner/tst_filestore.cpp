@@ -11,6 +11,9 @@
 #include "scanner/frmScanLog.h"
 #include "support/TestSupport.h"
 
+#include <functional>
+#include <optional>
+
 namespace {
 FileRecord record(const QString& path, const QString& artist = QStringLiteral("Artist"),
                   const QString& title = QStringLiteral("Title"))
@@ -33,6 +36,57 @@ FileRecord record(const QString& path, const QString& artist = QStringLiteral("A
 int count(const QString& sql, const QVariantList& params = {})
 {
     return Db().query(sql, params).value(0, 0).toInt();
+}
+
+// Every row of `table` in id order, its values joined by "|" (NULL as "-").
+QStringList rowsOf(platform::DbConnection& db, const char* table)
+{
+    QStringList rows;
+    for (const auto& row : db.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)))) {
+        QStringList values;
+        for (const QVariant& v : row)
+            values << (v.isNull() ? QStringLiteral("-") : v.toString());
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+FileRecord fullRecord(const char* path, const char* artist, const char* album, const char* title,
+                      const char* quality, const char* genre, const char* size, const char* drive)
+{
+    FileRecord f = record(QString::fromUtf8(path), QString::fromUtf8(artist), QString::fromUtf8(title));
+    f.album = QString::fromUtf8(album);
+    f.quality = QString::fromLatin1(quality);
+    f.genre = QString::fromLatin1(genre);
+    f.size = QString::fromLatin1(size);
+    f.drive = QString::fromUtf8(drive);
+    return f;
+}
+
+// Saves what a scan meets: new rows, found rows (letter case and umlauts ignored),
+// placeholders, a malformed value, a path stored again; true where the save must fail.
+void saveMixedFiles(FileStore& store, const std::function<void()>& afterEach = {})
+{
+    const struct {
+        FileRecord file;
+        bool fails;
+    } files[] = {
+        {fullRecord("/m/a.mp3", "Die Ärzte", "Album", "Lied", "128", "17", "1000", "/media/music/"), false},
+        {fullRecord("/m/b.MP3", "DIE ÄRZTE", "", "", "", "255", "1001", "/media/music"), false},
+        {fullRecord("/m/c.wav", "", "album", "lied", "128", "0", "1002", "/"), false},
+        {fullRecord("/m/d.mp3", "Nie", "Nie", "Nie", "128", "0", "12x", "/"), true},
+        {fullRecord("/m/a.mp3", "Neu", "Album", "Lied", "128", "17", "2000", "/media/music/"), false},
+        {fullRecord("/m/e.ogg", "", "ALBUM", "LIED", "128", "0", "1003", "/"), false},
+    };
+    for (const auto& entry : files) {
+        FileRecord f = entry.file;
+        if (entry.fails)
+            QVERIFY_THROWS_EXCEPTION(AppError, store.save(f));
+        else
+            store.save(f);
+        if (afterEach)
+            afterEach();
+    }
 }
 } // namespace
 
@@ -217,6 +271,154 @@ private Q_SLOTS:
                                       "JOIN Titel USING (Title_id) JOIN Albums USING (Album_id) "
                                       "JOIN Quality USING (Quality_id) JOIN Drive USING (Drive_id)")),
                  1);
+    }
+
+    // The rows stored are exactly these, whether the store loaded its lookups or asks row by
+    // row, and whether it writes alone or inside a scan's open group.
+    void storedRowsAreExactlyThese_data()
+    {
+        QTest::addColumn<bool>("preload");
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("asked row by row, alone") << false << false;
+        QTest::newRow("asked row by row, in a group") << false << true;
+        QTest::newRow("loaded once, alone") << true << false;
+        QTest::newRow("loaded once, in a group") << true << true;
+    }
+    void storedRowsAreExactlyThese()
+    {
+        QFETCH(bool, preload);
+        QFETCH(bool, grouped);
+        {
+            FileStore store(Db(), preload);
+            std::optional<BulkWrites> group;
+            if (grouped)
+                group.emplace(Db());
+            saveMixedFiles(store, [&] {
+                if (group)
+                    QVERIFY(Db().inTransaction());
+            });
+        }
+        QVERIFY(!Db().inTransaction());
+        const QString d = QStringLiteral("2003-12-24 00:00:00");
+        QCOMPARE(rowsOf(Db(), "Files"),
+                 (QStringList{
+                     QStringLiteral("1|1|3|a.mp3|/m/a.mp3|2000|%1|1|1|200|1|17|1|0").arg(d),
+                     QStringLiteral("2|2|1|b.MP3|/m/b.MP3|1001|%1|1|2|200|1|255|2|0").arg(d),
+                     QStringLiteral("3|1|2|c.wav|/m/c.wav|1002|%1|2|1|200|2|0|1|0").arg(d),
+                     QStringLiteral("4|1|2|e.ogg|/m/e.ogg|1003|%1|2|1|200|3|0|1|0").arg(d),
+                 }));
+        const QString aerzte = platform::foldKey(QStringLiteral("Die Ärzte"));
+        QCOMPARE(rowsOf(Db(), "Interpret"),
+                 (QStringList{QStringLiteral("1|Die Ärzte|") + aerzte, QStringLiteral("2|Unbekannt|unbekannt"),
+                              QStringLiteral("3|Neu|neu")}));
+        QCOMPARE(rowsOf(Db(), "Albums"),
+                 (QStringList{QStringLiteral("1|Album|album"), QStringLiteral("2|Kein Album...|kein album...")}));
+        QCOMPARE(rowsOf(Db(), "Titel"), (QStringList{QStringLiteral("1|Lied|lied"), QStringLiteral("2|Unbekannt|unbekannt")}));
+        QCOMPARE(rowsOf(Db(), "Quality"), (QStringList{QStringLiteral("1|128"), QStringLiteral("2|0")}));
+        QCOMPARE(rowsOf(Db(), "Drive"), (QStringList{QStringLiteral("1|/media/music"), QStringLiteral("2|/")}));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE typeof(SizeInBytes) <> 'integer' "
+                                      "OR typeof(Length) <> 'integer' OR typeof(Genre_id) <> 'integer'")),
+                 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Quality WHERE typeof(Quality) <> 'integer'")), 0);
+    }
+
+    // A statement that fails in the middle of a scan's group takes back that file alone: no
+    // row, no lookup row, the next new rows get the ids they would have got; the files after
+    // it go in, and the group commit puts all of it on disk.
+    void failingStatementInAGroupTakesBackOneFile_data()
+    {
+        QTest::addColumn<bool>("preload");
+        QTest::newRow("asked row by row") << false;
+        QTest::newRow("loaded once") << true;
+    }
+    void failingStatementInAGroupTakesBackOneFile()
+    {
+        QFETCH(bool, preload);
+        Db().execute(QStringLiteral("CREATE TRIGGER RefuseBad BEFORE INSERT ON Files WHEN NEW.Path = '/m/bad.mp3' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+        FileStore store(Db(), preload);
+        BulkWrites group(Db());
+        FileRecord first = record(QStringLiteral("/m/1.mp3"), QStringLiteral("Eins"), QStringLiteral("Eins"));
+        store.save(first);
+        // Every lookup of the bad file is new, so each has a row to take back.
+        FileRecord bad = fullRecord("/m/bad.mp3", "Böse", "Böses Album", "Böser Titel", "999", "1", "5", "/bad/");
+        try {
+            store.save(bad);
+            QFAIL("the trigger must refuse the file");
+        } catch (const AppError& e) {
+            QVERIFY2(e.description().contains(QStringLiteral("refused by the test")), qPrintable(e.description()));
+        }
+        QVERIFY(Db().inTransaction());
+        for (const char* table : {"Interpret", "Albums", "Titel", "Quality", "Drive"})
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), 1);
+        // The same values again, on a path the trigger lets through: every row is made anew
+        // with the ids the failed file would have had.
+        bad.storedPath = QStringLiteral("/m/good.mp3");
+        QCOMPARE(store.save(bad), 2);
+        FileRecord last = record(QStringLiteral("/m/3.mp3"), QStringLiteral("Eins"), QStringLiteral("Eins"));
+        QCOMPARE(store.save(last), 3);
+        group.commitNow();
+
+        platform::DbConnection other;
+        QVERIFY(other.open(Db().path()));
+        QCOMPARE(rowsOf(other, "Interpret"),
+                 (QStringList{QStringLiteral("1|Eins|eins"), QStringLiteral("2|Böse|") + platform::foldKey(QStringLiteral("Böse"))}));
+        QCOMPARE(rowsOf(other, "Quality"), (QStringList{QStringLiteral("1|128"), QStringLiteral("2|999")}));
+        QCOMPARE(rowsOf(other, "Drive"), (QStringList{QStringLiteral("1|/media/music"), QStringLiteral("2|/bad")}));
+        QCOMPARE(other.query(QStringLiteral("SELECT Path, Inter_id, Album_id, Title_id, Quality_id, Drive_id FROM Files "
+                                            "ORDER BY File_id")).RecordCount(),
+                 3);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files F JOIN Interpret USING (Inter_id) "
+                                      "JOIN Titel USING (Title_id) JOIN Albums USING (Album_id) "
+                                      "JOIN Quality USING (Quality_id) JOIN Drive USING (Drive_id) "
+                                      "WHERE F.Path IN ('/m/1.mp3', '/m/good.mp3', '/m/3.mp3')")),
+                 3);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path = '/m/bad.mp3'")), 0);
+    }
+
+    // When the group commit fails, the rows of the group are gone: the store must not find
+    // them again, neither the lookup rows nor the files (which are stored anew, not updated).
+    void failedGroupCommitLeavesNoIdsBehind_data()
+    {
+        QTest::addColumn<bool>("preload");
+        QTest::newRow("asked row by row") << false;
+        QTest::newRow("loaded once") << true;
+    }
+    void failedGroupCommitLeavesNoIdsBehind()
+    {
+        QFETCH(bool, preload);
+        // A deferred reference is checked only at COMMIT: a dangling one makes the commit fail.
+        Db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        Db().execute(QStringLiteral("CREATE TABLE Probe (Drive_id INTEGER REFERENCES Drive (Drive_id) "
+                                    "DEFERRABLE INITIALLY DEFERRED)"));
+        FileStore store(Db(), preload);
+        BulkWrites group(Db());
+        FileRecord kept = record(QStringLiteral("/m/kept.mp3"), QStringLiteral("Alt"), QStringLiteral("Alt"));
+        store.save(kept);
+        group.commitNow();
+
+        FileRecord lost = record(QStringLiteral("/m/lost.mp3"), QStringLiteral("Neu"), QStringLiteral("Neu"));
+        lost.album = QStringLiteral("Neues Album");
+        store.save(lost);
+        FileRecord again = record(QStringLiteral("/m/kept.mp3"), QStringLiteral("Neu"), QStringLiteral("Alt"));
+        store.save(again); // an update of a committed row, lost with the group
+        Db().execute(QStringLiteral("INSERT INTO Probe VALUES (424242)"));
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, group.commitNow());
+        QVERIFY(Db().inTransaction()); // the next group is open
+
+        FileRecord retry = lost;
+        QCOMPARE(store.save(retry), 2);
+        QVERIFY(store.isStored(QStringLiteral("/m/lost.mp3")));
+        group.commitNow();
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files F JOIN Interpret USING (Inter_id) "
+                                      "JOIN Titel USING (Title_id) JOIN Albums USING (Album_id) "
+                                      "JOIN Quality USING (Quality_id) JOIN Drive USING (Drive_id)")),
+                 2);
+        QCOMPARE(rowsOf(Db(), "Interpret"), (QStringList{QStringLiteral("1|Alt|alt"), QStringLiteral("2|Neu|neu")}));
+        QCOMPARE(Db().query(QStringLiteral("SELECT Interpret FROM Files JOIN Interpret USING (Inter_id) "
+                                           "WHERE Path = '/m/kept.mp3'")).value(0, 0).toString(),
+                 QStringLiteral("Alt"));
     }
 
     void recordGetsPlaceholdersAndLogEntry()
