@@ -32,6 +32,12 @@ OggPassHost*& currentHost()
     return host;
 }
 
+OggPassRun*& currentRun()
+{
+    static OggPassRun* run = nullptr;
+    return run;
+}
+
 QString& programSetting()
 {
     static QString program;
@@ -279,14 +285,17 @@ private:
 };
 } // namespace
 
-ScopedOggPassHost::ScopedOggPassHost(OggPassHost& host) : m_previous(currentHost())
+ScopedOggPassHost::ScopedOggPassHost(OggPassHost& host, OggPassRun* started)
+    : m_previous(currentHost()), m_previousRun(currentRun())
 {
     currentHost() = &host;
+    currentRun() = started;
 }
 
 ScopedOggPassHost::~ScopedOggPassHost()
 {
     currentHost() = m_previous;
+    currentRun() = m_previousRun;
 }
 
 QString oggInfoProgram()
@@ -327,25 +336,17 @@ int setOggToolTimeout(int ms)
     return previous;
 }
 
-void runOggPass(const QStringList& files, OggPassHost& host)
-{
-    const int total = int(files.size());
-    if (total == 0)
-        return;
-    host.setScanningText(GetResString(TextId::ReadingOggFiles));
-    host.startProgress(total);
-    FileStore& fileStore = host.fileStore();
-    int done = 0;
+struct OggPassRun::Impl {
+    explicit Impl(OggPassHost& h) : host(h), describer(platform::ProcessPool::coreCount()) { }
 
-    // The tools describe several groups at once (one run per core); the groups are stored
-    // one after the other in the order of the queue, so the ids are those of a pass group by group.
-    const int cores = platform::ProcessPool::coreCount();
-    ParallelDescriber describer(cores);
-    std::deque<std::shared_ptr<ParallelDescriber::Group>> inFlight;
-    int next = 0;
-    auto startGroups = [&] {
-        while (next < total && int(inFlight.size()) < 2 * cores) {
+    // Starts the groups of the queued files not started yet: the full ones, and with `all`
+    // the last part-filled one too.
+    void startGroups(bool all)
+    {
+        const int total = int(files.size());
+        while (total - next >= kGroupSize || (all && next < total)) {
             QStringList group;
+            FileStore& fileStore = host.fileStore();
             for (int i = next; i < std::min(next + kGroupSize, total); ++i) {
                 if (!host.quickScan() || !fileStore.isStored(files.at(i)))
                     group << files.at(i);
@@ -354,7 +355,42 @@ void runOggPass(const QStringList& files, OggPassHost& host)
             if (!group.isEmpty())
                 inFlight.push_back(describer.start(group));
         }
-    };
+    }
+
+    OggPassHost& host;
+    QStringList files;
+    int next = 0; // the first queued file whose group has not started
+    // The groups are stored one after the other in the order of the queue, so the ids are
+    // those of a pass group by group, however the tools finish.
+    std::deque<std::shared_ptr<ParallelDescriber::Group>> inFlight;
+    ParallelDescriber describer; // last: ends its tool runs before the groups go
+};
+
+OggPassRun::OggPassRun(OggPassHost& host) : d(std::make_unique<Impl>(host)) { }
+
+OggPassRun::~OggPassRun() = default;
+
+void OggPassRun::queue(const QString& path)
+{
+    d->files << path;
+    d->startGroups(false);
+}
+
+const QStringList& OggPassRun::files() const
+{
+    return d->files;
+}
+
+void OggPassRun::storeAll()
+{
+    OggPassHost& host = d->host;
+    const int total = int(d->files.size());
+    if (total == 0)
+        return;
+    host.setScanningText(GetResString(TextId::ReadingOggFiles));
+    host.startProgress(total);
+    FileStore& fileStore = host.fileStore();
+    int done = 0;
     // Wakes the wait below now and then, so that cancel is seen while the tools run.
     QTimer wake;
     wake.start(20);
@@ -363,18 +399,17 @@ void runOggPass(const QStringList& files, OggPassHost& host)
         if (host.scanCancelled())
             return; // the groups not stored yet are left as if not begun; their tools are ended
         QCoreApplication::processEvents();
-        startGroups();
-        if (inFlight.empty())
+        d->startGroups(true);
+        if (d->inFlight.empty())
             break;
         host.setScanningText(GetResString(TextId::AddingOggFiles));
-        const std::shared_ptr<ParallelDescriber::Group> group = inFlight.front();
+        const std::shared_ptr<ParallelDescriber::Group> group = d->inFlight.front();
         while (!group->done()) {
             if (host.scanCancelled())
                 return;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        inFlight.pop_front();
-        startGroups();
+        d->inFlight.pop_front();
 
         for (GroupFile& file : group->described) {
             OggFileFacts& facts = file.listed.facts;
@@ -388,12 +423,24 @@ void runOggPass(const QStringList& files, OggPassHost& host)
     host.endProgress();
 }
 
+void runOggPass(const QStringList& files, OggPassHost& host)
+{
+    OggPassRun run(host);
+    for (const QString& path : files)
+        run.queue(path);
+    run.storeAll();
+}
+
 void RunOggPass()
 {
     const QStringList files = G().OggFiles;
     G().OggFiles.clear();
     if (OggPassHost* host = currentHost()) {
-        runOggPass(files, *host);
+        // The scan began describing its queue while it walked.
+        if (OggPassRun* started = currentRun(); started && started->files() == files)
+            started->storeAll();
+        else
+            runOggPass(files, *host);
         return;
     }
     QuietHost quiet;

@@ -8,6 +8,7 @@
 #include "scanner/FolderListing.h"
 
 class FileStore;
+class OggPassRun;
 
 // What the pass needs of the scan that runs it: its options, its cancel flag, its progress
 // display and its scan log. The scan run puts one in place with ScopedOggPassHost.
@@ -37,13 +38,16 @@ public:
 // Makes `host` the one RunOggPass() reports to while the guard lives.
 class ScopedOggPassHost {
 public:
-    explicit ScopedOggPassHost(OggPassHost& host);
+    // `started`: the pass the scan began while it walked (RunOggPass finishes it when it holds
+    // exactly the queue).
+    explicit ScopedOggPassHost(OggPassHost& host, OggPassRun* started = nullptr);
     ~ScopedOggPassHost();
     ScopedOggPassHost(const ScopedOggPassHost&) = delete;
     ScopedOggPassHost& operator=(const ScopedOggPassHost&) = delete;
 
 private:
     OggPassHost* m_previous;
+    OggPassRun* m_previousRun;
 };
 
 // Describes the ogg files queued during a scan (G().OggFiles) with the ogg
@@ -57,6 +61,25 @@ void RunOggPass();
 
 // The same on `files` with `host`.
 void runOggPass(const QStringList& files, OggPassHost& host);
+
+// The pass over a queue that still grows while the walk runs: each full group of ten starts
+// its tools at once (they run while the walk goes on); storeAll() describes the rest and
+// stores every file in queue order, with the pass's display.
+class OggPassRun {
+public:
+    explicit OggPassRun(OggPassHost& host);
+    ~OggPassRun();
+    OggPassRun(const OggPassRun&) = delete;
+    OggPassRun& operator=(const OggPassRun&) = delete;
+
+    void queue(const QString& path);
+    const QStringList& files() const;
+    void storeAll();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // The ogg information tool: Debian's ogginfo on the search path unless set otherwise.
 QString oggInfoProgram();

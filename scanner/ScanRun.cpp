@@ -285,6 +285,11 @@ void ScanRun::StartScan()
             BulkWrites*& bulk;
             ~Forget() { bulk = nullptr; }
         } forget{m_bulk};
+        m_oggRun = std::make_unique<OggPassRun>(*this);
+        struct EndOggRun {
+            std::unique_ptr<OggPassRun>& run;
+            ~EndOggRun() { run.reset(); }
+        } endOggRun{m_oggRun};
         FileSearch(folder);
         flushDisplay(); // the last file's progress
 
@@ -293,7 +298,7 @@ void ScanRun::StartScan()
             m_sinceStart.start();
             m_state.ScanFilesDone = 0;
             flushDisplay();
-            ScopedOggPassHost ogg(*this);
+            ScopedOggPassHost ogg(*this, m_oggRun.get());
             RunOggPass();
         }
         finishSkippedSummary();
@@ -483,6 +488,8 @@ void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const 
     const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
     if (type == QLatin1String(".OGG") && m_options.ogg) {
         G().OggFiles << step.path;
+        if (m_oggRun)
+            m_oggRun->queue(step.path);
     } else if (audio) {
         // A quick scan leaves stored files alone without asking the disk about them: the stored
         // path opens the file here (a share shows only as the drive).

@@ -127,6 +127,7 @@ private:
     // keeps what it read.
     std::vector<std::shared_ptr<brantag::ID3v2>> m_tags;
     ReadAhead* m_ahead = nullptr;  // while the walk runs
+    std::unique_ptr<OggPassRun> m_oggRun; // the ogg files' tools run while the walk goes on
     std::deque<WalkStep> m_steps;  // walked, not completed yet
     FileInfoTexts m_readTexts;
     BulkWrites* m_bulk = nullptr; // the open group of stored files while the walk runs

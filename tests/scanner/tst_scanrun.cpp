@@ -343,6 +343,62 @@ private Q_SLOTS:
         QVERIFY(G().OggFiles.isEmpty());
     }
 
+    // Ogg groups start their tools while the walk still runs; the ogg rows still come after all
+    // others, in the order the walk queued them, each with its own file's tags.
+    void oggFilesDescribedDuringTheWalkKeepTheQueueOrder()
+    {
+        for (int i = 0; i < 25; ++i) {
+            const QString path = at(QStringLiteral("F%1/%2.ogg").arg(i % 3).arg(i));
+            QDir().mkpath(QFileInfo(path).path());
+            QVERIFY(QFile::copy(m_bodies.ogg, path));
+            QCOMPARE(testsupport::run(QStringLiteral("vorbiscomment"),
+                                      {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("TITLE=Ogg %1").arg(i),
+                                       QStringLiteral("-t"), QStringLiteral("ARTIST=Wer"), path}),
+                     0);
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("F%1/%2.mp3").arg(i % 3).arg(i)), QStringLiteral("Mp3 %1").arg(i),
+                        QStringLiteral("A")));
+        }
+        QStringList order, oggs;
+        std::function<void(const QString&)> walk = [&](const QString& folder) {
+            const QDir dir(folder);
+            for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
+                (name.endsWith(QLatin1String(".ogg")) ? oggs : order) << dir.filePath(name);
+            for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
+                walk(dir.filePath(sub));
+        };
+        walk(tree());
+        order += oggs;
+        scan(tree());
+        const platform::RecordSet rows = Db().query(QStringLiteral(
+            "SELECT F.Path, T.Name FROM Files F JOIN Titel T ON T.Title_id = F.Title_id ORDER BY F.File_id"));
+        QCOMPARE(rows.RecordCount(), 50);
+        for (int i = 0; i < 50; ++i) {
+            const QString path = rows.value(i, 0).toString();
+            QCOMPARE(path, order.at(i));
+            const QString kind = path.endsWith(QLatin1String(".ogg")) ? QStringLiteral("Ogg ") : QStringLiteral("Mp3 ");
+            QCOMPARE(rows.value(i, 1).toString(), kind + QFileInfo(path).completeBaseName());
+        }
+    }
+
+    // A cancel while ogg groups are described ends their tools: no ogg row, nothing hangs.
+    void cancelWithOggGroupsUnderWay()
+    {
+        QDir().mkpath(at(QStringLiteral("a")));
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("a/%1.ogg").arg(i))));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("b/%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        m_host->onCaption = [](const QString& caption) {
+            if (caption == QLatin1String("Vellomar - 92 %"))
+                CancelScan();
+        };
+        scan(tree());
+        QVERIFY(scanState().ScanCancelled);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path LIKE '%.ogg'")), 0);
+        QVERIFY(G().OggFiles.isEmpty());
+        QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
+    }
+
     void quickScanKeepsIdsAndHits()
     {
         const QString path = at(QStringLiteral("a.mp3"));
