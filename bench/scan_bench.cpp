@@ -334,6 +334,10 @@ int main(int argc, char** argv)
         ticker.start();
         t.start();
         if (keyWorks) {
+            // The scan log window of the last scan is the active one: the user clicks the main
+            // window first, as its shortcuts work only there.
+            window.activateWindow();
+            QApplication::setActiveWindow(&window);
             QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
             if (!started) {
                 keyWorks = false;
