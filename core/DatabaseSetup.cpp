@@ -110,6 +110,11 @@ void OpenDbConnection(const QString& path)
         } catch (const platform::DbError& e) {
             qWarning("Vellomar: stored paths not made unique: %s", qPrintable(e.message()));
         }
+        try {
+            FileStore::dropUnusedIndexes(*connection);
+        } catch (const platform::DbError& e) {
+            qWarning("Vellomar: unused indexes not dropped: %s", qPrintable(e.message()));
+        }
         G().DbConnection = std::move(connection);
         return;
     }

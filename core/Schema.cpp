@@ -32,15 +32,12 @@ const char* const kSchema[] = {
     "CREATE TABLE Files (File_id INTEGER PRIMARY KEY AUTOINCREMENT, Title_id INTEGER, Inter_id INTEGER, "
     "Name TEXT, Path TEXT, SizeInBytes INTEGER, DateLastModified TEXT, Drive_id INTEGER, Quality_id INTEGER, "
     "Length INTEGER, Extension_id INTEGER, Genre_id INTEGER, Album_id INTEGER, Hits INTEGER NOT NULL DEFAULT 0)",
-    // One row per path, whatever writes it.
+    // One row per path, whatever writes it. The other indexes are those the program's
+    // statements use (filters, filter lists, charts); each one more costs every stored file.
     "CREATE UNIQUE INDEX Files_Path ON Files(Path)",
-    "CREATE INDEX Files_Title_id ON Files(Title_id)",
-    "CREATE INDEX Files_Inter_id ON Files(Inter_id)",
     "CREATE INDEX Files_Album_id ON Files(Album_id)",
     "CREATE INDEX Files_Drive_id ON Files(Drive_id)",
     "CREATE INDEX Files_Genre_id ON Files(Genre_id)",
-    "CREATE INDEX Files_Quality_id ON Files(Quality_id)",
-    "CREATE INDEX Files_Extension_id ON Files(Extension_id)",
     "CREATE INDEX Files_Hits ON Files(Hits, DateLastModified)",
     "CREATE INDEX Files_DateLastModified ON Files(DateLastModified)",
     "CREATE TABLE Categories (Category_id INTEGER PRIMARY KEY AUTOINCREMENT, Category TEXT NOT NULL DEFAULT '', "

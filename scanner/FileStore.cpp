@@ -301,6 +301,25 @@ bool FileStore::ensureUniquePaths(platform::DbConnection& db)
     return true;
 }
 
+bool FileStore::dropUnusedIndexes(platform::DbConnection& db)
+{
+    static const char* const unused[] = {"Files_Title_id", "Files_Inter_id", "Files_Quality_id", "Files_Extension_id"};
+    QVariantList names;
+    for (const char* name : unused)
+        names << QString::fromLatin1(name);
+    if (db.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (?, ?, ?, ?)"),
+                 names)
+            .value(0, 0)
+            .toInt()
+        == 0)
+        return false;
+    platform::Transaction tx(db);
+    for (const char* name : unused)
+        db.execute(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(name));
+    tx.commit();
+    return true;
+}
+
 bool FileStore::isStored(const QString& path)
 {
     return storedFileId(path) != 0;

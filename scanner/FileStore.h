@@ -54,6 +54,9 @@ public:
     // twice keeps its lowest row: the other rows' plays are added to it and their category
     // entries point to it, all in one transaction. False when nothing had to change.
     static bool ensureUniquePaths(platform::DbConnection& db);
+    // Drops the indexes an older store kept on Files that no statement uses (each one only
+    // slowed down every stored file), all in one transaction. False when there were none.
+    static bool dropUnusedIndexes(platform::DbConnection& db);
     // True when a row with exactly this path exists.
     bool isStored(const QString& path);
     // The id of the file stored with exactly this path; 0 when there is none.

@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Startup.h"
 #include "platform/Database.h"
+#include "scanner/FileStore.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 
@@ -222,6 +223,56 @@ private Q_SLOTS:
         G().DbConnection.reset();
         OpenDbConnection(dbFile());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2);
+    }
+
+    // A store of an older program kept four indexes on Files that no statement uses: the start
+    // drops them, keeps every row, and a new store has the same indexes as a converted one.
+    void olderStoreLosesTheIndexesNoStatementUses()
+    {
+        const auto indexesOfFiles = [](platform::DbConnection& db) {
+            QStringList names;
+            for (const auto& row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                           "AND tbl_name = 'Files' ORDER BY name")))
+                names << row.at(0).toString();
+            return names;
+        };
+        const QStringList kept{QStringLiteral("Files_Album_id"), QStringLiteral("Files_DateLastModified"),
+                               QStringLiteral("Files_Drive_id"),  QStringLiteral("Files_Genre_id"),
+                               QStringLiteral("Files_Hits"),      QStringLiteral("Files_Path")};
+        OpenDbConnection(GetDatabasePath());
+        QCOMPARE(indexesOfFiles(Db()), kept);
+        QVERIFY(!FileStore::dropUnusedIndexes(Db()));
+        G().DbConnection.reset();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            raw.setDatabaseName(dbFile());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            for (const char* column : {"Title_id", "Inter_id", "Quality_id", "Extension_id"})
+                QVERIFY(q.exec(QStringLiteral("CREATE INDEX Files_%1 ON Files(%1)").arg(QLatin1String(column))));
+            for (int i = 1; i <= 3; ++i)
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO Files (Title_id, Inter_id, Name, Path, Quality_id, "
+                                              "Extension_id, Hits) VALUES (%1, %1, 'f%1.mp3', '/m/f%1.mp3', 1, 1, %1)")
+                                   .arg(i)));
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+        testsupport::DialogScript dialogs;
+        OpenDbConnection(dbFile());
+        QCOMPARE(dialogs->asked.size(), 0);
+        QCOMPARE(indexesOfFiles(Db()), kept);
+        QCOMPARE(count(QStringLiteral("SELECT sum(Hits) FROM Files WHERE Title_id = Inter_id")), 6);
+        QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
+        // Once is enough: the next start finds nothing to do, and another program sees the same.
+        QVERIFY(!FileStore::dropUnusedIndexes(Db()));
+        G().DbConnection.reset();
+        OpenDbConnection(dbFile());
+        platform::DbConnection other;
+        QVERIFY(other.open(dbFile()));
+        QCOMPARE(indexesOfFiles(other), kept);
+        QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt(), 3);
     }
 
     void unwritableStoreGetsOneClearMessage_data()
