@@ -137,7 +137,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-public:
+private:
     // ---- Controls ------------------------------------------------------------------
     // Menu bar
     QMenu* mnuFile = nullptr;
@@ -307,7 +307,6 @@ public:
     std::unique_ptr<PlayCommands> PlayEvents;
     void attachPlayCommands();
 
-private:
     void createMenus();
     // The controls the scan works with.
     MainWindowScanParts scanParts() const;
