@@ -36,6 +36,21 @@ QStringList storedNames()
         names << row.at(0).toString();
     return names;
 }
+// The order a scan stores the files of `root` in: the walk's (each folder's files as the file
+// system lists them, then its sub-folders), the ogg files after all others.
+QStringList storeOrder(const QString& root)
+{
+    QStringList order, oggs;
+    std::function<void(const QString&)> walk = [&](const QString& folder) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
+            (name.endsWith(QLatin1String(".ogg")) ? oggs : order) << dir.filePath(name);
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
+            walk(dir.filePath(sub));
+    };
+    walk(root);
+    return order + oggs;
+}
 } // namespace
 
 class ScanRunTest : public QObject {
@@ -358,16 +373,7 @@ private Q_SLOTS:
             QVERIFY(mp3(m_bodies, at(QStringLiteral("F%1/%2.mp3").arg(i % 3).arg(i)), QStringLiteral("Mp3 %1").arg(i),
                         QStringLiteral("A")));
         }
-        QStringList order, oggs;
-        std::function<void(const QString&)> walk = [&](const QString& folder) {
-            const QDir dir(folder);
-            for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
-                (name.endsWith(QLatin1String(".ogg")) ? oggs : order) << dir.filePath(name);
-            for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
-                walk(dir.filePath(sub));
-        };
-        walk(tree());
-        order += oggs;
+        const QStringList order = storeOrder(tree());
         scan(tree());
         const platform::RecordSet rows = Db().query(QStringLiteral(
             "SELECT F.Path, T.Name FROM Files F JOIN Titel T ON T.Title_id = F.Title_id ORDER BY F.File_id"));
@@ -724,17 +730,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("s2/y.ogg"))));
         expected.insert(QStringLiteral("Band E - Eee.mp3"), {QStringLiteral("Eee"), QStringLiteral("Band E"), noAlbum, 128});
 
-        // The walk's order: each folder as the file system lists it.
-        QStringList order, oggs;
-        std::function<void(const QString&)> walk = [&](const QString& folder) {
-            const QDir dir(folder);
-            for (const QString& name : dir.entryList(QDir::Files, QDir::Unsorted))
-                (name.endsWith(QLatin1String(".ogg")) ? oggs : order) << dir.filePath(name);
-            for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
-                walk(dir.filePath(sub));
-        };
-        walk(tree());
-        order += oggs;
+        const QStringList order = storeOrder(tree());
 
         const QString dump = QStringLiteral(
             "SELECT Files.File_id, Files.Path, Titel.Name, Interpret.Interpret, Albums.Name, Quality.Quality, "
