@@ -529,8 +529,13 @@ private Q_SLOTS:
                 CancelScan();
         };
         scan(tree());
-        // The click is seen while the third file's messages go through, after its store.
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 3);
+        // The click is seen once the second file's progress shows: while the third file is still
+        // being read (it is left out), or after its store. Nothing after it is stored.
+        QStringList stored;
+        for (const auto& row : Db().query(QStringLiteral("SELECT Path FROM Files ORDER BY File_id")))
+            stored << row.at(0).toString();
+        QVERIFY2(stored.size() == 2 || stored.size() == 3, qPrintable(stored.join(QLatin1Char(' '))));
+        QCOMPARE(stored, storeOrder(tree()).mid(0, stored.size()));
         QCOMPARE(readSetting(Setting::LastScan), shortDateToday());
         QVERIFY(m_host->calls.contains(QStringLiteral("LoadDatabase()")));
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
