@@ -465,7 +465,7 @@ qint64 FileStore::save(FileRecord& f)
             // would copy every page the file touches into its journal.)
             try {
                 fileId = writeFile(f, extId, size, day, genre, added);
-            } catch (const platform::DbError&) {
+            } catch (...) {
                 undo(added);
                 throw;
             }
