@@ -314,6 +314,7 @@ int main(int argc, char** argv)
     // Ctrl+S as the user presses it; the time runs to the caption the window shows after the scan.
     // A timer asks for an event every 10 ms: its ticks show how often the window got its events.
     bool keyWorks = true;
+    double longestPause = 0; // seconds without a window event, over all scans
     auto scan = [&](bool quick, double& eventsPerSecond) {
         bench::control<QAction>(window, "mnuQuickscan")->setChecked(quick);
         const QString finalCaption = captions::windowTitle();
@@ -330,7 +331,14 @@ int main(int argc, char** argv)
         int ticks = 0;
         QTimer ticker;
         ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        qint64 lastTickNs = 0;
+        qint64 longestGapNs = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            const qint64 now = t.nsecsElapsed();
+            longestGapNs = std::max(longestGapNs, now - lastTickNs);
+            lastTickNs = now;
+        });
         ticker.start();
         t.start();
         if (keyWorks) {
@@ -351,6 +359,7 @@ int main(int argc, char** argv)
         QObject::disconnect(c);
         const double s = (endNs > 0 ? endNs : total) / 1e9;
         eventsPerSecond = ticks / (total / 1e9);
+        longestPause = std::max(longestPause, std::max(longestGapNs, total - lastTickNs) / 1e9);
         return s;
     };
 
@@ -387,7 +396,8 @@ int main(int argc, char** argv)
     line("full scan, empty database", median(full));
     line("full rescan", median(rescan));
     line("quick rescan", median(quick));
-    std::printf("window events during the scans: at least %.0f per second\n", minEvents);
+    std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
+                longestPause * 1000);
     std::printf("goals: full scan >= 1.0x the walk: %s; quick rescan >= 5x: %s\n",
                 w / median(full) >= 1.0 ? "met" : "MISSED", w / median(quick) >= 5.0 ? "met" : "MISSED");
     std::printf("load after: %s\n", qPrintable(loadText()));
