@@ -42,8 +42,8 @@ enum Slot {
     SelectPath,
     InsertFile,
     UpdateFile,
-    DeleteLookup, // + table
-    SetSequence = DeleteLookup + 5,
+    DeleteRow, // + table (Path: the Files row)
+    SetSequence = DeleteRow + 6,
     DropSequence,
     SlotCount
 };
@@ -65,12 +65,13 @@ const char* const kFileSql[] = {
     "DELETE FROM Quality WHERE Quality_id = ?",
     "DELETE FROM Drive WHERE Drive_id = ?",
     "DELETE FROM Titel WHERE Title_id = ?",
+    "DELETE FROM Files WHERE File_id = ?",
     // The next row gets the id it would have got without the failed one.
     "UPDATE sqlite_sequence SET seq = ? WHERE name = ?",
     "DELETE FROM sqlite_sequence WHERE name = ?",
 };
-// As FileStore::Table.
-const char* const kTableNames[] = {"Interpret", "Albums", "Quality", "Drive", "Titel"};
+// As FileStore::Table, Path included.
+const char* const kTableNames[] = {"Interpret", "Albums", "Quality", "Drive", "Titel", "Files"};
 
 constexpr long kTypeMismatch = 13;
 
@@ -155,7 +156,8 @@ FileStore::FileStore(platform::DbConnection& db, bool preload)
     : m_db(db), m_sql(std::make_unique<Statements>()), m_forget(std::make_unique<Forget>(*this, db)),
       m_unknown(GetResString(TextId::Unknown)), m_noAlbum(GetResString(TextId::NoAlbum))
 {
-    static_assert(SelectExtension == 2 * TableCount && std::size(kFileSql) == SlotCount - SelectExtension);
+    static_assert(SelectExtension == 2 * TableCount && std::size(kFileSql) == SlotCount - SelectExtension
+                  && std::size(kTableNames) == TableCount + 1);
     if (!preload)
         return;
     for (int t = 0; t < TableCount; ++t)
@@ -183,10 +185,12 @@ platform::SqlStatement& FileStore::statement(int slot)
 }
 
 namespace {
-// The first column of the statement's first row; 0 when it has none.
-qint64 firstId(platform::SqlStatement& select)
+// The first column of the statement's first row; nullopt when it has none.
+std::optional<qint64> firstId(platform::SqlStatement& select)
 {
-    const qint64 id = select.step() ? select.integer(0) : 0;
+    std::optional<qint64> id;
+    if (select.step())
+        id = select.integer(0);
     select.reset();
     return id;
 }
@@ -196,7 +200,7 @@ qint64 FileStore::storedFileId(const QString& path)
 {
     if (m_paths.complete)
         return m_paths.ids.value(path, 0);
-    return firstId(statement(SelectPath).bind(1, path));
+    return firstId(statement(SelectPath).bind(1, path)).value_or(0);
 }
 
 FileStore::~FileStore() = default;
@@ -228,9 +232,9 @@ qint64 FileStore::lookupOrInsert(Table table, const QString& value, std::vector<
         return table == Quality ? st.bind(index, value.toLongLong()) : st.bind(index, key);
     };
     if (!ids.complete) {
-        if (const qint64 id = firstId(bindKey(statement(table), 1))) {
-            added.push_back({table, key, id});
-            return id;
+        if (const std::optional<qint64> id = firstId(bindKey(statement(table), 1))) {
+            added.push_back({table, key, *id});
+            return *id;
         }
     }
     platform::SqlStatement& insert = statement(TableCount + table);
@@ -261,12 +265,12 @@ qint64 FileStore::extensionId(const QString& extension)
     const QString key = platform::foldKey(extension);
     if (auto it = m_extensions.constFind(key); it != m_extensions.constEnd())
         return it.value();
-    const qint64 id = firstId(statement(SelectExtension).bind(1, key));
-    if (id == 0)
+    const std::optional<qint64> id = firstId(statement(SelectExtension).bind(1, key));
+    if (!id)
         throw AppError(ErrNo::Database, QStringLiteral("No record for the extension \"%1\"").arg(extension),
                        QStringLiteral("SaveFileToDatabase"));
-    m_extensions.insert(key, id);
-    return id;
+    m_extensions.insert(key, *id);
+    return *id;
 }
 
 bool FileStore::ensureUniquePaths(platform::DbConnection& db)
@@ -484,13 +488,14 @@ qint64 FileStore::save(FileRecord& f)
 
 void FileStore::undo(const std::vector<Pending>& added)
 {
+    // A failed statement has taken back itself; what this file wrote before it goes here.
     if (!m_db.inTransaction()) // SQLite has rolled the whole group back already
         return;
     try {
         for (auto p = added.rbegin(); p != added.rend(); ++p) {
             if (!p->inserted)
                 continue;
-            statement(DeleteLookup + p->table).bind(1, p->id).execute();
+            statement(DeleteRow + int(p->table)).bind(1, p->id).execute();
             // Rows are added at the end, so the sequence stood one below this row before.
             const QString table = QString::fromLatin1(kTableNames[p->table]);
             if (p->id > 1)
@@ -522,7 +527,7 @@ qint64 FileStore::writeFile(const FileRecord& f, qint64 extId, qint64 size, cons
     } else {
         write.execute();
         fileId = write.lastInsertId();
-        added.push_back({Path, f.storedPath, fileId});
+        added.push_back({Path, f.storedPath, fileId, true});
     }
     return fileId;
 }

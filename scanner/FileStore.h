@@ -117,7 +117,7 @@ private:
     qint64 storedFileId(const QString& path); // 0 when none
     qint64 writeFile(const FileRecord& f, qint64 extId, qint64 size, const QString& day, qint64 genre,
                      std::vector<Pending>& added);
-    // Takes back the lookup rows a failed write added, inside the open transaction.
+    // Takes back the rows a failed write added, inside the open transaction.
     void undo(const std::vector<Pending>& added);
     // Caches the rows a committed write found or added (of loaded tables only, or of all).
     // Rows written inside an outer transaction are remembered until it ends.
