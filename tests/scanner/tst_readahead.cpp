@@ -122,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ReadAheadTest)
+VELLOMAR_TEST_MAIN(ReadAheadTest)
 #include "tst_readahead.moc"
