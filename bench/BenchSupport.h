@@ -1,17 +1,54 @@
 #pragma once
-// What every benchmark needs: the median of its runs, timed runs, one value of a query.
+// What every benchmark needs: a private home, a fresh database, the median of its runs, timed
+// runs, one value of a query.
 #include "core/Globals.h"
 #include "platform/Database.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace bench {
+
+// Settings, data and Qt's runtime files go to `home`, so a benchmark never touches the user's;
+// Qt draws offscreen unless a platform is set. Call before the application object is made.
+inline void usePrivateHome(const QString& home)
+{
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home));
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A copy of the empty database beside the program at `path` (an older copy and its journal
+// replaced), opened as the program's connection; a copy that cannot be opened ends the run.
+inline void openFreshDatabase(const QString& path)
+{
+    G().DbConnection.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
+    auto db = std::make_unique<platform::DbConnection>();
+    QString why;
+    if (!QFile::copy(templ, path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) ||
+        !db->open(path, &why)) {
+        std::fprintf(stderr, "cannot open a copy of %s: %s\n", qPrintable(templ), qPrintable(why));
+        std::exit(1);
+    }
+    G().DbConnection = std::move(db);
+}
 
 // A window's control, found by its name as a user finds it; a missing one ends the run.
 template <class T>

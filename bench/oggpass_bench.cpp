@@ -110,9 +110,7 @@ int main(int argc, char** argv)
             keep = QString::fromLocal8Bit(argv[++i]);
     }
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    bench::usePrivateHome(home.path());
     qputenv("LC_ALL", "C.UTF-8");
     QCoreApplication app(argc, argv);
     writeSetting(Setting::Language, QStringLiteral("GER"));
@@ -128,20 +126,7 @@ int main(int argc, char** argv)
     }
 
     const QString dbPath = home.path() + QStringLiteral("/Vellomar.mdb");
-    auto freshDatabase = [&] {
-        G().DbConnection.reset();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(dbPath + QLatin1String(suffix));
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb"), dbPath);
-        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-        auto db = std::make_unique<platform::DbConnection>();
-        QString why;
-        if (!db->open(dbPath, &why)) {
-            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(why));
-            std::exit(1);
-        }
-        G().DbConnection = std::move(db);
-    };
+    auto freshDatabase = [&] { bench::openFreshDatabase(dbPath); };
     struct Figures {
         std::vector<double> wall, cpu;
         int stored = 0, skipped = 0;

@@ -51,26 +51,12 @@ public:
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
     writeSetting(Setting::Language, QStringLiteral("GER"));
 
     // The store: a copy of the template with 100,000 files; 10,000 of them exist on disk.
-    const QString store = home.filePath(QStringLiteral("Vellomar.mdb"));
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb"), store)) {
-        std::fprintf(stderr, "no template beside the program\n");
-        return 1;
-    }
-    QFile(store).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    G().DbConnection = std::make_unique<platform::DbConnection>();
-    if (!G().DbConnection->open(store)) {
-        std::fprintf(stderr, "cannot open the store\n");
-        return 1;
-    }
+    bench::openFreshDatabase(home.filePath(QStringLiteral("Vellomar.mdb")));
     const QString music = home.filePath(QStringLiteral("music"));
     QDir().mkpath(music);
     QStringList listed;

@@ -262,11 +262,7 @@ int main(int argc, char** argv)
     }
     // A home of its own, so the benchmark never touches the user's settings or database.
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::usePrivateHome(home.path());
     qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
 
@@ -280,22 +276,7 @@ int main(int argc, char** argv)
     }
 
     const QString dbPath = home.path() + QStringLiteral("/Vellomar.mdb");
-    // A fresh copy of the empty database, opened as the program's connection.
-    auto freshDatabase = [&] {
-        G().DbConnection.reset();
-        QFile::remove(dbPath);
-        QFile::remove(dbPath + QStringLiteral("-wal"));
-        QFile::remove(dbPath + QStringLiteral("-shm"));
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb"), dbPath);
-        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-        auto db = std::make_unique<platform::DbConnection>();
-        QString why;
-        if (!db->open(dbPath, &why)) {
-            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(why));
-            std::exit(1);
-        }
-        G().DbConnection = std::move(db);
-    };
+    auto freshDatabase = [&] { bench::openFreshDatabase(dbPath); };
     freshDatabase();
     G().ID3v2Object = createTagObject();
     writeSetting(Setting::ScanLog, log ? QStringLiteral("1") : QStringLiteral("0"));

@@ -80,36 +80,12 @@ void print(const char* what, const Timing& t, int files)
                 bench::median(t.wall) * 1e6 / files, bench::median(t.wall) * 1e3, bench::median(t.cpu) * 1e6 / files);
 }
 
-bool openCopy(const QString& templ, const QString& path)
-{
-    G().DbConnection.reset();
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-    if (!QFile::copy(templ, path)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(templ));
-        return false;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    G().DbConnection = std::make_unique<platform::DbConnection>();
-    QString error;
-    if (!G().DbConnection->open(path, &error)) {
-        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
     writeSetting(Setting::Language, QStringLiteral("GER"));
     G().Language = QStringLiteral("GER");
@@ -123,14 +99,12 @@ int main(int argc, char** argv)
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = args.at(++i).toInt();
     }
-    const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
     const QString path = home.filePath(QStringLiteral("store.mdb"));
     const std::vector<FileRecord> records = collection(files);
 
     Timing fresh, rescan;
     for (int r = 0; r < runs; ++r) {
-        if (!openCopy(templ, path))
-            return 1;
+        bench::openFreshDatabase(path);
         storeAll(records, fresh);
         storeAll(records, rescan);
         if (bench::scalar(QStringLiteral("SELECT count(*) FROM Files")) != files) {
