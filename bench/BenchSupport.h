@@ -3,6 +3,7 @@
 // runs, one value of a query.
 #include "core/Globals.h"
 #include "platform/Database.h"
+#include "platform/MediaBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,6 +97,44 @@ inline double timeRuns(int runs, const std::function<void(int)>& body, const std
 inline qint64 scalar(const QString& sql, const QVariantList& params = {})
 {
     return Db().query(sql, params).value(0, 0).toLongLong();
+}
+
+// Categories whose entries' positions are not exactly 1..n.
+inline qint64 categoryPositionGaps()
+{
+    return scalar(QStringLiteral("Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, "
+                                 "max([Position]) as hi, count(distinct [Position]) as d from FileCategories "
+                                 "group by Category_id) where lo <> 1 or hi <> n or d <> n"));
+}
+
+// A media control that plays nothing: the figures are the program's, not the sound system's.
+class SilentMedia final : public platform::MediaBackend {
+public:
+    quint64 setFileName(const QString& path) override
+    {
+        m_file = path;
+        return ++m_load;
+    }
+    QString fileName() const override { return m_file; }
+    void play() override { }
+    void pause() override { }
+    void stop() override { }
+    double currentPosition() const override { return 0; }
+    void setCurrentPosition(double) override { }
+    double duration() const override { return 0; }
+    void setVolume(int) override { }
+    int volume() const override { return 0; }
+    bool isPlaying() const override { return false; }
+
+private:
+    QString m_file;
+    quint64 m_load = 0;
+};
+
+// Every player made from now on plays through a SilentMedia.
+inline void playNothing()
+{
+    platform::setMediaBackendFactory([] { return std::make_unique<SilentMedia>(); });
 }
 
 } // namespace bench

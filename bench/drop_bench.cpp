@@ -40,14 +40,6 @@ constexpr int kOnDisk = 10000;
 constexpr int kBig = 10000;
 constexpr int kRows = 1000;
 
-// Categories whose positions are not exactly 1..n.
-qint64 gaps()
-{
-    return scalar(QStringLiteral("Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, "
-                                 "max([Position]) as hi, count(distinct [Position]) as d from FileCategories "
-                                 "group by Category_id) where lo <> 1 or hi <> n or d <> n"));
-}
-
 QString entryKeyAt(qint64 categoryId, qint64 position)
 {
     const qint64 id = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
@@ -183,7 +175,7 @@ int main(int argc, char** argv)
                 "(goal < 1 s)\n",
                 playlist, imported);
 
-    const qint64 withGaps = gaps();
+    const qint64 withGaps = bench::categoryPositionGaps();
     std::printf("categories with gaps afterwards: %lld\n", withGaps);
     G().TreeView = nullptr;
     G().DbConnection.reset();

@@ -70,28 +70,6 @@ public:
     }
 };
 
-class Silent final : public platform::MediaBackend {
-public:
-    quint64 setFileName(const QString& p) override
-    {
-        m_file = p;
-        return ++m_load;
-    }
-    QString fileName() const override { return m_file; }
-    void play() override { }
-    void pause() override { }
-    void stop() override { }
-    double currentPosition() const override { return 0; }
-    void setCurrentPosition(double) override { }
-    double duration() const override { return 0; }
-    void setVolume(int) override { }
-    int volume() const override { return 0; }
-    bool isPlaying() const override { return false; }
-
-private:
-    QString m_file;
-    quint64 m_load = 0;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,7 +113,7 @@ int main(int argc, char** argv)
         categories.appendEntries(mix, entries);
     }
 
-    platform::setMediaBackendFactory([] { return std::make_unique<Silent>(); });
+    bench::playNothing();
     auto counting = std::make_unique<CountingOpener>();
     CountingOpener* opener = counting.get();
     platform::setOpener(std::move(counting));

@@ -95,25 +95,8 @@ int main(int argc, char** argv)
     }
     listing.setRows(std::move(listedRows));
 
-    // A media control that plays nothing: the figures are the list's, not the sound system's.
-    class Silent final : public platform::MediaBackend {
-    public:
-        quint64 setFileName(const QString& p) override { m_file = p; return ++m_load; }
-        QString fileName() const override { return m_file; }
-        void play() override { }
-        void pause() override { }
-        void stop() override { }
-        double currentPosition() const override { return 0; }
-        void setCurrentPosition(double) override { }
-        double duration() const override { return 0; }
-        void setVolume(int) override { }
-        int volume() const override { return 0; }
-        bool isPlaying() const override { return false; }
-    private:
-        QString m_file;
-        quint64 m_load = 0;
-    };
-    platform::setMediaBackendFactory([] { return std::make_unique<Silent>(); });
+    // The figures are the list's, not the sound system's.
+    bench::playNothing();
     auto dialogs = std::make_unique<FixedDialogs>();
     FixedDialogs* fixed = dialogs.get();
     fixed->file = home.filePath(QStringLiteral("list.m3u"));

@@ -30,14 +30,6 @@ constexpr int kFiles = 100000;
 constexpr int kCategories = 1000;
 constexpr int kBig = 10000;
 
-// Categories whose positions are not exactly 1..n.
-qint64 gaps()
-{
-    return scalar(QStringLiteral("Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, "
-                                 "max([Position]) as hi, count(distinct [Position]) as d from FileCategories "
-                                 "group by Category_id) where lo <> 1 or hi <> n or d <> n"));
-}
-
 std::vector<qint64> makeStore(const QString& path)
 {
     const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
@@ -150,7 +142,7 @@ int main(int argc, char** argv)
     std::printf("delete a 10,000-entry category: %.1f ms (goal < 50 ms)\n", deleteCategory);
 
     const double reload = timeRuns(3, [&](int) { tree.LoadTree(); });
-    const qint64 withGaps = gaps();
+    const qint64 withGaps = bench::categoryPositionGaps();
     std::printf("LoadTree after the changes (%lld entries): %.0f ms; categories with gaps: %lld\n",
                 scalar(QStringLiteral("Select count(*) from FileCategories")), reload, withGaps);
     G().TreeView = nullptr;
