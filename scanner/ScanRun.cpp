@@ -280,16 +280,17 @@ void ScanRun::StartScan()
             m_tags.push_back(ownTagObject());
         m_readTexts = FileInfoTexts::current();
         BulkWrites bulk(Db());
+        OggPassRun oggRun(*this);
         m_bulk = &bulk;
+        m_oggRun = &oggRun;
         struct Forget {
-            BulkWrites*& bulk;
-            ~Forget() { bulk = nullptr; }
-        } forget{m_bulk};
-        m_oggRun = std::make_unique<OggPassRun>(*this);
-        struct EndOggRun {
-            std::unique_ptr<OggPassRun>& run;
-            ~EndOggRun() { run.reset(); }
-        } endOggRun{m_oggRun};
+            ScanRun& run;
+            ~Forget()
+            {
+                run.m_bulk = nullptr;
+                run.m_oggRun = nullptr;
+            }
+        } forget{*this};
         FileSearch(folder);
         flushDisplay(); // the last file's progress
 
@@ -298,7 +299,7 @@ void ScanRun::StartScan()
             m_sinceStart.start();
             m_state.ScanFilesDone = 0;
             flushDisplay();
-            ScopedOggPassHost ogg(*this, m_oggRun.get());
+            ScopedOggPassHost ogg(*this, m_oggRun);
             RunOggPass();
         }
         finishSkippedSummary();
@@ -402,8 +403,6 @@ void ScanRun::FileSearch(const QString& folder)
     m_walked.clear();
     std::vector<Identity> ancestors;
     WalkHold hold;
-    if (m_tags.empty())
-        m_tags.push_back(ownTagObject());
     ReadAhead ahead(m_tags, m_readTexts);
     m_ahead = &ahead;
     struct Forget {
@@ -488,8 +487,7 @@ void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const 
     const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
     if (type == QLatin1String(".OGG") && m_options.ogg) {
         G().OggFiles << step.path;
-        if (m_oggRun)
-            m_oggRun->queue(step.path);
+        m_oggRun->queue(step.path);
     } else if (audio) {
         // A quick scan leaves stored files alone without asking the disk about them: the stored
         // path opens the file here (a share shows only as the drive).
@@ -522,7 +520,7 @@ void ScanRun::completeSteps(std::size_t waitingAtMost)
     }
 }
 
-void ScanRun::completeStep(const WalkStep& step, std::optional<ReadOutcome>& outcome)
+void ScanRun::completeStep(const WalkStep& step, const std::optional<ReadOutcome>& outcome)
 {
     if (step.leftOut) {
         skipped(step.path, *step.leftOut);

@@ -104,7 +104,7 @@ private:
     // Completes the walk's steps in order: every step whose reading is there, and waiting
     // (the window's messages let through) while more than `waitingAtMost` are left.
     void completeSteps(std::size_t waitingAtMost);
-    void completeStep(const WalkStep& step, std::optional<ReadOutcome>& outcome);
+    void completeStep(const WalkStep& step, const std::optional<ReadOutcome>& outcome);
     void skipped(const QString& path, SkipReason reason);
     // `skipped` for an entry the walk leaves out.
     void leaveOut(const QString& path, SkipReason reason);
@@ -127,10 +127,10 @@ private:
     // keeps what it read.
     std::vector<std::shared_ptr<brantag::ID3v2>> m_tags;
     ReadAhead* m_ahead = nullptr;  // while the walk runs
-    std::unique_ptr<OggPassRun> m_oggRun; // the ogg files' tools run while the walk goes on
+    OggPassRun* m_oggRun = nullptr; // while the scan runs: the ogg files' tools start during the walk
     std::deque<WalkStep> m_steps;  // walked, not completed yet
     FileInfoTexts m_readTexts;
-    BulkWrites* m_bulk = nullptr; // the open group of stored files while the walk runs
+    BulkWrites* m_bulk = nullptr; // the open group of stored files while the scan runs
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceMessages;
     // What the status panels, the caption and the bar should show; written out when messages go through.
