@@ -5,7 +5,7 @@ want=(build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev libqt6sq
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good vorbis-tools lame qt6-translations-l10n)
 if [ "${1:-}" = "--tests" ]; then
   want+=(sox xvfb poppler-utils fonts-dejavu-core clang-14 libclang-rt-14-dev python3-mutagen libtag1-dev pkgconf e2fsprogs
-         opus-tools flac)
+         opus-tools flac desktop-file-utils)
 fi
 if [ "${1:-}" = "--bench" ]; then
   want+=(sox libtag1-dev)
@@ -16,6 +16,7 @@ for p in "${want[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" = 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  # env carries DEBIAN_FRONTEND through sudo, which would otherwise drop it.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
