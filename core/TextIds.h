@@ -176,6 +176,9 @@ inline constexpr int SkipLinkLoop = 614;
 inline constexpr int SkipBadName = 615;
 inline constexpr int SkipVanished = 616;
 inline constexpr int SkippedTotal = 617;
+inline constexpr int SkipBrokenLink = 940;
+inline constexpr int SkipPathTooLong = 941;
+inline constexpr int SkipVirtualFileSystem = 942;
 
 // Start-up: folders, toolkit version, database.
 inline constexpr int NotDefined = 416;

@@ -1,6 +1,7 @@
 #include "scanner/DrivePaths.h"
 #include "core/Errors.h"
 
+#include <QFile>
 #include <QStorageInfo>
 #include <algorithm>
 #include <optional>
@@ -9,10 +10,34 @@ namespace {
 
 const QByteArray kNetworkTypes[] = {"cifs", "smb3", "smbfs", "nfs", "nfs4"};
 
-// File systems that hold no user files; QStorageInfo leaves most out, not all.
-const QByteArray kPseudoTypes[] = {"proc",   "sysfs",      "devpts",  "cgroup",    "cgroup2",     "debugfs",
-                                   "tracefs", "securityfs", "pstore",  "bpf",       "mqueue",      "hugetlbfs",
-                                   "configfs", "fusectl",   "binfmt_misc", "autofs", "rpc_pipefs", "nsfs"};
+// File systems of the kernel that hold no user files (some never end, like /proc/self/task/*/cwd);
+// QStorageInfo leaves most out, not all.
+const QByteArray kPseudoTypes[] = {"proc",      "sysfs",    "devtmpfs",   "devpts",     "cgroup",     "cgroup2",
+                                   "debugfs",   "tracefs",  "securityfs", "pstore",     "bpf",        "mqueue",
+                                   "hugetlbfs", "configfs", "fusectl",    "binfmt_misc", "autofs",    "rpc_pipefs",
+                                   "nsfs",      "efivarfs", "selinuxfs",  "nfsd"};
+
+bool isPseudo(const QByteArray& type)
+{
+    return std::find(std::begin(kPseudoTypes), std::end(kPseudoTypes), type) != std::end(kPseudoTypes);
+}
+
+// A field of /proc/self/mountinfo: blanks and the like are written as "\040" there.
+QString unescapedField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const int code = field[i] == '\\' && i + 3 < field.size() ? field.mid(i + 1, 3).toInt(nullptr, 8) : 0;
+        if (code > 0) {
+            out += char(code);
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return QFile::decodeName(out);
+}
 
 std::optional<MountTable>& current()
 {
@@ -53,23 +78,62 @@ bool contains(const QString& root, const QString& path)
 
 } // namespace
 
-MountTable::MountTable(std::vector<MountEntry> entries) : m_entries(std::move(entries))
+MountTable::MountTable(std::vector<MountEntry> mounts) : m_mounts(std::move(mounts))
 {
-    for (MountEntry& e : m_entries)
+    for (MountEntry& e : m_mounts)
         if (e.root.size() > 1 && e.root.endsWith(QLatin1Char('/')))
             e.root.chop(1);
+    for (const MountEntry& e : m_mounts)
+        if (!isPseudo(e.fsType))
+            m_entries.push_back(e);
 }
 
 MountTable MountTable::fromSystem()
 {
-    std::vector<MountEntry> entries;
+    std::vector<MountEntry> volumes;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         const QByteArray type = volume.fileSystemType();
-        if (std::find(std::begin(kPseudoTypes), std::end(kPseudoTypes), type) != std::end(kPseudoTypes))
-            continue;
-        entries.push_back({volume.rootPath(), QString::fromLocal8Bit(volume.device()), type});
+        if (!isPseudo(type))
+            volumes.push_back({volume.rootPath(), QString::fromLocal8Bit(volume.device()), type});
     }
-    return MountTable(std::move(entries));
+    MountTable table(volumes);
+    std::vector<MountEntry> mounts = systemMounts();
+    if (!mounts.empty())
+        table.m_mounts = std::move(mounts);
+    return table;
+}
+
+std::vector<MountEntry> MountTable::systemMounts()
+{
+    // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw": the mount point is
+    // the fifth field, the type the first after the "-".
+    std::vector<MountEntry> mounts;
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return mounts;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf(QByteArray("-"));
+        if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
+            continue;
+        QString root = unescapedField(fields[4]);
+        if (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+        mounts.push_back({root, unescapedField(fields[dash + 2]), fields[dash + 1]});
+    }
+    return mounts;
+}
+
+bool MountTable::isVirtual(const QString& realPath) const
+{
+    // The mount that holds the path is the one with the longest root; of two at the same
+    // place, the later one covers the earlier.
+    const MountEntry* holder = nullptr;
+    for (const MountEntry& e : m_mounts)
+        if (contains(e.root, realPath) && (!holder || e.root.size() >= holder->root.size()))
+            holder = &e;
+    return holder && isPseudo(holder->fsType);
 }
 
 const MountEntry* MountTable::volumeOf(const QString& path) const

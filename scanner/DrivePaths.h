@@ -16,11 +16,15 @@ struct MountEntry {
 class MountTable {
 public:
     MountTable() = default;
-    explicit MountTable(std::vector<MountEntry> entries);
-    // The mounted volumes as the system lists them, pseudo file systems left out.
+    // All mounts in the order they were mounted; the volumes are those that hold files.
+    explicit MountTable(std::vector<MountEntry> mounts);
+    // The mounted volumes as the system lists them, and every mount with its type.
     static MountTable fromSystem();
 
+    // The volumes: virtual file systems (proc, sysfs, ...) left out.
     const std::vector<MountEntry>& entries() const { return m_entries; }
+    // True when `realPath` (no links in it) lies on a virtual file system of the kernel.
+    bool isVirtual(const QString& realPath) const;
     // The volume holding `path` (longest mount point that is a whole-folder prefix); null when none.
     const MountEntry* volumeOf(const QString& path) const;
     static bool isNetwork(const MountEntry& entry);
@@ -29,6 +33,9 @@ public:
 
 private:
     std::vector<MountEntry> m_entries;
+    std::vector<MountEntry> m_mounts; // every mount, in mount order
+    // Mounts as /proc/self/mountinfo lists them; empty when it cannot be read.
+    static std::vector<MountEntry> systemMounts();
 };
 
 // The table the drive helpers use; read from the system on first use.

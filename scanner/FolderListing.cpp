@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,6 +33,34 @@ bool decodeName(const char* bytes, std::size_t length, QString& name)
     return !utf8.hasError();
 }
 
+// Length of the valid UTF-8 sequence at `p`, 0 when the byte there does not start one.
+int utf8SequenceAt(const unsigned char* p, std::size_t left)
+{
+    const unsigned char c = p[0];
+    int n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = c == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (left < std::size_t(n) || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < n; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return n;
+}
+
 SkipReason reasonOf(int error)
 {
     switch (error) {
@@ -40,21 +69,36 @@ SkipReason reasonOf(int error)
     case ENOENT:
     case ENOTDIR:
         return SkipReason::Vanished;
+    case ENAMETOOLONG:
+        return SkipReason::PathTooLong;
     default:
         return SkipReason::Unreadable;
     }
 }
 
+// Why the entry `name` of the folder cannot be followed: a link whose target is missing is a
+// broken link, not a file that went away.
+SkipReason reasonOfEntry(int dirFd, const char* name, int error)
+{
+    struct stat st {};
+    if (error == ENOENT && fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return SkipReason::BrokenLink;
+    return reasonOf(error);
+}
+
 } // namespace
 
-bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFiles)
+bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFiles, SkipReason* why)
 {
     out.files.clear();
     out.folders.clear();
     out.skipped.clear();
     std::unique_ptr<DIR, DirCloser> dir(opendir(nativePath.constData()));
-    if (!dir)
+    if (!dir) {
+        if (why)
+            *why = reasonOf(errno);
         return false;
+    }
     const int dirFd = dirfd(dir.get());
     while (dirent* e = readdir(dir.get())) {
         const char* raw = e->d_name;
@@ -63,20 +107,23 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
         const std::size_t length = strlen(raw);
         if (audioinfo::isReplacementName(std::string_view(raw, length)))
             continue; // a write in progress, or what a killed one left; its next write removes it
+        const QByteArray native(raw, qsizetype(length));
         QString name;
         const bool validName = decodeName(raw, length, name);
-        unsigned char type = e->d_type;
+        if (!validName)
+            name = escapedName(native);
         struct stat st {};
-        bool haveStat = false;
-        if (type == DT_LNK || type == DT_UNKNOWN || type == DT_DIR) {
-            if (fstatat(dirFd, raw, &st, 0) != 0) {
-                out.skipped.push_back({name, reasonOf(errno)});
-                continue;
-            }
-            haveStat = true;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        // The entry itself first: whether it is a link, and the identity of a file.
+        if (fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            out.skipped.push_back({name, reasonOf(errno)});
+            continue;
         }
-        if (type != DT_REG && type != DT_DIR) {
+        const bool linked = S_ISLNK(st.st_mode);
+        if (linked && fstatat(dirFd, raw, &st, 0) != 0) {
+            out.skipped.push_back({name, reasonOfEntry(dirFd, raw, errno)});
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             out.skipped.push_back({name, SkipReason::NotRegular});
             continue;
         }
@@ -84,17 +131,48 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
             out.skipped.push_back({name, SkipReason::BadName});
             continue;
         }
-        if (type == DT_DIR) {
-            SubFolder f{name, QByteArray(raw, qsizetype(length)), 0, 0};
-            if (haveStat) {
-                f.device = quint64(st.st_dev);
-                f.inode = quint64(st.st_ino);
-            }
-            out.folders.push_back(std::move(f));
-        } else if (hiddenFiles || raw[0] != '.') {
-            out.files.push_back({name, QByteArray(raw, qsizetype(length))});
+        if (S_ISDIR(st.st_mode))
+            out.folders.push_back({name, native, quint64(st.st_dev), quint64(st.st_ino), linked});
+        else if (hiddenFiles || raw[0] != '.')
+            out.files.push_back({name, native, FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}, linked});
+    }
+    return true;
+}
+
+bool decodeNativeName(const QByteArray& native, QString& name)
+{
+    return decodeName(native.constData(), std::size_t(native.size()), name);
+}
+
+QString escapedName(const QByteArray& native)
+{
+    QByteArray shown;
+    const auto* p = reinterpret_cast<const unsigned char*>(native.constData());
+    const std::size_t size = std::size_t(native.size());
+    for (std::size_t i = 0; i < size;) {
+        if (const int n = utf8SequenceAt(p + i, size - i)) {
+            shown.append(native.constData() + i, n);
+            i += std::size_t(n);
+        } else {
+            shown += "\\x" + QByteArray::number(p[i], 16).toUpper().rightJustified(2, '0');
+            ++i;
         }
     }
+    return QString::fromUtf8(shown);
+}
+
+bool realNativePath(const QByteArray& nativePath, QByteArray& real, SkipReason& why)
+{
+    if (nativePath.size() > kMaxPathBytes) {
+        why = SkipReason::PathTooLong;
+        return false;
+    }
+    std::unique_ptr<char, decltype(&free)> resolved(realpath(nativePath.constData(), nullptr), &free);
+    if (!resolved) {
+        why = reasonOf(errno);
+        return false;
+    }
+    real = QByteArray(resolved.get());
     return true;
 }
 

@@ -60,6 +60,54 @@ QString twoDigits(qint64 n)
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+// A folder's identity on the list of folders being listed, for as long as its level runs
+// (also when the pass is cancelled inside it).
+class Ancestor {
+public:
+    Ancestor(std::vector<FileIdentity>& list, const FileIdentity& self) : m_list(list), m_pushed(self != FileIdentity{})
+    {
+        if (m_pushed)
+            m_list.push_back(self);
+    }
+    ~Ancestor()
+    {
+        if (m_pushed)
+            m_list.pop_back();
+    }
+    Ancestor(const Ancestor&) = delete;
+    Ancestor& operator=(const Ancestor&) = delete;
+
+private:
+    std::vector<FileIdentity>& m_list;
+    bool m_pushed;
+};
+
+FileIdentity identityOf(const QByteArray& native)
+{
+    FileIdentity self{};
+    if (!folderIdentity(native, self.first, self.second))
+        return {};
+    return self;
+}
+
+// True the first time `id` is met (it is then known by `realPath`). Met again, it is said in
+// `why` unless it is met under the path it is known by: a link met after its file names nothing new.
+bool firstMeeting(std::map<FileIdentity, QByteArray>& met, const FileIdentity& id, const QByteArray& realPath,
+                  const QByteArray& metPath, std::optional<SkipReason>& why)
+{
+    const auto [seen, first] = met.emplace(id, realPath);
+    if (!first && seen->second != metPath)
+        why = SkipReason::SeenBefore;
+    return first;
+}
+
+QString driveOf(const QString& path)
+{
+    const QString root = DriveRoot(path);
+    const QString drive = UNCPath(root, true);
+    return drive.isEmpty() ? root : drive;
+}
+
 // Drops wait while the walk runs (they would store between the walk's files).
 class WalkHold {
 public:
@@ -351,57 +399,141 @@ void ScanRun::reportError(const ErrorInfo& error)
     }
 }
 
-bool ScanRun::firstVisit(std::set<Identity>& visited, const Identity& folder)
+std::optional<ScanRun::TreePath> ScanRun::startFolder(const QString& folder)
 {
-    return folder == Identity{} || visited.insert(folder).second;
+    TreePath start{folder, QFile::encodeName(folder)};
+    QByteArray real;
+    QString text;
+    SkipReason why{};
+    if (realNativePath(start.native, real, why) && decodeNativeName(real, text))
+        start = TreePath{text, real};
+    if (mountTable().isVirtual(start.path))
+        return std::nullopt;
+    return start;
+}
+
+bool ScanRun::followLink(const TreePath& link, TreePath& real, std::optional<SkipReason>& why)
+{
+    SkipReason reason{};
+    if (!realNativePath(link.native, real.native, reason)) {
+        why = reason;
+        return false;
+    }
+    if (!decodeNativeName(real.native, real.path)) {
+        why = SkipReason::BadName;
+        return false;
+    }
+    return true;
+}
+
+bool ScanRun::subFolderPath(const TreePath& folder, const SubFolder& sub, Visited& visited, TreePath& path,
+                            std::optional<SkipReason>& why)
+{
+    path = TreePath{joined(folder.path, sub.name), joinedNative(folder.native, sub.native)};
+    why.reset();
+    const Identity self{sub.device, sub.inode};
+    if (std::find(visited.ancestors.begin(), visited.ancestors.end(), self) != visited.ancestors.end()) {
+        why = SkipReason::LinkLoop;
+        return false;
+    }
+    if (path.native.size() > kMaxPathBytes) {
+        why = SkipReason::PathTooLong;
+        return false;
+    }
+    // Reached through a link, the folder is walked under its real path, so no path is stored that
+    // only the link makes; one inside the tree is walked where it lies.
+    TreePath real = path;
+    if (sub.linked && !followLink(path, real, why))
+        return false;
+    if (sub.linked && (visited.top == "/" || real.native.startsWith(visited.top + '/'))) {
+        why = SkipReason::SeenBefore;
+        return false;
+    }
+    if (mountTable().isVirtual(real.path)) {
+        why = SkipReason::VirtualFileSystem;
+        return false;
+    }
+    if (self != Identity{} && !firstMeeting(visited.folders, self, real.native, path.native, why))
+        return false;
+    path = std::move(real);
+    return true;
+}
+
+bool ScanRun::filePath(const TreePath& folder, const FolderEntry& file, Visited& visited, TreePath& path,
+                       std::optional<SkipReason>& why)
+{
+    path = TreePath{joined(folder.path, file.name), joinedNative(folder.native, file.native)};
+    why.reset();
+    if (path.native.size() > kMaxPathBytes) {
+        why = SkipReason::PathTooLong;
+        return false;
+    }
+    TreePath real = path;
+    if (file.linked) {
+        if (!followLink(path, real, why))
+            return false;
+        if (mountTable().isVirtual(real.path)) {
+            why = SkipReason::VirtualFileSystem;
+            return false;
+        }
+    }
+    if (!firstMeeting(visited.files, file.identity, real.native, path.native, why))
+        return false;
+    path = std::move(real);
+    return true;
 }
 
 void ScanRun::GetFilesCount(const QString& folder)
 {
-    m_counted.clear();
-    std::vector<Identity> ancestors;
-    count(folder, QFile::encodeName(folder), ancestors, true);
+    const std::optional<TreePath> start = startFolder(folder);
+    if (!start)
+        return;
+    Visited visited;
+    visited.top = start->native;
+    count(*start, visited, true);
 }
 
-void ScanRun::count(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top)
+void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
 {
-    if (isSystemVolumeFolder(folder) || m_state.ScanCancelled)
+    if (isSystemVolumeFolder(folder.path) || m_state.ScanCancelled)
         return;
     letMessagesThrough();
     FolderListing listing;
-    if (!listFolder(native, listing, false)) {
+    if (!listFolder(folder.native, listing, false)) {
         if (top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("GetFilesCount"));
         return; // the walk names it in the log
     }
-    Identity self{};
-    if (folderIdentity(native, self.first, self.second))
-        ancestors.push_back(self);
-    if (top)
-        firstVisit(m_counted, self);
-    for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    const Identity self = identityOf(folder.native);
+    Ancestor ancestor(visited.ancestors, self);
+    if (top && self != Identity{})
+        visited.folders.emplace(self, folder.native);
+    TreePath path;
+    std::optional<SkipReason> why;
+    for (const FolderEntry& file : listing.files) {
+        if (!filePath(folder, file, visited, path, why))
+            continue;
         countAnimationStep(m_state.ScanStatusText, m_panels[Scanning]);
         m_panelDirty[Scanning] = true;
         m_state.ScanFileCount += 1;
     }
     if (m_state.ScanRecursive)
         for (const SubFolder& sub : listing.folders) {
-            if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end())
+            if (!subFolderPath(folder, sub, visited, path, why))
                 continue;
-            if (!firstVisit(m_counted, Identity{sub.device, sub.inode}))
-                continue;
-            count(joined(folder, sub.name), joinedNative(native, sub.native), ancestors, false);
+            count(path, visited, false);
             if (m_state.ScanCancelled)
                 break;
         }
-    if (!ancestors.empty() && ancestors.back() == self)
-        ancestors.pop_back();
 }
 
 void ScanRun::FileSearch(const QString& folder)
 {
-    m_walked.clear();
-    std::vector<Identity> ancestors;
+    const std::optional<TreePath> start = startFolder(folder);
+    if (!start)
+        return;
+    Visited visited;
+    visited.top = start->native;
     WalkHold hold;
     ReadAhead ahead(m_tags, m_readTexts);
     m_ahead = &ahead;
@@ -413,77 +545,65 @@ void ScanRun::FileSearch(const QString& folder)
             run.m_ahead = nullptr;
         }
     } forget{*this};
-    walk(folder, QFile::encodeName(folder), ancestors, true);
+    walk(*start, visited, true);
     if (!m_state.ScanCancelled)
         completeSteps(0);
 }
 
-void ScanRun::walk(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top)
+void ScanRun::walk(const TreePath& folder, Visited& visited, bool top)
 {
-    if (isSystemVolumeFolder(folder) || m_state.ScanCancelled)
+    if (isSystemVolumeFolder(folder.path) || m_state.ScanCancelled)
         return;
     letMessagesThrough();
     FolderListing listing;
-    if (!listFolder(native, listing, true)) {
+    SkipReason unlisted = SkipReason::Unreadable;
+    if (!listFolder(folder.native, listing, true, &unlisted)) {
         if (top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("FileSearch"));
-        leaveOut(folder, SkipReason::Unreadable);
+        leaveOut(folder.path, unlisted);
         return;
     }
-    Identity self{};
-    if (folderIdentity(native, self.first, self.second))
-        ancestors.push_back(self);
-    // Each level takes its own identity off again, also when the walk is cancelled inside it.
-    struct Pop {
-        std::vector<Identity>& list;
-        bool pushed;
-        ~Pop()
-        {
-            if (pushed)
-                list.pop_back();
-        }
-    } pop{ancestors, self != Identity{}};
-    if (top)
-        firstVisit(m_walked, self);
+    const Identity self = identityOf(folder.native);
+    Ancestor ancestor(visited.ancestors, self);
+    if (top && self != Identity{})
+        visited.folders.emplace(self, folder.native);
     for (const SkippedEntry& s : listing.skipped)
-        leaveOut(joined(folder, s.name), s.reason);
+        leaveOut(joined(folder.path, s.name), s.reason);
 
-    // Every file of a folder lies on the folder's volume (a file mount point is too rare to ask per file).
-    const QString root = DriveRoot(folder);
-    QString drive = UNCPath(root, true);
-    if (drive.isEmpty())
-        drive = root;
-
+    // Every file of a folder lies on the folder's volume (a file mount point is too rare to ask
+    // per file); a linked file may lie elsewhere.
+    const QString drive = driveOf(folder.path);
+    TreePath path;
+    std::optional<SkipReason> why;
     for (const FolderEntry& file : listing.files) {
-        walkFile(folder, drive, file, joinedNative(native, file.native));
+        if (!filePath(folder, file, visited, path, why)) {
+            if (why)
+                leaveOut(path.path, *why);
+            continue;
+        }
+        walkFile(path, file.linked ? driveOf(path.path) : drive);
         if (m_state.ScanCancelled)
             return;
     }
     if (m_state.ScanRecursive)
         for (const SubFolder& sub : listing.folders) {
-            if (std::find(ancestors.begin(), ancestors.end(), Identity{sub.device, sub.inode}) != ancestors.end()) {
-                leaveOut(joined(folder, sub.name), SkipReason::LinkLoop);
+            if (!subFolderPath(folder, sub, visited, path, why)) {
+                if (why)
+                    leaveOut(path.path, *why);
                 continue;
             }
-            // The same folder under a second path (a link to a sibling): its files are stored once.
-            if (!firstVisit(m_walked, Identity{sub.device, sub.inode})) {
-                leaveOut(joined(folder, sub.name), SkipReason::SeenBefore);
+            if (isSystemVolumeFolder(path.path))
                 continue;
-            }
-            const QString path = joined(folder, sub.name);
-            if (isSystemVolumeFolder(path))
-                continue;
-            walk(path, joinedNative(native, sub.native), ancestors, false);
+            walk(path, visited, false);
             if (m_state.ScanCancelled)
                 return;
         }
 }
 
-void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
-                       const QByteArray& native)
+void ScanRun::walkFile(const TreePath& file, const QString& drive)
 {
-    WalkStep step{joined(folder, file.name), file.name, folderDrive, native, std::nullopt, std::nullopt};
-    const QString type = file.name.right(4).toUpper();
+    WalkStep step{file.path, file.path.section(QLatin1Char('/'), -1), drive, file.native, std::nullopt, std::nullopt};
+    const QString type = step.name.right(4).toUpper();
     const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
     if (type == QLatin1String(".OGG") && m_options.ogg) {
         G().OggFiles << step.path;
@@ -492,7 +612,7 @@ void ScanRun::walkFile(const QString& folder, const QString& folderDrive, const 
         // A quick scan leaves stored files alone without asking the disk about them: the stored
         // path opens the file here (a share shows only as the drive).
         if (!m_state.ScanQuick || !m_store->isStored(step.path))
-            step.ticket = m_ahead->submit(step.path, native);
+            step.ticket = m_ahead->submit(step.path, step.native);
     }
     m_steps.push_back(std::move(step));
     // Enough is read ahead to keep every worker busy while the store catches up.

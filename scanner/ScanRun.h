@@ -6,7 +6,6 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -84,13 +83,34 @@ public:
     static void setMessageInterval(int ms);
 
 private:
-    using Identity = std::pair<quint64, quint64>;
-    void count(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top);
-    void walk(const QString& folder, const QByteArray& native, std::vector<Identity>& ancestors, bool top);
-    // True the first time a pass meets a folder: a link to a folder walked already is not walked again.
-    static bool firstVisit(std::set<Identity>& visited, const Identity& folder);
-    void walkFile(const QString& folder, const QString& folderDrive, const FolderEntry& file,
-                  const QByteArray& native);
+    using Identity = FileIdentity;
+    // A folder or file of the tree, named by its real path.
+    struct TreePath {
+        QString path;
+        QByteArray native;
+    };
+    // What one pass (the count or the walk) has met so far, with the path it took it under.
+    struct Visited {
+        std::map<Identity, QByteArray> folders;
+        std::map<Identity, QByteArray> files;
+        std::vector<Identity> ancestors; // of the folder being listed
+        QByteArray top;                  // the real path the pass started at
+    };
+    void count(const TreePath& folder, Visited& visited, bool top);
+    void walk(const TreePath& folder, Visited& visited, bool top);
+    // The real path of the folder a pass starts at; nullopt when it is not one to walk.
+    static std::optional<TreePath> startFolder(const QString& folder);
+    // The real path of `link`; false, with the reason, when it has none a pass can take.
+    static bool followLink(const TreePath& link, TreePath& real, std::optional<SkipReason>& why);
+    // Whether a pass goes on with the sub-folder `sub` of `folder`, under its real path (set in
+    // `path`). When not, `why` says why (a loop, a folder met or to be met under another path, a
+    // virtual file system, ...); no reason when it was met under this same path (nothing is missed).
+    static bool subFolderPath(const TreePath& folder, const SubFolder& sub, Visited& visited, TreePath& path,
+                              std::optional<SkipReason>& why);
+    // The same for the file `file` of `folder`: each file (device and inode) is taken once.
+    static bool filePath(const TreePath& folder, const FolderEntry& file, Visited& visited, TreePath& path,
+                         std::optional<SkipReason>& why);
+    void walkFile(const TreePath& file, const QString& drive);
     // A walked file, or an entry the walk leaves out, whose display, log line and store follow
     // in walk order once its reading (done ahead in worker threads) is there.
     struct WalkStep {
@@ -150,8 +170,6 @@ private:
     bool m_captionDirty = false;
     std::map<SkipReason, int> m_skipped;
     bool m_listEmptied = false; // the walk began: a failed scan reloads the list
-    std::set<Identity> m_counted; // folders (device, inode) of this scan's count
-    std::set<Identity> m_walked;  // and of its walk
 };
 
 // The scan command: ScanRunning for the length of the run (the window will not close meanwhile).

@@ -82,12 +82,53 @@ private Q_SLOTS:
         QCOMPARE(DriveRoot(QStringLiteral("/mnt/musicx/a.mp3")), QStringLiteral("/"));
     }
 
+    // Kernel file systems are told by the type of the mount that holds a path, the innermost one,
+    // and of two at one place the one mounted last.
+    void virtualFileSystems_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isVirtual");
+        QTest::newRow("proc") << "/proc" << true;
+        QTest::newRow("inside proc") << "/proc/1/task/1/cwd" << true;
+        QTest::newRow("sysfs") << "/sys/class" << true;
+        QTest::newRow("cgroup2 inside sysfs") << "/sys/fs/cgroup/user" << true;
+        QTest::newRow("devtmpfs") << "/dev/disk" << true;
+        QTest::newRow("tmpfs inside devtmpfs") << "/dev/shm/music" << false;
+        QTest::newRow("a name that only starts like proc") << "/process/a" << false;
+        QTest::newRow("autofs covered by its nfs mount") << "/net/nas/pop" << false;
+        QTest::newRow("autofs not mounted yet") << "/net/other" << true;
+        QTest::newRow("local folder") << "/home/u/Musik" << false;
+        QTest::newRow("root") << "/" << false;
+    }
+    void virtualFileSystems()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isVirtual);
+        std::vector<MountEntry> mounts = {{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4"},
+                                          {QStringLiteral("/proc"), QStringLiteral("proc"), "proc"},
+                                          {QStringLiteral("/sys"), QStringLiteral("sysfs"), "sysfs"},
+                                          {QStringLiteral("/sys/fs/cgroup"), QStringLiteral("cgroup2"), "cgroup2"},
+                                          {QStringLiteral("/dev"), QStringLiteral("udev"), "devtmpfs"},
+                                          {QStringLiteral("/dev/shm"), QStringLiteral("tmpfs"), "tmpfs"},
+                                          {QStringLiteral("/net"), QStringLiteral("auto.net"), "autofs"},
+                                          {QStringLiteral("/net/nas"), QStringLiteral("auto.net"), "autofs"},
+                                          {QStringLiteral("/net/nas"), QStringLiteral("nas:/export"), "nfs4"}};
+        const MountTable table(mounts);
+        QCOMPARE(table.isVirtual(path), isVirtual);
+        QStringList volumes;
+        for (const MountEntry& e : table.entries())
+            volumes << e.root;
+        QCOMPARE(volumes, (QStringList{"/", "/dev/shm", "/net/nas"}));
+    }
+
     // The machine's own table: every mount point holds itself, the test's home has a volume.
     void systemTable()
     {
         refreshMountTable();
         QVERIFY(!LogicalDrives().isEmpty());
         QVERIFY(!LogicalDrives().contains(QStringLiteral("/proc")));
+        QVERIFY(mountTable().isVirtual(QStringLiteral("/proc/self")));
+        QVERIFY(!mountTable().isVirtual(QDir::homePath()));
         const QString root = DriveRoot(QDir::homePath() + QStringLiteral("/x.mp3"));
         QVERIFY2((QDir::homePath() + QLatin1Char('/')).startsWith(root == QLatin1String("/") ? root : root + '/'),
                  qPrintable(root));

@@ -597,14 +597,114 @@ private Q_SLOTS:
         QVERIFY(logged(QStringLiteral("device.mp3"), QStringLiteral("keine normale Datei")));
         QVERIFY(logged(QStringLiteral("self.mp3"), QStringLiteral("Schleife symbolischer Verknüpfungen")));
         QVERIFY(logged(QStringLiteral("sub/back"), QStringLiteral("Schleife symbolischer Verknüpfungen")));
-        QVERIFY(logged(QStringLiteral("dangling.mp3"), QStringLiteral("während des Scans entfernt")));
-        QVERIFY(logged(QStringLiteral("name.mp3"), QStringLiteral("Name ist kein gültiges UTF-8")));
+        QVERIFY(logged(QStringLiteral("dangling.mp3"), QStringLiteral("defekte Verknüpfung, ihr Ziel fehlt")));
+        // The bytes that are no UTF-8 are shown as such, so the user can find the file.
+        QVERIFY(logged(QStringLiteral("/bad\\xFF\\xFEname.mp3"), QStringLiteral("Name ist kein gültiges UTF-8")));
         if (!root) {
             QVERIFY(logged(QStringLiteral("private.mp3"), QStringLiteral("nicht lesbar")));
             QVERIFY(logged(QStringLiteral("locked"), QStringLiteral("nicht lesbar")));
         }
         QVERIFY2(lines.last().startsWith(QStringLiteral("Übersprungen: ")), qPrintable(lines.last()));
         QVERIFY(lines.last().contains(QStringLiteral("keine normale Datei: 2")));
+        QVERIFY(lines.last().contains(QStringLiteral("Name ist kein gültiges UTF-8: 1")));
+        QVERIFY(lines.last().contains(QStringLiteral("defekte Verknüpfung, ihr Ziel fehlt: 1")));
+    }
+
+    // A file or folder reached a second time, through a link or a second hard link, is stored
+    // once and under its real path; a link into the kernel's own file systems is not followed.
+    void linksStoreEachFileOnceUnderItsRealPath()
+    {
+        G().ScanLog = true;
+        QTemporaryDir outside(QDir::homePath() + QStringLiteral("/outsideXXXXXX"));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("real.mp3")), QStringLiteral("Real"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("sub/inner.mp3")), QStringLiteral("Inner"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, outside.path() + QStringLiteral("/far.mp3"), QStringLiteral("Far"), QStringLiteral("A")));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self"), at(QStringLiteral("self"))));
+        QVERIFY(QFile::link(at(QStringLiteral("real.mp3")), at(QStringLiteral("again.mp3"))));
+        QVERIFY(QFile::link(at(QStringLiteral("sub")), at(QStringLiteral("also"))));
+        QVERIFY(QFile::link(outside.path(), at(QStringLiteral("elsewhere"))));
+        QCOMPARE(::link(QFile::encodeName(at(QStringLiteral("real.mp3"))).constData(),
+                        QFile::encodeName(at(QStringLiteral("sub/hard.mp3"))).constData()),
+                 0);
+
+        scan(tree());
+
+        const QString real = QFileInfo(tree()).canonicalFilePath();
+        QStringList paths;
+        for (const auto& row : Db().query(QStringLiteral("SELECT Path, Name FROM Files ORDER BY Path"))) {
+            paths << row.at(0).toString();
+            QCOMPARE(row.at(1).toString(), row.at(0).toString().section(QLatin1Char('/'), -1));
+        }
+        QStringList expected{real + QStringLiteral("/real.mp3"), real + QStringLiteral("/sub/inner.mp3"),
+                             QFileInfo(outside.path()).canonicalFilePath() + QStringLiteral("/far.mp3")};
+        expected.sort();
+        QCOMPARE(paths, expected);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path LIKE '/proc/%'")), 0);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
+        QCOMPARE(m_host->captions.filter(QStringLiteral("Vellomar - 100 %")).size(), 1);
+        const QStringList lines = scanLogWindow()->lines();
+        QCOMPARE(lines.filter(at(QStringLiteral("self (virtuelles Dateisystem des Systems, nicht durchsucht)"))).size(), 1);
+        QCOMPARE(lines.filter(real + QStringLiteral("/sub/hard.mp3 (bereits unter einem anderen Pfad erfasst)")).size(), 1);
+        // A link to a folder of the tree is left to the walk of that folder.
+        QCOMPARE(lines.filter(at(QStringLiteral("also (bereits unter einem anderen Pfad erfasst)"))).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral(" - Saved... ")).size(), 3);
+    }
+
+    // A folder on a kernel file system met inside the tree (as /proc or /sys are inside "/") is
+    // left out with a line in the log.
+    void aFolderOnAKernelFileSystemIsNotWalked()
+    {
+        G().ScanLog = true;
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("music/a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("kernel/b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
+        const QString kernel = QFileInfo(at(QStringLiteral("kernel"))).canonicalFilePath();
+        setMountTableReader([kernel] {
+            return MountTable({{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4"},
+                               {kernel, QStringLiteral("sysfs"), "sysfs"}});
+        });
+        scan(tree());
+        setMountTableReader({});
+        QCOMPARE(storedNames(), QStringList{"a.mp3"});
+        QCOMPARE(scanLogWindow()->lines().filter(QStringLiteral("(virtuelles Dateisystem des Systems, nicht durchsucht)")).size(), 1);
+    }
+
+    // Paths longer than the system opens: the file and the folder are named in the log.
+    void pathsTooLongAreNamedInTheLog()
+    {
+        G().ScanLog = true;
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("short.mp3")), QStringLiteral("S"), QStringLiteral("A")));
+        // Made one folder inside the other: no path this long can be given at once.
+        const QByteArray part(200, 'd');
+        QByteArray native = QFile::encodeName(QFileInfo(tree()).canonicalFilePath());
+        int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        while (native.size() + 1 + part.size() < 4095 - 20) {
+            QCOMPARE(::mkdirat(fd, part.constData(), 0755), 0);
+            const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+            native += '/' + part;
+        }
+        const qsizetype room = 4095 - native.size(); // 21 to 220 bytes
+        const QByteArray fileName = QByteArray(room, 'f') + ".mp3";
+        const QByteArray folderName(room, 'e');
+        const int file = ::openat(fd, fileName.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(file >= 0);
+        QVERIFY(::write(file, m_bodies.mp3.constData(), size_t(m_bodies.mp3.size())) > 0);
+        ::close(file);
+        QCOMPARE(::mkdirat(fd, folderName.constData(), 0755), 0);
+        ::close(fd);
+
+        scan(tree());
+        testsupport::run(QStringLiteral("rm"), {QStringLiteral("-rf"), at(QString::fromLatin1(part))});
+
+        QCOMPARE(storedNames(), QStringList{"short.mp3"});
+        const QStringList tooLong = scanLogWindow()->lines().filter(QStringLiteral("(Pfad zu lang (mehr als 4095 Bytes))"));
+        QCOMPARE(tooLong.size(), 2);
+        QVERIFY(tooLong.filter(QString::fromLatin1(fileName)).size() == 1);
+        QVERIFY(tooLong.filter(QString::fromLatin1(folderName) + QStringLiteral(" (")).size() == 1);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
     }
 
     // A link to a sibling folder names the same files a second time: each folder is walked once.
