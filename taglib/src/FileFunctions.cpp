@@ -72,6 +72,14 @@ void CopyTail(int in, std::uint64_t offset, std::uint64_t count, int out, std::s
   }
 }
 
+// A FIFO, a device or a socket is there, so "not found" would mislead: the
+// path error of the runtime, saying what the path is.
+[[noreturn]] void RaiseNotRegular(const struct stat& st, std::string_view source, const std::string& path) {
+  if (S_ISDIR(st.st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
+  throw TagError(kErrPathAccess, std::string(source),
+                 std::string(RuntimeMessage(kErrPathAccess)) + " (" + path + ": not a regular file)");
+}
+
 // Removes the new file unless it has taken the original's place.
 class TempFileGuard {
  public:
@@ -168,7 +176,7 @@ UniqueFd OpenRegularFile(const std::string& path, std::string_view source, struc
     if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP) RaiseError(109, source, {"%FILE%"}, {path});
     RaiseErrno(err, source, path);
   }
-  if (!S_ISREG(s.st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
+  if (!S_ISREG(s.st_mode)) RaiseNotRegular(s, source, path);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     const int err = errno;
@@ -177,7 +185,7 @@ UniqueFd OpenRegularFile(const std::string& path, std::string_view source, struc
   }
   // The path may have been swapped between the two looks.
   if (::fstat(fd.get(), &s) != 0) RaiseErrno(errno, source, path);
-  if (!S_ISREG(s.st_mode)) RaiseError(109, source, {"%FILE%"}, {path});
+  if (!S_ISREG(s.st_mode)) RaiseNotRegular(s, source, path);
   return fd;
 }
 

@@ -55,8 +55,9 @@ class UniqueFd {
 };
 
 // Opens an existing regular file for reading, never blocking: a missing
-// path, a folder, a FIFO or a device raises 109 with the source; other
-// failures raise their own number. Fills *st when given.
+// path or a folder raises 109 with the source, a FIFO, a device or a socket
+// 75 saying it is not a regular file; other failures raise their own number.
+// Fills *st when given.
 UniqueFd OpenRegularFile(const std::string& path, std::string_view source, struct stat* st);
 
 // Reads up to out.size() bytes at the offset, retrying short reads; returns

@@ -22,8 +22,8 @@ namespace {
 // Most tags fit in the first read; larger ones need exactly one more.
 constexpr std::size_t kFirstRead = 16 * 1024;
 
-// Opens an existing regular file for reading; a missing one, a folder, a
-// FIFO or a device raises 109, without ever waiting in open().
+// Opens an existing regular file for reading, without ever waiting in
+// open(): a missing one or a folder raises 109, a FIFO or a device 75.
 UniqueFd OpenExisting(const std::string& path, std::string_view source, struct stat* st) {
   return OpenRegularFile(path, source, st);
 }
@@ -62,9 +62,8 @@ void clsID3v2::ReadTag(const std::string& a_sfile) {
     }
   }
   fd.reset();
-  const auto bytes = std::span<const std::uint8_t>(m_buffer).first(got);
-  ReadFrames(*header, bytes.size() > kTagHeaderSize ? bytes.subspan(kTagHeaderSize) : std::span<const std::uint8_t>{},
-             m_frames);
+  // The bytes go through the same parser the fuzz target drives.
+  ParseTag(std::span<const std::uint8_t>(m_buffer).first(got), m_frames);
   // Big pictures should not stay resident in a long-lived object.
   if (m_buffer.size() > kFirstRead) {
     m_buffer.resize(kFirstRead);

@@ -616,7 +616,9 @@ TEST(fifo_and_device_refused_at_once) {
           if (op == 2) tag.RemoveTag(path);
           ++failures;
         } catch (const TagError& e) {
-          if (e.Number() != Err(109)) ++failures;
+          // Said as what it is: the path is there, it is no regular file.
+          if (e.Number() != 75 || e.Description().find(path + ": not a regular file") == std::string::npos)
+            ++failures;
         }
       }
     }
