@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,18 +38,34 @@ void setProgramFolder(const QString& folder)
     programFolderOverride() = folder;
 }
 
+namespace {
+// The runtime folder is per user and 0700; Qt makes one below the temporary folder when the
+// session has none, and gives none when that one is not usable either.
+QString runtimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+// The folder Qt tries last for the runtime folder.
+QString fallbackRuntimeFolder()
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    const QString name = user ? QFile::decodeName(user->pw_name) : QString::number(::geteuid());
+    return QDir::tempPath() + QStringLiteral("/runtime-") + name;
+}
+} // namespace
+
 QString privateTempFolderPath()
 {
-    // The runtime folder is per user and 0700; Qt makes one below /tmp when the session has none.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Vellomar"));
+    const QString base = runtimeFolder();
+    return QDir(base.isEmpty() ? fallbackRuntimeFolder() : base).filePath(QStringLiteral("Vellomar"));
 }
 
 QString privateTempFolder()
 {
-    const QString dir = privateTempFolderPath();
-    if (dir.isEmpty())
+    if (runtimeFolder().isEmpty())
         return {};
+    const QString dir = privateTempFolderPath();
     const QByteArray native = QFile::encodeName(dir);
     const QByteArray base = QFile::encodeName(QFileInfo(dir).path());
     struct stat st {};

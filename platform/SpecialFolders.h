@@ -12,7 +12,8 @@ void setProgramFolder(const QString& folder);
 // A private per-user folder for temporary files (mode 0700), with a trailing "/".
 // Empty when it cannot be made safely.
 QString privateTempFolder();
-// Where that folder is (or would be), for a message when it cannot be had.
+// Where that folder is (or would be), for a message when it cannot be had; with no runtime
+// folder, the one that was tried.
 QString privateTempFolderPath();
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "FileListFixture.h"
 #include "core/MsgHook.h"
@@ -500,6 +502,36 @@ private Q_SLOTS:
         QCOMPARE(f.reloads, 2);
         QTest::mouseClick(f.letters.label(27), Qt::LeftButton);
         QCOMPARE(G().LetterFilter, QStringLiteral("other"));
+    }
+
+    // Without a runtime folder (none in the session, and the one Qt tries below the temporary
+    // folder unusable), the message names the folder that was tried.
+    void noRuntimeFolderNamesTheFolderTried()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        // Where Qt makes the runtime folder when the session has none: blocked by a file.
+        const QString tried = QDir::tempPath() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        QFile blocker(tried);
+        const bool madeBlocker = !QFileInfo::exists(tried) && blocker.open(QIODevice::WriteOnly);
+        blocker.close();
+        testsupport::DialogScript dialogs;
+        {
+            Grid g;
+            g.w.fill();
+            g.click(6);
+            g.click(5, Qt::ControlModifier); // two files: played through a playlist
+            QTest::keyClick(&g.w.grid, Qt::Key_Return);
+            QVERIFY(g.opener->opened.isEmpty());
+        }
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        if (madeBlocker)
+            QFile::remove(tried);
+        QVERIFY(madeBlocker);
+        QCOMPARE(dialogs->asked.size(), 1);
+        const QStringList lines = dialogs->asked.at(0).message.text.split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.size() == 3, qPrintable(dialogs->asked.at(0).message.text));
+        QCOMPARE(lines.at(1), tried + QStringLiteral("/Vellomar"));
     }
 
 private:
