@@ -1,6 +1,7 @@
 #include "categories/TreeDragData.h"
 #include "categories/CategoryStore.h"
 #include "categories/TreeKeys.h"
+#include "core/DragOrigin.h"
 #include "core/Globals.h"
 
 #include <QJsonArray>
@@ -56,12 +57,14 @@ QMimeData* create(const QString& key)
                            {QStringLiteral("categoryId"), node.categoryId},
                            {QStringLiteral("entries"), ids}};
     data->setData(MimeType, QJsonDocument(json).toJson(QJsonDocument::Compact));
+    DragOrigin::stamp(*data);
     return data;
 }
 
 std::optional<Node> read(const QMimeData* data)
 {
-    if (!data || !data->hasFormat(MimeType))
+    // The ids mean nothing in another process's database: such a drag is read by its files.
+    if (!data || !data->hasFormat(MimeType) || !DragOrigin::isOurs(data))
         return std::nullopt;
     const QJsonObject json = QJsonDocument::fromJson(data->data(MimeType)).object();
     if (json.isEmpty())

@@ -112,8 +112,7 @@ DropIndicator TreeDrop::indicatorFor(const Source& source, const QString& target
 
 bool TreeDrop::takes(const QMimeData* data) const
 {
-    return data
-        && (data->hasUrls() || data->hasFormat(TreeDragData::MimeType) || data->hasFormat(FileListDragData::MimeType));
+    return data && (data->hasUrls() || TreeDragData::read(data) || FileListDragData::read(data));
 }
 
 void TreeDrop::autoScroll(QPoint pos)

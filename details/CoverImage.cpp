@@ -1,4 +1,5 @@
 #include "details/CoverImage.h"
+#include "platform/DropAction.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -61,13 +62,13 @@ void CoverImage::resizeEvent(QResizeEvent* event)
 void CoverImage::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        platform::acceptAsCopy(*event);
 }
 
 void CoverImage::dragMoveEvent(QDragMoveEvent* event)
 {
     if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        platform::acceptAsCopy(*event);
 }
 
 void CoverImage::dropEvent(QDropEvent* event)
@@ -78,7 +79,7 @@ void CoverImage::dropEvent(QDropEvent* event)
             files << url.toLocalFile();
     if (files.isEmpty())
         return;
-    event->acceptProposedAction();
+    platform::acceptAsCopy(*event);
     Q_EMIT filesDropped(files);
 }
 

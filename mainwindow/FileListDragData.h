@@ -6,9 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "core/DragOrigin.h"
+
 // What a drag of file-list rows carries for the program itself: the rows' File_ids in
 // selection order, so a drop never has to find the rows again by their paths or by what the
-// list shows by then. Other programs read the files as text/uri-list.
+// list shows by then. Other programs, and other copies of this one, read the files as
+// text/uri-list: the ids are taken only from a drag of this process on this database.
 namespace FileListDragData {
 
 inline const QString MimeType = QStringLiteral("application/x-vellomar-file-ids");
@@ -22,12 +25,14 @@ inline void write(QMimeData& data, const std::vector<qint64>& fileIds)
         bytes += QByteArray::number(id);
     }
     data.setData(MimeType, bytes);
+    DragOrigin::stamp(data);
 }
 
-// The File_ids of a drag of ours; nullopt for other data or ids that do not read back.
+// The File_ids of a drag of ours; nullopt for other data, a drag of another process or
+// database, or ids that do not read back.
 inline std::optional<std::vector<qint64>> read(const QMimeData* data)
 {
-    if (!data || !data->hasFormat(MimeType))
+    if (!data || !data->hasFormat(MimeType) || !DragOrigin::isOurs(data))
         return std::nullopt;
     const QByteArray bytes = data->data(MimeType);
     std::vector<qint64> ids;

@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindowScan.h"
 #include "scanner/frmRemind.h"
 #include "scanner/frmScanpath.h"
+#include "platform/DropAction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -577,7 +578,7 @@ void frmMain::moveEvent(QMoveEvent* event)
 void frmMain::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->source() == TreeView || (TreeView && event->source() == TreeView->viewport()))
-        event->acceptProposedAction();
+        platform::acceptAsCopy(*event);
     else
         QMainWindow::dragEnterEvent(event);
 }
@@ -587,7 +588,7 @@ void frmMain::dropEvent(QDropEvent* event)
     // A tree drag that ends over the window's background ends the tree's auto-scroll.
     if (event->source() == TreeView || (TreeView && event->source() == TreeView->viewport())) {
         Timer1.stop();
-        event->acceptProposedAction();
+        platform::acceptAsCopy(*event);
         return;
     }
     QMainWindow::dropEvent(event);

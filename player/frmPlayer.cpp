@@ -12,6 +12,7 @@
 #include "player/PlayListModel.h"
 #include "platform/MediaBackend.h"
 #include "platform/Twips.h"
+#include "platform/DropAction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -487,13 +488,13 @@ bool frmPlayer::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == listArea && (t == QEvent::DragEnter || t == QEvent::DragMove)) {
         auto* d = static_cast<QDropEvent*>(event);
         if (d->mimeData() && d->mimeData()->hasUrls()) {
-            d->acceptProposedAction();
+            platform::acceptAsCopy(*d);
             return true;
         }
     } else if (watched == listArea && t == QEvent::Drop) {
         auto* d = static_cast<QDropEvent*>(event);
         const QStringList files = localFiles(d->mimeData());
-        d->acceptProposedAction();
+        platform::acceptAsCopy(*d);
         lstFiles_OLEDragDrop(files);
         return true;
     }
@@ -503,12 +504,12 @@ bool frmPlayer::eventFilter(QObject* watched, QEvent* event)
 void frmPlayer::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData() && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+        platform::acceptAsCopy(*event);
 }
 
 void frmPlayer::dropEvent(QDropEvent* event)
 {
     const QStringList files = localFiles(event->mimeData());
-    event->acceptProposedAction();
+    platform::acceptAsCopy(*event);
     Form_OLEDragDrop(files);
 }

@@ -23,6 +23,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "scanner/ScanFixture.h"
+#include "support/DragDrop.h"
 #include "support/MainWindowControls.h"
 
 using testsupport::control;
@@ -617,6 +618,75 @@ private Q_SLOTS:
         const auto rows = fileListDrag({QStringLiteral("F"), QStringLiteral("B")});
         QCOMPARE(*FileListDragData::read(rows.get()), (std::vector<qint64>{file["F"], file["B"]}));
         QCOMPARE(rows->urls().size(), 2);
+    }
+
+    // Another running copy of the program, on its own database: its tree entries and file-list
+    // rows name rows of that database. Here they are files from outside, stored by their
+    // paths; the rows that happen to carry the same ids here are not touched.
+    void dragsFromAnotherProgram()
+    {
+        const QString fremd = at(QStringLiteral("Fremd.mp3"));
+        const QString anders = at(QStringLiteral("Anders.mp3"));
+        QVERIFY(scanfixture::mp3(m_bodies, fremd, {}, {}));
+        QVERIFY(scanfixture::mp3(m_bodies, anders, {}, {}));
+
+        auto mine = std::move(G().DbConnection);
+        testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/other.mdb"));
+        File other1{QStringLiteral("Fremd"), QStringLiteral("Lied")};
+        other1.path = fremd;
+        File other2{QStringLiteral("Anders"), QStringLiteral("Lied")};
+        other2.path = anders;
+        const qint64 fremdId = addFile(other1);
+        const qint64 andersId = addFile(other2);
+        CategoryStore other(Db());
+        other.appendEntries(*other.addCategory(QStringLiteral("Fremde")), {fremdId});
+        const QString foreignEntry = QStringLiteral("file%1pos1").arg(
+            scalar(QStringLiteral("Select FileCategory_id from FileCategories")));
+        const std::unique_ptr<QMimeData> entryDrag(TreeDragData::create(foreignEntry));
+        QVERIFY(entryDrag);
+        QMimeData rowDrag;
+        rowDrag.setUrls({QUrl::fromLocalFile(anders)});
+        FileListDragData::write(rowDrag, {andersId});
+        G().DbConnection = std::move(mine);
+
+        // The ids name rows of this collection too: entry A of Rock and file B.
+        QCOMPARE(foreignEntry, entryKey(rock, 1));
+        QCOMPARE(andersId, file["B"]);
+        QVERIFY(!TreeDragData::read(entryDrag.get()));
+        QVERIFY(!FileListDragData::read(&rowDrag));
+
+        QVERIFY(dragTo(entryDrag.get(), pointOf(QStringLiteral("CAT_Leer"))).dropAccepted);
+        QVERIFY(dragTo(&rowDrag, pointOf(QStringLiteral("CAT_Leer"))).dropAccepted);
+        // A drag of the program's formats that says nothing of where it comes from.
+        QMimeData bare;
+        bare.setUrls({QUrl::fromLocalFile(fremd)});
+        bare.setData(TreeDragData::MimeType, entryDrag->data(TreeDragData::MimeType));
+        bare.setData(FileListDragData::MimeType, QByteArray::number(file["C"]));
+        QVERIFY(dragTo(&bare, pointOf(entryKey(jazz, 1))).dropAccepted);
+
+        QCOMPARE(library(), QStringLiteral("Jazz: Fremd F A | Leer: Fremd Anders | Rock: A B C D E"));
+        for (const QString& path : {fremd, anders})
+            QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {path}), 1);
+        QCOMPARE(Db().query(QStringLiteral("Select Path from Files where File_id = ?"), {file["B"]}).value(0, 0).toString(),
+                 QStringLiteral("/music/B - Song.mp3"));
+    }
+
+    // Whatever the source offers, every drop target of the main window answers Copy: a file
+    // manager told "moved" may delete its file.
+    void everyDropAnswersCopy()
+    {
+        const auto data = fileManagerDrag({at(QStringLiteral("Neu.mp3"))});
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDropEvent probe(QPointF(1, 1), offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(probe.proposedAction(), Qt::MoveAction);
+        const QList<QPair<QWidget*, QPoint>> targets{{tree()->viewport(), pointOf(QStringLiteral("CAT_Leer"))},
+                                                     {gridOf(*w)->viewport(), QPoint()},
+                                                     {w.get(), QPoint()}};
+        for (const auto& [target, point] : targets) {
+            const testsupport::DragResult r = testsupport::dragAndDrop(target, data.get(), point, Qt::ShiftModifier, offered);
+            QVERIFY(r.dropped);
+            QCOMPARE(r.action, Qt::CopyAction);
+        }
     }
 
     // Near the top and bottom edges the tree scrolls while something is dragged over it.

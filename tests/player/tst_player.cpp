@@ -726,6 +726,22 @@ private Q_SLOTS:
         QCOMPARE(fake().opened(), QStringList{paths[1]});
     }
 
+    // A file manager offering Copy or Move, Move proposed, is answered Copy on the list and on
+    // the window: told "moved", it might delete the file.
+    void dropsAnswerCopy()
+    {
+        const auto data = testsupport::fileManagerData(storedSongs(1));
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDropEvent probe(QPointF(1, 1), offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(probe.proposedAction(), Qt::MoveAction);
+        for (QWidget* target : {static_cast<QWidget*>(w->lstFiles->viewport()), static_cast<QWidget*>(w.get())}) {
+            const testsupport::DragResult r = testsupport::dragAndDrop(target, data.get(), {}, Qt::ShiftModifier, offered);
+            QVERIFY(r.dropped);
+            QCOMPARE(r.action, Qt::CopyAction);
+        }
+        QCOMPARE(rows(*w), QStringList{"|> A - a"}); // the window's drop replaced the list and plays
+    }
+
     void playlistsThroughTheDialogs()
     {
         testsupport::DialogScript dialogs;

@@ -18,22 +18,24 @@ std::unique_ptr<QMimeData> fileManagerData(const QStringList& paths)
     return data;
 }
 
-DragResult dragAndDrop(QWidget* target, const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers)
+DragResult dragAndDrop(QWidget* target, const QMimeData* data, QPoint at, Qt::KeyboardModifiers modifiers,
+                       Qt::DropActions actions)
 {
     if (at.isNull())
         at = target->rect().center();
     DragResult r;
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &enter);
     r.entered = enter.isAccepted();
     if (!r.entered)
         return r;
-    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &move);
     r.moved = move.isAccepted();
-    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &drop);
     r.dropped = drop.isAccepted();
+    r.action = drop.dropAction();
     return r;
 }
 
