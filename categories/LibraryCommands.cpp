@@ -166,6 +166,11 @@ void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& cont
             plan[std::size_t(found.value())].entries.push_back(i);
     }
 
+    if (plan.size() > std::size_t(LibraryFile::MaxCategories)) {
+        result.tooManyCategories = true;
+        return;
+    }
+
     // Each transaction holds whole categories, so a failure leaves no half-imported one;
     // small categories share one, so the journal is not written a thousand times over.
     constexpr std::size_t kGroupEntries = 5000;
@@ -228,6 +233,15 @@ void LibraryCommands::progress(const QString& text)
         m_host.progress(text);
 }
 
+void LibraryCommands::refuse(const QString& file, int textId, const QString& why)
+{
+    QString text = GetResString(textId) + QLatin1Char('\n') + file;
+    if (!why.isEmpty())
+        text += QLatin1Char('\n') + why;
+    platform::msgBox(text, platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                     GetResString(TextId::LibraryImportFailedTitle), m_host.window);
+}
+
 void LibraryCommands::mnuFileExport_Click()
 {
     // Without a category in the tree there is nothing to export.
@@ -273,14 +287,18 @@ void LibraryCommands::mnuFileImport_Click()
         QFile in(*file);
         if (!in.open(QIODevice::ReadOnly)) {
             progress(QString());
-            platform::msgBox(GetResString(TextId::LibraryNotRead) + QLatin1Char('\n') + *file + QLatin1Char('\n')
-                                 + in.errorString(),
-                             platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
-                             GetResString(TextId::LibraryImportFailedTitle), m_host.window);
+            refuse(*file, TextId::LibraryNotRead, in.errorString());
             return;
         }
-        const LibraryFile::Contents contents = LibraryFile::parse(in.readAll());
+        const LibraryFile::Contents contents = LibraryFile::parse(in);
         in.close();
+        if (contents.verdict != LibraryFile::Contents::Verdict::Read) {
+            progress(QString());
+            refuse(*file, contents.verdict == LibraryFile::Contents::Verdict::TooManyCategories
+                              ? TextId::LibraryTooManyCategories
+                              : TextId::LibraryNotALibraryFile);
+            return;
+        }
         QElapsedTimer shown;
         shown.start();
         runReported(m_host.window, [&] {
@@ -291,6 +309,11 @@ void LibraryCommands::mnuFileImport_Click()
                 progress(importing + QString::number(done) + QStringLiteral(" / ") + QString::number(total));
             });
         });
+        if (result.tooManyCategories) {
+            progress(QString());
+            refuse(*file, TextId::LibraryTooManyCategories);
+            return;
+        }
         // What was added stays and is shown, also after a failure.
         runReported(m_host.window, [&] {
             if (m_host.loadTree)

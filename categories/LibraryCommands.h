@@ -30,6 +30,7 @@ struct LibraryImportResult {
     bool filesAdded = false;  // files stored on the way
     bool filesMissing = false; // entries left out: their file is neither stored nor on disk
     int unreadableLines = 0;  // entry lines that could not be split, or without any category
+    bool tooManyCategories = false; // the file needs more categories than a tree holds: nothing added
 };
 
 // The work of the two commands, without dialogs.
@@ -43,7 +44,8 @@ bool exportLibrary(platform::DbConnection& db, const QString& path, QString* err
 // letter case ignored) with their entries, one transaction per category. An entry goes to the
 // category of exactly its Parent name, else to the first whose name contains it, else to a
 // category of that name; its entries get the positions 1..n in the order the file numbers
-// them. Files the collection does not know are stored when they exist on disk. A failing
+// them. Files the collection does not know are stored when they exist on disk. A file that
+// needs more than LibraryFile::MaxCategories categories adds nothing. A failing
 // statement throws; the categories added before stay whole, and `result` tells what they hold.
 // `progress(done, total)` is called now and then with the entries handled so far.
 void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& contents, LibraryImportResult& result,
@@ -62,6 +64,8 @@ public:
 
 private:
     void progress(const QString& text);
+    // The import's message that nothing was imported from `file`.
+    void refuse(const QString& file, int textId, const QString& why = {});
 
     LibraryCommandHost m_host;
 };

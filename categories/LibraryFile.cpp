@@ -1,7 +1,7 @@
 #include "categories/LibraryFile.h"
-#include "core/Codepage.h"
+#include "core/TextLines.h"
 
-#include <QStringDecoder>
+#include <QBuffer>
 #include <algorithm>
 
 namespace LibraryFile {
@@ -30,37 +30,43 @@ QString unescapeBreaks(QString text)
     return text;
 }
 
-// Lines at CR, LF or CR LF. A file that is valid UTF-8 as a whole is read as UTF-8; otherwise
-// each line on its own, so one line saved by an old editor in Windows-1252 does not spoil the rest.
-QStringList splitLines(const QByteArray& bytes)
+// A line that reads as a section line; blanks around it and letter case do not count.
+bool isSectionLine(QStringView line)
 {
-    QStringList lines;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString whole = utf8.decode(bytes);
-    const bool valid = !utf8.hasError();
-    auto addLine = [&](qsizetype from, qsizetype to) {
-        if (valid)
-            lines << whole.mid(from, to - from);
-        else
-            lines << decodeUtf8OrWindows1252(bytes.mid(from, to - from));
-    };
-    const qsizetype n = valid ? whole.size() : bytes.size();
-    auto at = [&](qsizetype i) { return valid ? whole.at(i).unicode() : char16_t(uchar(bytes.at(i))); };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        addLine(start, i);
-        if (c == u'\r' && i + 1 < n && at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
+    const QStringView bare = line.trimmed();
+    return bare.startsWith(QLatin1Char('#'))
+        && (bare.compare(kCategories, Qt::CaseInsensitive) == 0 || bare.compare(kFiles, Qt::CaseInsensitive) == 0);
+}
+
+// A name that reads as a section line, with any number of backslashes before it: written
+// with one backslash more, so the reader can take exactly one off.
+bool needsHeaderEscape(QStringView name)
+{
+    while (name.startsWith(QLatin1Char('\\')))
+        name = name.mid(1);
+    return isSectionLine(name);
+}
+
+QString escapeHeader(const QString& name)
+{
+    return needsHeaderEscape(name) ? QStringLiteral("\\") + name : name;
+}
+
+QString unescapeHeader(const QString& line)
+{
+    return line.startsWith(QLatin1Char('\\')) && needsHeaderEscape(QStringView(line).mid(1)) ? line.mid(1) : line;
+}
+
+// Control characters (a tab aside) stand in no name or path the program writes; a line
+// holding them is binary data, not a line of a library file.
+bool holdsControlCharacters(QStringView line)
+{
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0))
+            return true;
     }
-    if (start < n)
-        addLine(start, n);
-    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
-        lines.first().remove(0, 1); // a byte-order mark written by an editor
-    return lines;
+    return false;
 }
 
 bool isAbsolute(QStringView path)
@@ -114,7 +120,7 @@ void Writer::line(const QString& text)
 
 void Writer::category(const QString& name)
 {
-    line(escapeBreaks(name));
+    line(escapeHeader(escapeBreaks(name)));
 }
 
 void Writer::beginEntries()
@@ -193,30 +199,62 @@ bool splitEntry(const QString& line, const QStringList& categoryNames, Entry& ou
     return EntrySplitter(categoryNames).split(line, out);
 }
 
-Contents parse(const QByteArray& bytes)
+Contents parse(QIODevice& in)
 {
+    // No line of ours is longer: a name or file name and a path of the file system.
+    constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    // Below this many unreadable lines a file is read, whatever else it holds.
+    constexpr int kUnreadableFloor = 100;
     enum class Section { None, Categories, Files };
+    using Verdict = Contents::Verdict;
     Contents contents;
     Section section = Section::None;
+    bool sawSection = false;
     QStringList entryLines;
-    for (const QString& line : splitLines(bytes)) {
-        const QStringView bare = QStringView(line).trimmed();
-        if (bare.startsWith(QLatin1Char('#'))) {
-            if (bare.compare(kCategories, Qt::CaseInsensitive) == 0) {
-                section = Section::Categories;
-                continue;
-            }
-            if (bare.compare(kFiles, Qt::CaseInsensitive) == 0) {
-                section = Section::Files;
-                continue;
-            }
-        }
-        if (line.isEmpty() || section == Section::None)
+    qint64 readable = 0;
+    qint64 unreadable = 0; // as unreadableLines, with the lines before the first section
+    TextLineReader reader(in, kMaxLineBytes);
+    QString line;
+    bool tooLong = false;
+    while (reader.next(line, &tooLong)) {
+        if (!tooLong && isSectionLine(line)) {
+            section = QStringView(line).trimmed().compare(kCategories, Qt::CaseInsensitive) == 0 ? Section::Categories
+                                                                                                : Section::Files;
+            sawSection = true;
             continue;
-        if (section == Section::Categories)
-            contents.categories << unescapeBreaks(line);
-        else
+        }
+        if (!tooLong && line.isEmpty())
+            continue;
+        const bool broken = tooLong || holdsControlCharacters(line)
+            || (section == Section::Files && line.count(QLatin1Char(',')) < 3);
+        if (broken) {
+            ++unreadable;
+            if (section != Section::None)
+                ++contents.unreadableLines;
+            if (unreadable > kUnreadableFloor && unreadable > readable) {
+                contents.verdict = Verdict::NotALibraryFile;
+                break;
+            }
+            continue;
+        }
+        if (section == Section::None)
+            continue;
+        ++readable;
+        if (section == Section::Categories) {
+            if (contents.categories.size() >= MaxCategories) {
+                contents.verdict = Verdict::TooManyCategories;
+                break;
+            }
+            contents.categories << unescapeBreaks(unescapeHeader(line));
+        } else {
             entryLines << line;
+        }
+    }
+    if (!sawSection && contents.verdict == Verdict::Read)
+        contents.verdict = Verdict::NotALibraryFile;
+    if (contents.verdict != Verdict::Read) {
+        contents.categories.clear();
+        return contents;
     }
     // The names are known before any entry is split, wherever the sections stand.
     QStringList escapedNames;
@@ -225,14 +263,22 @@ Contents parse(const QByteArray& bytes)
         escapedNames << escapeBreaks(name);
     const EntrySplitter splitter(escapedNames);
     contents.entries.reserve(std::size_t(entryLines.size()));
-    for (const QString& line : entryLines) {
+    for (const QString& entryLine : entryLines) {
         Entry e;
-        if (splitter.split(line, e))
+        if (splitter.split(entryLine, e))
             contents.entries.push_back(std::move(e));
         else
             ++contents.unreadableLines;
     }
     return contents;
+}
+
+Contents parse(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return parse(buffer);
 }
 
 } // namespace LibraryFile

@@ -5,12 +5,19 @@
 #include <QStringList>
 #include <vector>
 
+class QIODevice;
+
 // The category library file (.vlb): "#Categories", one category name a line, "#Files", then
 // one line "Position,Parent,Filename,Path" per entry. Written as UTF-8 with CR LF; read as
 // UTF-8 or, where a line is no valid UTF-8, Windows-1252, with CR, LF or CR LF line ends.
 // Nothing in the format is quoted, so a line break inside a name or path is written as its
-// control picture (U+240D, U+240A) and read back as the break.
+// control picture (U+240D, U+240A) and read back as the break, and a category name that would
+// read as a section line ("#Files") is written with a leading backslash that the reader takes
+// off again; names of older files, written without it, read as before.
 namespace LibraryFile {
+
+// The most categories a file may hold, as many as the tree counts.
+inline constexpr int MaxCategories = 32767;
 
 // Builds a file line by line.
 class Writer {
@@ -35,12 +42,21 @@ struct Entry {
 };
 
 struct Contents {
+    enum class Verdict {
+        Read,              // a library file
+        NotALibraryFile,   // no section line, or far more unreadable lines than readable ones
+        TooManyCategories, // more than MaxCategories
+    };
+    Verdict verdict = Verdict::Read; // anything but Read: nothing of the file is to be imported
     QStringList categories;       // in file order, duplicates and blanks kept
     std::vector<Entry> entries;   // in file order
-    int unreadableLines = 0;      // entry lines with fewer than three commas
+    int unreadableLines = 0;      // lines with control characters, entry lines with fewer than three commas
 };
 
-// Reads a whole file. Lines before the first section line are ignored; empty lines too.
+// Reads a file line by line. Lines before the first section line are ignored; empty lines too.
+// Reading stops as soon as the file shows it is no library file, so a large file of anything
+// else costs no more memory than a few lines.
+Contents parse(QIODevice& in);
 Contents parse(const QByteArray& bytes);
 
 // Splits one entry line. `Position` ends at the first comma. `Parent` is the longest of

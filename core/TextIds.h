@@ -407,5 +407,7 @@ inline constexpr int LibraryImportFailedTitle = 863;
 inline constexpr int LibraryImporting = 864;
 inline constexpr int LibraryLinesUnreadable = 865;
 inline constexpr int LibraryExporting = 866;
+inline constexpr int LibraryNotALibraryFile = 867;
+inline constexpr int LibraryTooManyCategories = 868;
 
 } // namespace TextId

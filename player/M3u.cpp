@@ -1,6 +1,6 @@
 #include "player/M3u.h"
 
-#include "core/Codepage.h"
+#include "core/TextLines.h"
 #include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
 
@@ -63,24 +63,11 @@ WriteResult write(const QString& file, const std::vector<Entry>& entries)
 
 QStringList parse(const QByteArray& bytes, const QString& folder)
 {
-    QString text = decodeUtf8OrWindows1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
     const QDir base(folder);
     QStringList paths;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start <= n) {
-        qsizetype end = start;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        const QString line = text.mid(start, end - start);
+    for (const QString& line : splitTextLines(bytes))
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
             paths << (QDir::isAbsolutePath(line) ? line : QDir::cleanPath(base.absoluteFilePath(line)));
-        if (end + 1 < n && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
     return paths;
 }
 

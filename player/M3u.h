@@ -30,8 +30,8 @@ struct WriteResult {
 // the target, so a failed or interrupted save leaves the old file (or none) and never half a list.
 WriteResult write(const QString& file, const std::vector<Entry>& entries);
 
-// The path lines of a playlist's text: CR, LF or CR LF end a line; UTF-8, or Windows-1252
-// where the bytes are not valid UTF-8; lines beginning with "#" and empty lines are skipped;
+// The path lines of a playlist's text: CR, LF or CR LF end a line; each line UTF-8, or
+// Windows-1252 where its bytes are not valid UTF-8; lines beginning with "#" and empty lines are skipped;
 // a relative path is taken relative to `folder`.
 QStringList parse(const QByteArray& bytes, const QString& folder);
 

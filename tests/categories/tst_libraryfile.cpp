@@ -1,7 +1,9 @@
 // The category library file: its format, the export and import commands of the main window.
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -276,6 +278,141 @@ private Q_SLOTS:
         QVERIFY(treeOf(*w)->node(QStringLiteral("CAT_Hits #1")));
         QCOMPARE(treeOf(*w)->node(QStringLiteral("CAT_Rock, Pop"))->childCount(), 4);
         QCOMPARE(gridOf(*w)->Rows(), 1 + int(names.size())); // the new files are listed
+    }
+
+    // Category names that read as section lines, with commas, and empty categories between
+    // them: all come back, in order, with their entries.
+    void namesThatReadAsSectionLines()
+    {
+        QVERIFY(makeWav(music->filePath(QStringLiteral("a.wav"))));
+        const qint64 a = stored(music->filePath(QStringLiteral("a.wav")));
+        QVERIFY(a > 0);
+        CategoryStore store(Db());
+        const QStringList categories = {QStringLiteral("#Files"), QStringLiteral("Leer"), QStringLiteral("#Categories"),
+                                        QStringLiteral(" #files "), QStringLiteral("\\#Files"),
+                                        QStringLiteral("\\\\#CATEGORIES"), QStringLiteral("Rock, Pop, Jazz"),
+                                        QStringLiteral("Leer 2"), QStringLiteral("\\plain")};
+        for (const QString& c : categories)
+            QVERIFY2(store.addCategory(c), qPrintable(c));
+        auto id = [&](const QString& c) { return *store.categoryId(c); };
+        store.appendEntries(id(categories[0]), {a});
+        store.appendEntries(id(categories[2]), {a, a});
+        store.appendEntries(id(categories[5]), {a});
+        store.appendEntries(id(categories[6]), {a});
+        w->LoadTree();
+        const QStringList before = library();
+
+        const QString file = QDir::homePath() + QStringLiteral("/headers.vlb");
+        script->textAnswers.push_back(file);
+        menuItem(*w, "mnuFileExport")->trigger();
+        const QByteArray bytes = readAll(file);
+        QCOMPARE(bytes.count("#Files\r\n"), 1 + 2);
+        QVERIFY(bytes.contains("\r\n\\#Files\r\nLeer\r\n\\#Categories\r\n\\ #files \r\n\\\\#Files\r\n"));
+
+        freshCollection(QStringLiteral("other"));
+        importFile(file);
+        QCOMPARE(notices(), 0);
+        QCOMPARE(CategoryStore(Db()).libraryCategoryNames(), categories);
+        QCOMPARE(library(), before);
+        QCOMPARE(gaps(), 0);
+    }
+
+    // Files of older versions wrote names as they were: a backslash before a name that does
+    // not read as a section line is part of the name.
+    void olderFilesReadAsBefore()
+    {
+        const LibraryFile::Contents c =
+            LibraryFile::parse("#Categories\r\n\\Rock\r\n#Hits\r\n\\\\x\r\n#Files\r\n1,\\Rock,a.mp3,/m/a.mp3\r\n");
+        QCOMPARE(c.verdict, LibraryFile::Contents::Verdict::Read);
+        QCOMPARE(c.categories, (QStringList{"\\Rock", "#Hits", "\\\\x"}));
+        QCOMPARE(c.entries.size(), std::size_t(1));
+        QCOMPARE(c.entries[0].parent, QStringLiteral("\\Rock"));
+    }
+
+    // Random bytes behind a section line, in either section, and a file without any: no library
+    // file. Reading stops after a few lines, whatever the file's size; the import says so and
+    // writes nothing.
+    void aFileOfRandomBytesIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("categories") << QByteArray("#Categories\r\n");
+        QTest::newRow("files") << QByteArray("#Categories\r\nRock\r\n#Files\r\n");
+        QTest::newRow("no header") << QByteArray();
+    }
+
+    void aFileOfRandomBytesIsRefused()
+    {
+        QFETCH(QByteArray, header);
+        QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(30);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QByteArray bytes = header + noise;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const LibraryFile::Contents c = LibraryFile::parse(buffer);
+        QCOMPARE(c.verdict, LibraryFile::Contents::Verdict::NotALibraryFile);
+        QVERIFY(c.categories.isEmpty() && c.entries.empty());
+        QVERIFY2(buffer.pos() <= 256 * 1024, qPrintable(QString::number(buffer.pos())));
+
+        CategoryStore(Db()).addCategory(QStringLiteral("Rock"));
+        w->LoadTree();
+        const QString file = QDir::homePath() + QStringLiteral("/noise.vlb");
+        writeBytes(file, bytes);
+        importFile(file);
+        QCOMPARE(notices(), 1);
+        const platform::MessageRequest& said = script->last(QStringLiteral("message"))->message;
+        QCOMPARE(said.title, QStringLiteral("Import nicht möglich"));
+        QVERIFY2(said.text.startsWith(QStringLiteral("Die Datei ist keine Bibliothekendatei. Es wurde nichts importiert.\n")),
+                 qPrintable(said.text));
+        QCOMPARE(CategoryStore(Db()).libraryCategoryNames(), QStringList{"Rock"});
+    }
+
+    // A file of readable lines with a few bad ones is a library file; one whose lines are
+    // mostly unreadable is not.
+    void unreadableLinesAmongGoodOnes()
+    {
+        QByteArray good = "#Categories\r\nRock\r\n#Files\r\n";
+        for (int i = 1; i <= 300; ++i)
+            good += QByteArray::number(i) + ",Rock,a.mp3,/m/a.mp3\r\n";
+        QByteArray bad;
+        for (int i = 0; i < 150; ++i)
+            bad += "x\x01y,z\r\n";
+        const LibraryFile::Contents some = LibraryFile::parse(good + bad);
+        QCOMPARE(some.verdict, LibraryFile::Contents::Verdict::Read);
+        QCOMPARE(some.entries.size(), std::size_t(300));
+        QCOMPARE(some.unreadableLines, 150);
+        const LibraryFile::Contents most = LibraryFile::parse(good + bad + bad + bad);
+        QCOMPARE(most.verdict, LibraryFile::Contents::Verdict::NotALibraryFile);
+    }
+
+    // At most 32,767 categories: a file with one more is refused before anything is written.
+    void theCategoryLimit()
+    {
+        QByteArray bytes = "#Categories\r\n";
+        for (int i = 1; i <= LibraryFile::MaxCategories; ++i)
+            bytes += "Kategorie " + QByteArray::number(i) + "\r\n";
+        QCOMPARE(LibraryFile::parse(bytes).verdict, LibraryFile::Contents::Verdict::Read);
+        QCOMPARE(LibraryFile::parse(bytes).categories.size(), LibraryFile::MaxCategories);
+        bytes += "Eine zu viel\r\n";
+        QCOMPARE(LibraryFile::parse(bytes).verdict, LibraryFile::Contents::Verdict::TooManyCategories);
+
+        const QString file = QDir::homePath() + QStringLiteral("/many.vlb");
+        writeBytes(file, bytes);
+        importFile(file);
+        QCOMPARE(notices(), 1);
+        QVERIFY(script->last(QStringLiteral("message"))->message.text.startsWith(
+            QStringLiteral("Die Bibliothekendatei enthält mehr als 32767 Kategorien. Es wurde nichts importiert.")));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Categories")), 0);
+
+        // Entries naming categories the file does not list need categories of their own: the
+        // limit counts them too.
+        QByteArray entries = "#Categories\r\nRock\r\n#Files\r\n";
+        for (int i = 1; i <= LibraryFile::MaxCategories; ++i)
+            entries += "1,Andere " + QByteArray::number(i) + ",a.mp3,/m/a.mp3\r\n";
+        writeBytes(file, entries);
+        importFile(file);
+        QCOMPARE(notices(), 2);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Categories")), 0);
     }
 
     void exportOfCategoriesWithoutEntries()

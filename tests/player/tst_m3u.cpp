@@ -202,6 +202,19 @@ private Q_SLOTS:
         QCOMPARE(all.paths.at(1), QStringLiteral("/gone/deleted.mp3"));
     }
 
+    // A list put together from lists of different ages: each line is read in its own encoding,
+    // so the UTF-8 lines are not spoilt by one line in Windows-1252.
+    void readsEachLineInItsOwnEncoding()
+    {
+        const QStringList names{QStringLiteral("Ärzte.mp3"), QStringLiteral("Über – €.mp3"), QStringLiteral("Öl.mp3")};
+        for (const QString& name : names)
+            touch(at(name));
+        const QString list = at(QStringLiteral("mixed.m3u"));
+        touch(list, "#EXTM3U\r\n" + names[0].toUtf8() + "\r\n\xdc" "ber \x96 \x80.mp3\r\n#EXTINF:1,\xd6l\r\n"
+                        + names[2].toUtf8() + "\r\n");
+        QCOMPARE(m3u::read(list, true).paths, (QStringList{at(names[0]), at(names[1]), at(names[2])}));
+    }
+
     void aPlaylistThatIsNoRegularFileIsNotOpened()
     {
         QVERIFY(!m3u::read(at(QStringLiteral("missing.m3u")), true).opened);
