@@ -16,6 +16,8 @@
 #include <QStyleOption>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 const QColor kCategoryColor(0, 0, 192);
@@ -42,8 +44,47 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setHelpTopic(this, HelpTopic::Tree);
+    // Long names are not cut: the one column is as wide as the widest name shown, at least as
+    // wide as the view (a drop beside a short name still lands on it), and scrolls sideways.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTextElideMode(Qt::ElideNone);
     connect(this, &QTreeWidget::itemExpanded, this, &CategoryTree::TreeView_Expand);
     connect(this, &QTreeWidget::itemCollapsed, this, &CategoryTree::TreeView_Collapse);
+    // While something is dragged over the tree and it scrolls (the auto-scroll near its edges),
+    // the drop place follows the node that comes under the pointer.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_drag.data && m_dropTarget)
+            showIndicator(m_dropTarget->dragOver(m_drag.data, m_drag.pos, m_drag.modifiers));
+    });
+}
+
+void CategoryTree::fitColumn()
+{
+    const int wanted = std::max(viewport()->width(), sizeHintForColumn(0));
+    if (header()->sectionSize(0) != wanted)
+        header()->resizeSection(0, wanted);
+}
+
+void CategoryTree::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    fitColumn();
+}
+
+bool CategoryTree::viewportEvent(QEvent* event)
+{
+    // The whole text of the node under the pointer, however wide the view is.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const QTreeWidgetItem* item = itemAt(help->pos()))
+            QToolTip::showText(help->globalPos(), item->text(0), viewport(), visualItemRect(item));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 CategoryTree::~CategoryTree()
@@ -197,12 +238,14 @@ void CategoryTree::rebuild()
     for (const QString& key : expanded)
         if (QTreeWidgetItem* n = m_index.value(key))
             n->setExpanded(true);
+    fitColumn();
 }
 
 void CategoryTree::TreeView_Expand(QTreeWidgetItem* item)
 {
     if (m_building)
         return;
+    fitColumn();
     const QString key = keyOf(item);
     if (!key.isEmpty() && !G().ExpandedNodes.contains(key))
         G().ExpandedNodes.append(key);
@@ -212,6 +255,7 @@ void CategoryTree::TreeView_Collapse(QTreeWidgetItem* item)
 {
     if (m_building)
         return;
+    fitColumn();
     G().ExpandedNodes.removeAll(keyOf(item));
 }
 
@@ -388,8 +432,8 @@ void CategoryTree::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
         return;
     }
-    const DropIndicator indicator =
-        m_dropTarget->dragOver(event->mimeData(), event->position().toPoint(), event->modifiers());
+    m_drag = {event->mimeData(), event->position().toPoint(), event->modifiers()};
+    const DropIndicator indicator = m_dropTarget->dragOver(m_drag.data, m_drag.pos, m_drag.modifiers);
     showIndicator(indicator);
     if (indicator.where == DropIndicator::Where::None) {
         event->ignore();
@@ -401,6 +445,7 @@ void CategoryTree::dragMoveEvent(QDragMoveEvent* event)
 
 void CategoryTree::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    m_drag = {};
     showIndicator({});
     if (m_dropTarget)
         m_dropTarget->dragLeft();
@@ -409,6 +454,7 @@ void CategoryTree::dragLeaveEvent(QDragLeaveEvent* event)
 
 void CategoryTree::dropEvent(QDropEvent* event)
 {
+    m_drag = {};
     showIndicator({});
     if (!m_dropTarget) {
         event->ignore();

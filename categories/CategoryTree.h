@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include "core/Globals.h"
@@ -106,6 +107,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void TreeView_Expand(QTreeWidgetItem* item);
@@ -113,6 +116,8 @@ private:
     void rebuild();
     QIcon iconFor(const QString& image, const QString& selectedImage) const;
     void showIndicator(const DropIndicator& indicator);
+    // The column as wide as the widest shown name, at least the view's width.
+    void fitColumn();
 
     QHash<QString, QTreeWidgetItem*> m_index;
     const ImageList* m_images = nullptr;
@@ -120,6 +125,12 @@ private:
     bool m_rebuildAgain = false;
     TreeDropTarget* m_dropTarget = nullptr;
     DropIndicator m_indicator;
+    // The drag over the tree at its last move; data is null when none is.
+    struct DragOver {
+        QPointer<const QMimeData> data; // the drag's data lives with the drag
+        QPoint pos;
+        Qt::KeyboardModifiers modifiers;
+    } m_drag;
 };
 
 // " (62:05)": the playing time a category's text carries.

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include "categories/CategoryTree.h"
@@ -220,6 +223,40 @@ private Q_SLOTS:
         writeSetting(Setting::Language, QStringLiteral("ENG"));
         tree->LoadTree();
         QCOMPARE(tree->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Library"));
+    }
+
+    // Long names are not cut: the tree scrolls sideways to the end of the widest name shown,
+    // and the node under the pointer shows its whole text as a tooltip.
+    void longNamesScrollSidewaysAndShowWhole()
+    {
+        const QString longName = QStringLiteral("Größte Hits ") + QString(60, QLatin1Char('x')) + QStringLiteral(" 1000");
+        const qint64 c = addCategory(longName);
+        addEntry(addFile(QStringLiteral("a.mp3"), 60), c, longName, 1, QStringLiteral("Ein Lied mit einem sehr, sehr langen Namen.mp3"));
+        tree->resize(160, 200);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        tree->LoadTree();
+        QTreeWidgetItem* node = tree->node(QStringLiteral("CAT_") + longName);
+        QVERIFY(node);
+        const QString text = node->text(0);
+        QVERIFY(tree->columnWidth(0) >= tree->fontMetrics().horizontalAdvance(text));
+        QTRY_VERIFY(tree->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(tree->textElideMode(), Qt::ElideNone);
+
+        // A view wider than every name: the column fills it and nothing scrolls.
+        node->setExpanded(true);
+        const int expandedWidth = tree->columnWidth(0);
+        tree->resize(4000, 200);
+        QCOMPARE(tree->columnWidth(0), std::max(expandedWidth, tree->viewport()->width()));
+        QTRY_COMPARE(tree->horizontalScrollBar()->maximum(), 0);
+        tree->resize(160, 200);
+
+        tree->horizontalScrollBar()->setValue(0);
+        const QRect rect = tree->visualItemRect(node);
+        QHelpEvent help(QEvent::ToolTip, rect.center(), tree->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(tree->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), text);
+        QToolTip::hideText();
     }
 
     void playingTimeSuffixFormat_data()

@@ -689,6 +689,35 @@ private Q_SLOTS:
         }
     }
 
+    // While the tree scrolls under a resting pointer, the drop place follows the node that
+    // comes under it, and the drop lands there.
+    void theDropPlaceFollowsTheAutoScroll()
+    {
+        CategoryStore store(Db());
+        for (int i = 1; i <= 60; ++i)
+            QVERIFY(store.addCategory(QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0'))));
+        w->LoadTree();
+        QCoreApplication::processEvents();
+        const auto data = sourceData(QStringLiteral("rows"));
+        QWidget* viewport = tree()->viewport();
+        const QPoint bottom(10, viewport->height() - 4);
+        QDragEnterEvent enter(bottom, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(bottom, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        const QString first = tree()->keyAt(bottom);
+        QVERIFY(first.startsWith(QStringLiteral("CAT_Z")));
+        QCOMPARE(tree()->dropIndicator().key, first);
+        QVERIFY(control<QTimer>(*w, "Timer1")->isActive());
+        QTRY_VERIFY(tree()->keyAt(bottom) != first);
+        const QString under = tree()->keyAt(bottom);
+        QCOMPARE(tree()->dropIndicator().key, under);
+        QDropEvent drop(QPointF(bottom), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY2(library().contains(under.mid(4) + QStringLiteral(": C A F")), qPrintable(library()));
+    }
+
     // Near the top and bottom edges the tree scrolls while something is dragged over it.
     void autoScrollNearTheEdges()
     {
