@@ -12,11 +12,8 @@ using platform::foldKey;
 std::optional<qint64> CategoryStore::addCategoryWithPaths(const QString& name, const QStringList& paths, NameCheck* why)
 {
     platform::Transaction tx(m_db);
-    NameCheck check = NameCheck::Ok;
-    if (name.isEmpty())
-        check = NameCheck::Empty; // a name of blanks is a name here
-    else if (categoryId(name))
-        check = NameCheck::Duplicate;
+    // The rules of every other way to name a category.
+    const NameCheck check = checkName(name);
     if (why)
         *why = check;
     if (check != NameCheck::Ok)

@@ -12,13 +12,17 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
 frmCategoryName::frmCategoryName(QWidget* owner, QStringList files, std::function<void()> rebuildTree)
-    : QDialog(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // A fixed tool window: a title and a close box, nothing to minimise or maximise.
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint),
       m_files(std::move(files)), m_rebuildTree(std::move(rebuildTree))
 {
     setObjectName(QStringLiteral("frmCategoryName"));
@@ -70,7 +74,13 @@ void frmCategoryName::placeControls()
     const int cancelWidth = buttonWidth(cmdCancel);
     const int finishLeft = std::max(twipsToPixelsX(1620, this), cancelLeft + cancelWidth + twipsToPixelsX(105, this));
     const int finishWidth = buttonWidth(cmdFinish);
-    const int width = std::max(twipsToPixelsX(2880, this), finishLeft + finishWidth + twipsToPixelsX(105, this));
+    // Wide enough for the whole title beside the window's icon and close box; title bars
+    // commonly use a bold and somewhat larger font than the dialog's own.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) * 5 / 4
+        + 4 * style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int width = std::max({twipsToPixelsX(2880, this), finishLeft + finishWidth + twipsToPixelsX(105, this), titleWidth});
     const int top = boxHeight + gap;
     txtCategoryName->setGeometry(0, 0, width - twipsToPixelsX(45, this), boxHeight);
     cmdCancel->setGeometry(cancelLeft, top, cancelWidth, buttonHeight);
@@ -80,9 +90,9 @@ void frmCategoryName::placeControls()
 
 void frmCategoryName::cmdFinish_Click()
 {
-    // Taken exactly as typed: only the empty text is refused, a name of blanks is a name.
+    // Taken exactly as typed; a name of blanks only is no name, as in the category editor.
     const QString name = txtCategoryName->text();
-    if (name.isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         platform::msgBox(GetResString(TextId::CategoryNameEmpty), platform::MsgIcon::Information,
                          platform::MsgButtons::OK, GetResString(TextId::CategoryNameCannotFinishTitle), this);
         txtCategoryName->setFocus();

@@ -78,6 +78,12 @@ frmEditTree::frmEditTree(QWidget* owner, std::function<void()> rebuildTree)
     lstCategories->installEventFilter(this);
     lstCategories->viewport()->installEventFilter(this);
     txtEdit->installEventFilter(this);
+    // Text that comes in at once (pasted, dropped, the selection's middle click) keeps only
+    // what could have been typed. The text before the edit is remembered for it: a name loaded
+    // for editing stays as it is stored.
+    connect(txtEdit, &QLineEdit::textEdited, this, &frmEditTree::txtEdit_Edited);
+    // Read from the box: a signal of the edit under way may still carry the text before the filter.
+    connect(txtEdit, &QLineEdit::textChanged, this, [this] { m_boxText = txtEdit->text(); });
     setHelpTopic(this, HelpTopic::EditTree);
 
     Form_Load();
@@ -304,6 +310,14 @@ void frmEditTree::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+// The characters a name can be typed with: letters A to Z, digits and the blank.
+bool typeable(char16_t c)
+{
+    return c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+} // namespace
+
 bool frmEditTree::txtEdit_KeyPress(int ascii)
 {
     if (ascii == 13) {
@@ -312,11 +326,31 @@ bool frmEditTree::txtEdit_KeyPress(int ascii)
     }
     if (ascii < 0 || ascii > 255)
         return true;
-    if (ascii == 8 || ascii == 27 || ascii == 32)
+    if (ascii == 8 || ascii == 27)
         return true;
-    if ((ascii >= '0' && ascii <= '9') || (ascii >= 'A' && ascii <= 'Z') || (ascii >= 'a' && ascii <= 'z'))
-        return true;
-    return false;
+    return typeable(char16_t(ascii));
+}
+
+void frmEditTree::txtEdit_Edited(const QString& text)
+{
+    // What the edit put in lies between what stayed before and after it.
+    const QString& old = m_boxText;
+    qsizetype head = 0;
+    while (head < old.size() && head < text.size() && old.at(head) == text.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < old.size() - head && tail < text.size() - head
+           && old.at(old.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+        ++tail;
+    const QStringView inserted = QStringView(text).mid(head, text.size() - head - tail);
+    QString kept;
+    for (const QChar c : inserted)
+        if (typeable(c.unicode()))
+            kept += c;
+    if (kept.size() == inserted.size())
+        return;
+    txtEdit->setText(text.left(head) + kept + text.right(tail));
+    txtEdit->setCursorPosition(int(head + kept.size()));
 }
 
 bool frmEditTree::eventFilter(QObject* watched, QEvent* event)

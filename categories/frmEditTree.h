@@ -53,6 +53,8 @@ private:
     void lstCategories_MouseDown();
     // False when the typed character is dropped.
     bool txtEdit_KeyPress(int ascii);
+    // Drops from an edit of the name box what could not have been typed.
+    void txtEdit_Edited(const QString& text);
     void browseState();
     // The selected list entry (-1, "" when none).
     int selectedRow() const;
@@ -65,4 +67,5 @@ private:
     qint64 m_editId = 0;     // the category a save in edit state renames
     QString m_editName;      // its name when the edit began
     bool m_unloaded = false;
+    QString m_boxText; // the name box's text before the edit under way
 };

@@ -122,6 +122,17 @@ private Q_SLOTS:
             QVERIFY2(c->height() >= c->sizeHint().height(), qPrintable(c->objectName()));
         }
         QVERIFY(!dialog->txtCategoryName->geometry().intersects(dialog->cmdFinish->geometry()));
+        // A fixed tool window with a title and a close box only, wide enough for the whole title.
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint) && flags.testFlag(Qt::WindowTitleHint)
+                && flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QFont titleFont = dialog->font();
+        titleFont.setBold(true);
+        QVERIFY2(dialog->width() >= QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + 80,
+                 qPrintable(QString::number(dialog->width())));
         const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots");
         QDir().mkpath(shots);
         QVERIFY(dialog->grab().save(shots + QStringLiteral("/frmCategoryName.png")));
@@ -138,7 +149,7 @@ private Q_SLOTS:
         QTest::newRow("same file twice") << "Doppelt" << QStringList{p2, p2, p1} << "Doppelt: 2@1 2@2 1@3";
         QTest::newRow("punctuation") << "Rock 'n' Roll, \"live\" #1" << QStringList{p1}
                                      << "Rock 'n' Roll, \"live\" #1: 1@1";
-        QTest::newRow("blanks are a name") << "   " << QStringList{p2} << "   : 2@1";
+        QTest::newRow("blanks around a name") << "  Pop " << QStringList{p2} << "  Pop : 2@1";
     }
 
     void theListBecomesACategory()
@@ -163,6 +174,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("icon");
         QTest::newRow("empty") << "" << "Bitte geben Sie einen Namen für die Kategorie ein!"
                                << "Fertigstellen nicht möglich" << int(platform::MsgIcon::Information);
+        // As in the category editor, blanks alone are no name.
+        QTest::newRow("blanks only") << "   " << "Bitte geben Sie einen Namen für die Kategorie ein!"
+                                     << "Fertigstellen nicht möglich" << int(platform::MsgIcon::Information);
         QTest::newRow("taken, other case") << "über ROCK" << "Es dürfen keine doppelten Einträge vorhanden sein!"
                                            << "Speichern abgebrochen" << int(platform::MsgIcon::Critical);
     }

@@ -1,5 +1,10 @@
 // The category list editor in its browse, new and edit states.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +172,52 @@ private Q_SLOTS:
         QVERIFY(editor->isVisible());
         QTest::keyClick(editor->txtEdit, Qt::Key_Enter);
         QCOMPARE(listed(*editor), (QStringList{"Rock", "Jazz", "Abc "}));
+    }
+
+    // Pasted text keeps only what could be typed, by Ctrl+V and by the box's own menu; a name
+    // loaded for editing keeps its umlauts.
+    void pastedTextIsFilteredLikeTypedText()
+    {
+        editor->cmdNew_Click();
+        QTest::keyClicks(editor->txtEdit, QStringLiteral("Ab"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("x/\"Ä ö'1"));
+        QTest::keyClick(editor->txtEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->txtEdit->text(), QStringLiteral("Abx 1"));
+        QCOMPARE(editor->txtEdit->cursorPosition(), 5);
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("-C:d-"));
+        editor->txtEdit->setCursorPosition(2);
+        bool pasted = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            QAction* paste = nullptr;
+            for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+                if (a->objectName() == QLatin1String("edit-paste") || a->text().endsWith(QLatin1Char('\t') + shortcut))
+                    paste = a;
+            if (paste) {
+                paste->trigger();
+                pasted = true;
+            }
+            if (menu)
+                menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), editor->txtEdit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(editor->txtEdit, &menuEvent);
+        QTRY_VERIFY(pasted);
+        QCOMPARE(editor->txtEdit->text(), QStringLiteral("AbCdx 1"));
+        QTest::keyClick(editor->txtEdit, Qt::Key_Enter);
+        QCOMPARE(listed(*editor), (QStringList{"Rock", "Jazz", "AbCdx 1"}));
+
+        CategoryStore(Db()).addCategory(QStringLiteral("Größte Hits"));
+        editor.reset();
+        open();
+        QVERIFY(editor->selectCategory(QStringLiteral("Größte Hits")));
+        editor->cmdEdit_Click();
+        editor->txtEdit->end(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral(" 2ü"));
+        QTest::keyClick(editor->txtEdit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->txtEdit->text(), QStringLiteral("Größte Hits 2"));
     }
 
     void enterInTheListStartsANewNameAndAPressCancelsIt()
