@@ -20,6 +20,7 @@ std::string_view ErrorMessage(int n) {
     case 111: return "The file %FILE%, is read only";
     case 112: return "The file %FILE% has an invalid file size.";
     case 113: return "The source array and destination array are not the same size";
+    case 114: return "The file %FILE% holds an ID3v2 tag of a kind this library cannot read; it was left unchanged.";
     case 1000: return "The replace array size does not match the with array";
     default: return "";
   }

@@ -29,7 +29,7 @@ class TagError : public std::exception {
   std::string m_description;
 };
 
-// Message of library code n (101..113, 1000), placeholders not replaced.
+// Message of library code n (101..114, 1000), placeholders not replaced.
 std::string_view ErrorMessage(int n);
 
 // Raises kObjectErrorBase + n with the message of n, every occurrence of

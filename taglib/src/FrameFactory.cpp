@@ -1,8 +1,13 @@
 #include "FrameFactory.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
+#include "core/GenreList.h"
+
+#include "FrameCompression.h"
 #include "ID3v2Enums.h"
 #include "TextCodec.h"
 #include "Unsynchronisation.h"
@@ -55,23 +60,52 @@ std::string JoinValues(const std::vector<std::string>& values, std::size_t from 
   return out;
 }
 
-// ID3v2.4 names a numbered genre by its bare number ("17", "RX", "CR");
-// ID3v2.3 puts numbers in parentheses, in front of any text.
-std::string GenreForV3(const std::vector<std::string>& values) {
-  std::string refs;
-  std::size_t i = 0;
-  for (; i < values.size(); ++i) {
-    const std::string& v = values[i];
-    bool number = !v.empty() && v.size() <= 3;
-    for (char c : v) number = number && c >= '0' && c <= '9';
-    if (number && std::stoi(v) <= 255)
-      refs += "(" + v + ")";
-    else if (v == "RX" || v == "CR")
-      refs += "(" + v + ")";
-    else if (!v.empty())
-      break;
+bool IsGenreNumber(const std::string& v) {
+  bool number = !v.empty() && v.size() <= 3;
+  for (char c : v) number = number && c >= '0' && c <= '9';
+  return number && std::stoi(v) <= 255;
+}
+
+// The number of a genre of the ID3v1 list named by its name, letter case aside; -1 for none.
+int GenreNumberOfName(std::string_view name) {
+  for (int i = 0; i < kGenreCount; ++i) {
+    const std::string_view known = kGenreNames[i];
+    if (known.size() == name.size() &&
+        std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return i;
   }
-  std::string rest = JoinValues(values, i);
+  return -1;
+}
+
+// ID3v2.4 names a numbered genre by its bare number ("17", "RX", "CR") and
+// lists several genres as separate strings. ID3v2.3 has numbers in
+// parentheses in front of at most one free text, and readers take a "/" in
+// that text as part of the name. So when numbers are among the values, the
+// names of numbered genres are written as numbers too, each genre once, and
+// only names outside the list are left for the text: "Rock" + "17" +
+// "Krautrock" becomes "(17)Krautrock". Without numbers the names stay as
+// they were written, joined with "/".
+std::string GenreForV3(const std::vector<std::string>& values) {
+  const bool numbered = std::any_of(values.begin(), values.end(), [](const std::string& v) {
+    return IsGenreNumber(v) || v == "RX" || v == "CR";
+  });
+  std::string refs;
+  std::vector<std::string> names;
+  for (const std::string& v : values) {
+    std::string ref;
+    if (IsGenreNumber(v))
+      ref = "(" + std::to_string(std::stoi(v)) + ")";
+    else if (v == "RX" || v == "CR")
+      ref = "(" + v + ")";
+    else if (const int n = numbered ? GenreNumberOfName(v) : -1; n >= 0)
+      ref = "(" + std::to_string(n) + ")";
+    else if (!v.empty())
+      names.push_back(v);
+    if (!ref.empty() && refs.find(ref) == std::string::npos) refs += ref;
+  }
+  std::string rest = JoinValues(names);
   if (!rest.empty() && rest.front() == '(') rest.insert(rest.begin(), '(');  // a text "(" is written "(("
   return refs + rest;
 }
@@ -206,7 +240,14 @@ FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised,
     else
       data.assign(body.begin() + static_cast<std::ptrdiff_t>(pos), body.end());
 
-    const bool compressed = format & k4Compression;
+    bool compressed = format & k4Compression;
+    // Inflated, the frame can be read and re-encoded like any other.
+    if (compressed && !method && !group) {
+      if (auto inflated = InflateFrameData(data)) {
+        data = std::move(*inflated);
+        compressed = false;
+      }
+    }
     // ID3v2.3 needs the inflated size of a compressed frame; without one the
     // frame cannot be carried over.
     if (compressed && !dataLength) return {};
@@ -229,6 +270,16 @@ FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised,
   }
 
   FrameKind kind = GetFrameKind(header.id);
+  // A compressed frame of a kind the library reads is inflated, so that its
+  // text is seen and an edit replaces it; after its 4-byte inflated size
+  // comes the zlib stream. Other compressed frames stay as they are.
+  if (!fromV4 && kind != kKindOther && flags[1] == k3Compression && body.size() > 4) {
+    if (auto inflated = InflateFrameData(body.subspan(4))) {
+      converted = std::move(*inflated);
+      body = converted;
+      flags[1] = 0;
+    }
+  }
   // Compressed, encrypted or grouped bodies are not text we could read.
   if ((flags[1] & (k3Compression | k3Encryption | k3Grouping)) != 0) kind = kKindOther;
 

@@ -83,7 +83,11 @@ void clsID3v2::WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly) {
   std::uint8_t head[kTagHeaderSize];
   const std::size_t got = ReadAt(in.get(), head, 0, kSource, a_sfile);
   std::uint64_t oldTag = 0;
-  if (const auto header = TagHeader::Parse(std::span<const std::uint8_t>(head, got))) oldTag = header->CompleteSize();
+  if (const auto header = TagHeader::Parse(std::span<const std::uint8_t>(head, got))) {
+    // Replacing a tag that was never read would lose all it holds.
+    if (!IsReadableVersion(*header)) RaiseError(114, kSource, {"%FILE%"}, {a_sfile});
+    oldTag = header->CompleteSize();
+  }
   if (static_cast<std::uint64_t>(st.st_size) < oldTag) RaiseError(112, "ID3v2::WriteTag", {"%FILE%"}, {a_sfile});
 
   const std::vector<std::uint8_t> tag = RenderTag(m_frames, kSource);
@@ -138,7 +142,18 @@ void clsID3v2::SetFrameValue(std::int32_t a_eFrameID, std::string_view a_sData) 
   auto frame = NewFrame(GetFrameKind(id));
   frame->FrameID(id);
   frame->Data(a_sData);
-  m_frames.Add(std::move(frame));
+  // A tag holds one text frame per id. One this library could not read
+  // (encrypted, or compressed beyond repair) is replaced where it stands,
+  // so that other programs do not go on showing its old text.
+  if (frame->Kind() == kKindText) {
+    clsFrames::Container all = m_frames.TakeAll();
+    for (auto& old : all) {
+      const auto b = old->IdBytes();
+      if (frame && std::memcmp(b.data(), id.data(), 4) == 0) old = std::move(frame);
+    }
+    for (auto& f : all) m_frames.Add(std::move(f));
+  }
+  if (frame) m_frames.Add(std::move(frame));
 }
 
 }  // namespace brantag::core

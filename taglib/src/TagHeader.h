@@ -19,6 +19,7 @@ struct TagHeader {
   static constexpr std::uint8_t kUnsynchronisation = 0x80;
   static constexpr std::uint8_t kExtendedHeader = 0x40;
   static constexpr std::uint8_t kFooter = 0x10;  // ID3v2.4 only
+  static constexpr std::uint8_t kV22Compression = 0x40;  // ID3v2.2 only
 
   // Header of the bytes at the start of a file; nothing when they do not begin with "ID3".
   static std::optional<TagHeader> Parse(std::span<const std::uint8_t> bytes);

@@ -9,6 +9,7 @@
 #include "FrameFactory.h"
 #include "ID3v2Enums.h"
 #include "Unsynchronisation.h"
+#include "V22Frames.h"
 #include "V24Frames.h"
 
 namespace brantag::core {
@@ -93,7 +94,11 @@ SizeReading ChooseSizeReading(std::span<const std::uint8_t> body, std::size_t st
 
 }  // namespace
 
-bool IsReadableVersion(const TagHeader& header) { return header.majorVersion == 3 || header.majorVersion == 4; }
+bool IsReadableVersion(const TagHeader& header) {
+  // ID3v2.2 defined a compression flag but no compression: such a tag cannot be read.
+  if (header.majorVersion == 2) return (header.flags & TagHeader::kV22Compression) == 0;
+  return header.majorVersion == 3 || header.majorVersion == 4;
+}
 
 void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, clsFrames& frames) {
   if (!IsReadableVersion(header)) return;
@@ -101,10 +106,14 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
 
   const bool v4 = header.majorVersion == 4;
   std::vector<std::uint8_t> resynchronised;
-  // In ID3v2.3 the whole tag is unsynchronised at once; in ID3v2.4 each frame.
+  // In ID3v2.2 and v2.3 the whole tag is unsynchronised at once; in ID3v2.4 each frame.
   if (!v4 && (header.flags & TagHeader::kUnsynchronisation)) {
     resynchronised = Resynchronise(body);
     body = resynchronised;
+  }
+  if (header.majorVersion == 2) {
+    ReadV22Frames(body, frames);
+    return;
   }
 
   std::size_t p = 0;

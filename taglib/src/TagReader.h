@@ -9,7 +9,7 @@
 
 namespace brantag::core {
 
-// Whether a tag with this header is one the library reads (v2.3 and v2.4).
+// Whether a tag with this header is one the library reads (v2.2 to v2.4).
 bool IsReadableVersion(const TagHeader& header);
 
 // Appends the frames of the tag body (the bytes after the 10-byte header,

@@ -15,6 +15,8 @@
 #include "frames/TextFrame.h"
 #include "support.h"
 
+#include <zlib.h>
+
 using namespace brantag::core;
 using namespace support;
 
@@ -222,21 +224,139 @@ TEST(second_write_leaves_nothing_of_the_old_tag) {
   CHECK_EQ(ListDir(dir.path()).size(), 1u);
 }
 
-TEST(version_2_tag_is_not_read_and_replaced_whole) {
+// An ID3v2.2 frame: three-letter id, three-byte size, no flags.
+Bytes Frame22(std::string_view id, const Bytes& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  return B(id) + Bytes{std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)} + body;
+}
+
+// A zlib stream of the bytes, for frames stored compressed.
+Bytes Deflate(const Bytes& data) {
+  uLongf n = compressBound(data.size());
+  Bytes out(n);
+  REQUIRE(compress(out.data(), &n, data.data(), data.size()) == Z_OK);
+  out.resize(n);
+  return out;
+}
+
+TEST(version_2_tag_read_and_written_as_version_3) {
   TempDir dir;
   const std::string file = dir / "a.mp3";
   const Bytes audio = Audio(700);
-  const Bytes v22 = B("ID3") + Bytes{2, 0, 0, 0, 0, 0, 20} + B("TT2") + Bytes{0, 0, 4, 0} + B("abc") + Bytes(10, 0);
-  WriteFile(file, v22 + audio);
+  Bytes png = B("\x89PNG\r\n\x1A\n");
+  for (int i = 0; i < 400; ++i) png.push_back(static_cast<std::uint8_t>(i * 11));
+  const Bytes frames = Frame22("TT2", TextBody("Titel")) + Frame22("TP1", Bytes{1, 0xFF, 0xFE, 'K', 0, 0xFC, 0, 0, 0}) +
+                       Frame22("TAL", TextBody("Album")) + Frame22("COM", Bytes{0} + B("deu") + Bytes{0} + B("Notiz")) +
+                       Frame22("TRK", TextBody("3/12")) + Frame22("TYE", TextBody("1999")) +
+                       Frame22("TCO", TextBody("(17)")) + Frame22("XYZ", TextBody("unbekannt")) +
+                       Frame22("PIC", Bytes{0} + B("PNG") + Bytes{3} + B("Vorne") + Bytes{0} + png) +
+                       Frame22("CRM", B("owner\0", 6) + B("x"));
+  WriteFile(file, B("ID3") + Bytes{2, 0, 0} + Size4(static_cast<std::uint32_t>(frames.size() + 30), SizeForm::SevenBit) +
+                      frames + Bytes(30, 0) + audio);
+
   clsID3v2 tag;
   tag.ReadTag(file);
-  CHECK(!tag.HasTag());
-  CHECK_EQ(tag.Frames().Count(), 0);
-  tag.SetFrameValue(2, "x");
+  CHECK(tag.HasTag());
+  CHECK_EQ(Value(tag, 2), std::string("Titel"));
+  CHECK_EQ(Value(tag, 3), std::string("Kü"));
+  CHECK_EQ(Value(tag, 4), std::string("Album"));
+  CHECK_EQ(Value(tag, 7), std::string("Notiz"));
+  CHECK_EQ(Value(tag, 1), std::string("3/12"));
+  CHECK_EQ(Value(tag, 5), std::string("1999"));
+  CHECK_EQ(Value(tag, 6), std::string("(17)"));
+  tag.SetFrameValue(2, "Neu");
   tag.WriteTag(file);
+
   const Bytes written = ReadFile(file);
   CHECK_EQ(written[3], 3);
   CHECK_EQ(Bytes(written.begin() + long(TagEnd(written)), written.end()), audio);
+  const auto out = FramesOf(written);
+  std::vector<std::string> ids;
+  for (const auto& f : out) ids.push_back(f.first);
+  // The unknown frame and the encrypted meta frame have no v2.3 form.
+  CHECK((ids == std::vector<std::string>{"TIT2", "TPE1", "TALB", "COMM", "TRCK", "TYER", "TCON", "APIC"}));
+  REQUIRE(out.size() == 8);
+  CHECK_EQ(out[0].second, (Bytes{0} + B("Neu", 4)));
+  CHECK_EQ(out[1].second, (Bytes{1, 0xFF, 0xFE, 'K', 0, 0xFC, 0, 0, 0}));
+  CHECK_EQ(out[3].second, (Bytes{0} + B("deu") + Bytes{0} + B("Notiz")));
+  CHECK_EQ(out[7].second, (Bytes{0} + B("image/png") + Bytes{0, 3} + B("Vorne") + Bytes{0} + png));
+}
+
+TEST(unreadable_tag_is_never_replaced) {
+  TempDir dir;
+  const std::string file = dir / "a.mp3";
+  const Bytes frames22 = Frame22("TT2", TextBody("abc"));
+  // ID3v2.2 with its compression flag, and a version this library does not know.
+  const Bytes compressed22 = B("ID3") + Bytes{2, 0, 0x40} + Size4(static_cast<std::uint32_t>(frames22.size()), SizeForm::SevenBit) + frames22;
+  const Bytes version5 = Tag(5, Frame("TIT2", TextBody("abc")));
+  for (const Bytes& head : {compressed22, version5}) {
+    const Bytes original = head + Audio(300);
+    WriteFile(file, original);
+    clsID3v2 tag;
+    tag.ReadTag(file);
+    CHECK(!tag.HasTag());
+    tag.SetFrameValue(2, "x");
+    CHECK_RAISES(tag.WriteTag(file), Err(114), "clsID3v2::WriteTag",
+                 "The file " + file + " holds an ID3v2 tag of a kind this library cannot read; it was left unchanged.");
+    CHECK(ReadFile(file) == original);
+    CHECK_EQ(ListDir(dir.path()).size(), 1u);
+  }
+}
+
+TEST(compressed_frames_read_and_replaced) {
+  TempDir dir;
+  const std::string file = dir / "a.mp3";
+  const Bytes audio = Audio(500);
+  const Bytes title = TextBody("Gepackter Titel");
+  const Bytes comment = Bytes{0} + B("eng") + Bytes{0} + B(std::string(300, 'c'));
+  // ID3v2.3: flag 0x80 in the second byte, then the inflated size, then the zlib stream.
+  auto packed = [](std::string_view id, const Bytes& body) {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    return Frame(id, Size4(n, SizeForm::Plain) + Deflate(body), SizeForm::Plain, 0, 0x80);
+  };
+  const Bytes packedPicture = packed("APIC", kPicture);
+  const Bytes frames = packed("TIT2", title) + Frame("TPE1", TextBody("Artist")) + packed("COMM", comment) + packedPicture;
+  WriteFile(file, Tag(3, frames, 20) + audio);
+
+  clsID3v2 tag;
+  tag.ReadTag(file);
+  CHECK_EQ(Value(tag, 2), std::string("Gepackter Titel"));
+  CHECK_EQ(Value(tag, 7), std::string(300, 'c'));
+  tag.SetFrameValue(2, "Neu");
+  tag.WriteTag(file);
+
+  const Bytes written = ReadFile(file);
+  CHECK_EQ(Bytes(written.begin() + long(TagEnd(written)), written.end()), audio);
+  const auto out = FramesOf(written);
+  std::vector<std::string> ids;
+  for (const auto& f : out) ids.push_back(f.first);
+  CHECK((ids == std::vector<std::string>{"TIT2", "TPE1", "COMM", "APIC"}));
+  REQUIRE(out.size() == 4);
+  CHECK_EQ(out[0].second, (Bytes{0} + B("Neu", 4)));
+  CHECK_EQ(out[2].second, comment);
+  // A frame the library does not read stays exactly as it was, compressed.
+  CHECK_EQ(out[3].second, Bytes(packedPicture.begin() + 10, packedPicture.end()));
+
+  // ID3v2.4: compression with its data length indicator.
+  const Bytes body4 = Bytes{0, 0, 0, std::uint8_t(title.size())} + Deflate(title);
+  Bytes tag4 = Tag(4, B("TIT2") + Size4(static_cast<std::uint32_t>(body4.size()), SizeForm::SevenBit) + Bytes{0, 0x09} + body4);
+  WriteFile(file, tag4 + audio);
+  tag.ReadTag(file);
+  CHECK_EQ(Value(tag, 2), std::string("Gepackter Titel"));
+
+  // A stream that does not inflate keeps its frame as it was; an edit replaces it, never adds a second one.
+  Bytes broken = packed("TIT2", title);
+  broken[20] ^= 0x55;
+  broken[21] ^= 0x55;
+  WriteFile(file, Tag(3, broken + Frame("TPE1", TextBody("Artist"))) + audio);
+  tag.ReadTag(file);
+  CHECK_EQ(Value(tag, 2), std::string());
+  tag.SetFrameValue(2, "Neu");
+  tag.WriteTag(file);
+  const auto replaced = FramesOf(ReadFile(file));
+  REQUIRE(replaced.size() == 2);
+  CHECK_EQ(replaced[0].first, std::string("TIT2"));
+  CHECK_EQ(replaced[0].second, (Bytes{0} + B("Neu", 4)));
 }
 
 TEST(version_4_tag_read_and_kept) {
@@ -252,7 +372,9 @@ TEST(version_4_tag_read_and_kept) {
   const Bytes unsyncBody = Bytes{0, 0, 0, 7} + Bytes{0} + B("a") + Bytes{0xFF, 0x00, 0xE0} + B("b");
   const Bytes frames = frame4("TIT2", Bytes{3} + B("Caf\xC3\xA9")) + frame4("TALB", longText) +
                        frame4("TDRC", Bytes{0} + B("2004-05-06")) + frame4("APIC", picture) +
-                       frame4("TPE1", unsyncBody, 0x20, 0x03) + frame4("TXXX", Bytes{3} + B("k\0v\xC3\xA9", 5));
+                       frame4("TPE1", unsyncBody, 0x20, 0x03) + frame4("TXXX", Bytes{3} + B("k\0v\xC3\xA9", 5)) +
+                       // a number among the genres refers to one of the numbered genres (17 is Rock)
+                       frame4("TCON", Bytes{3} + B("Rock\0" "17\0" "Krautrock", 17));
   Bytes tag = Tag(4, frames, 40, TagHeader::kFooter);
   tag[3] = 4;
   const Bytes footer = B("3DI") + Bytes{4, 0, TagHeader::kFooter} + Bytes(tag.begin() + 6, tag.begin() + 10);
@@ -265,6 +387,7 @@ TEST(version_4_tag_read_and_kept) {
   CHECK_EQ(Value(t, 4), std::string(150, 'y') + "é");
   CHECK_EQ(Value(t, 5), std::string("2004"));
   CHECK_EQ(Value(t, 3), std::string("a\xC3\xBF\xC3\xA0" "b"));  // ÿà after undoing 0xFF 0x00
+  CHECK_EQ(Value(t, 6), std::string("(17)Krautrock"));
   t.WriteTag(file);
 
   const Bytes written = ReadFile(file);
@@ -273,9 +396,9 @@ TEST(version_4_tag_read_and_kept) {
   const auto out = FramesOf(written);
   std::vector<std::string> ids;
   for (const auto& f : out) ids.push_back(f.first);
-  CHECK_EQ(ids.size(), 7u);
+  CHECK_EQ(ids.size(), 8u);
   // The recording time becomes the v2.3 year and date frames in its place.
-  CHECK((ids == std::vector<std::string>{"TIT2", "TALB", "TYER", "TDAT", "APIC", "TPE1", "TXXX"}));
+  CHECK((ids == std::vector<std::string>{"TIT2", "TALB", "TYER", "TDAT", "APIC", "TPE1", "TXXX", "TCON"}));
   CHECK_EQ(out[0].second, (Bytes{0} + B("Caf\xE9")));  // UTF-8 is no ID3v2.3 encoding
   CHECK_EQ(out[2].second, (Bytes{0} + B("2004")));
   CHECK_EQ(out[3].second, (Bytes{0} + B("0605")));

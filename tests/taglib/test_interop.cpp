@@ -1,5 +1,7 @@
 // Tags of other software read, ours read by a reader that follows the
 // ID3v2.3 standard (written here independently of the library), audio intact.
+#include <zlib.h>
+
 #include <map>
 
 #include "ID3v2.h"
@@ -212,6 +214,170 @@ with open(sys.argv[2], "w", encoding="utf-8") as out:
                        "TYER=2004\n"));
   CHECK(ReadStandard(ReadFile(mp3)).frames.size() == 9);
   CHECK(Fix().Decode(mp3) == pcm);
+}
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";  // Debian's python3-mutagen belongs to the system's interpreter
+
+// Every frame as mutagen sees it (its own v2.4 view of any version), one line per frame
+// keyed by mutagen's frame key; pictures by their fields and a digest of their data.
+std::map<std::string, std::string> MutagenView(const std::string& mp3) {
+  const std::string script = Fix().dir / "view.py", out = Fix().dir / "view.txt";
+  WriteFile(script, B(R"PY(import sys, hashlib
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    for key in sorted(t.keys()):
+        f = t[key]
+        if f.FrameID == "APIC":
+            line = "%s %d %s %d %s" % (f.mime, f.type, f.desc, len(f.data), hashlib.sha1(f.data).hexdigest())
+        elif f.FrameID == "TCON":
+            line = "|".join(f.genres)
+        else:
+            line = f.pprint().replace("\n", "\\n")
+        out.write(key + "\t" + line + "\n")
+)PY"));
+  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", kPython, script, mp3, out}) == 0);
+  std::map<std::string, std::string> view;
+  const Bytes text = ReadFile(out);
+  std::string all(text.begin(), text.end());
+  for (std::size_t p = 0; p < all.size();) {
+    const std::size_t eol = all.find('\n', p), tab = all.find('\t', p);
+    REQUIRE(eol != std::string::npos && tab < eol);
+    view[all.substr(p, tab - p)] = all.substr(tab + 1, eol - tab - 1);
+    p = eol + 1;
+  }
+  return view;
+}
+
+// Checks that `after` is `before` with only the frame `key` changed, to `value`.
+void CheckOnlyChanged(std::map<std::string, std::string> before, const std::map<std::string, std::string>& after,
+                      const std::string& key, const std::string& value) {
+  before[key] = value;
+  CHECK_EQ(after.size(), before.size());
+  for (const auto& [k, v] : before) {
+    const auto it = after.find(k);
+    if (it == after.end())
+      check::Fail(__FILE__, __LINE__, "mutagen no longer finds " + k);
+    else if (it->second != v)
+      check::Fail(__FILE__, __LINE__, k + ": " + it->second + " instead of " + v);
+  }
+}
+
+Bytes Deflate(const Bytes& data) {
+  uLongf n = compressBound(data.size());
+  Bytes out(n);
+  REQUIRE(compress(out.data(), &n, data.data(), data.size()) == Z_OK);
+  out.resize(n);
+  return out;
+}
+
+Bytes Frame22(std::string_view id, const Bytes& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  return B(id) + Bytes{std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)} + body;
+}
+
+Bytes PngBytes() {
+  Bytes png = ReadFile(Fix().png);
+  REQUIRE(png.size() > 600);
+  return png;
+}
+
+}  // namespace
+
+// An ID3v2.2 tag as older rips carry it: mutagen reads the same values from it before
+// and from our ID3v2.3 tag after an edit of the title, picture included.
+TEST(v22_tag_converted_as_other_programs_read_it) {
+  const std::string mp3 = Fix().Encode("v22.mp3", {});
+  const Bytes audio = ReadFile(mp3);
+  const Bytes frames =
+      Frame22("TT2", TextBody("Alter Titel")) + Frame22("TP1", Bytes{1, 0xFF, 0xFE, 'K', 0, 0xFC, 0, 0, 0}) +
+      Frame22("TAL", TextBody("Album")) + Frame22("COM", Bytes{0} + B("eng") + Bytes{0} + B("Ein Kommentar")) +
+      Frame22("TRK", TextBody("3/12")) + Frame22("TYE", TextBody("1999")) + Frame22("TCO", TextBody("(17)")) +
+      Frame22("TCM", TextBody("Komponist")) + Frame22("TXX", Bytes{0} + B("Quelle\0CD", 9)) +
+      Frame22("PIC", Bytes{0} + B("PNG") + Bytes{3} + B("Vorne") + Bytes{0} + PngBytes());
+  WriteFile(mp3, B("ID3") + Bytes{2, 0, 0} + Size4(static_cast<std::uint32_t>(frames.size() + 64), SizeForm::SevenBit) +
+                     frames + Bytes(64, 0) + audio);
+  const auto before = MutagenView(mp3);
+  REQUIRE(before.count("APIC:Vorne") == 1);
+  REQUIRE(before.count("TIT2") == 1);
+
+  clsID3v2 tag;
+  tag.ReadTag(mp3);
+  CHECK_EQ(tag.GetFrameValue(2), std::string("Alter Titel"));
+  tag.SetFrameValue(2, "Neuer Titel");
+  tag.WriteTag(mp3);
+
+  const Bytes after = ReadFile(mp3);
+  const StandardTag now = ReadStandard(after);
+  CHECK(Bytes(after.begin() + long(now.end), after.end()) == audio);
+  CheckOnlyChanged(before, MutagenView(mp3), "TIT2", "TIT2=Neuer Titel");
+}
+
+// id3lib stores frames compressed; mutagen reads them. After an edit of the compressed
+// title there is one title, the new one, and every other frame reads as before.
+TEST(compressed_frames_read_and_replaced_as_other_programs_see_them) {
+  const std::string mp3 = Fix().Encode("compressed.mp3", {});
+  const Bytes audio = ReadFile(mp3);
+  auto packed = [](std::string_view id, const Bytes& body) {
+    return Frame(id, Size4(static_cast<std::uint32_t>(body.size()), SizeForm::Plain) + Deflate(body), SizeForm::Plain,
+                 0, 0x80);
+  };
+  const Bytes picture = Bytes{0} + B("image/png") + Bytes{0, 3} + B("Vorne") + Bytes{0} + PngBytes();
+  const Bytes frames = packed("TIT2", TextBody("Gepackt")) + Frame("TPE1", TextBody("Artist")) +
+                       packed("COMM", Bytes{0} + B("deu") + Bytes{0} + B("Kommentar")) + packed("APIC", picture) +
+                       Frame("TALB", TextBody("Album"));
+  WriteFile(mp3, Tag(3, frames, 100) + audio);
+  const auto before = MutagenView(mp3);
+  REQUIRE(before.count("TIT2") == 1);
+  CHECK_EQ(before.at("TIT2"), std::string("TIT2=Gepackt"));
+
+  clsID3v2 tag;
+  tag.ReadTag(mp3);
+  CHECK_EQ(tag.GetFrameValue(2), std::string("Gepackt"));
+  CHECK_EQ(tag.GetFrameValue(7), std::string("Kommentar"));
+  tag.SetFrameValue(2, "Neu");
+  tag.WriteTag(mp3);
+
+  const StandardTag now = ReadStandard(ReadFile(mp3));
+  std::size_t titles = 0;
+  for (const auto& f : now.frames) titles += f.first == "TIT2";
+  CHECK_EQ(titles, 1u);
+  CheckOnlyChanged(before, MutagenView(mp3), "TIT2", "TIT2=Neu");
+}
+
+// A v2.4 genre list with a number among its names: mutagen and eyeD3 read the right
+// genres from the v2.3 tag written over it.
+TEST(v24_genres_with_a_number_read_back_as_genres) {
+  const std::string mp3 = Fix().Encode("genres.mp3", {});
+  const std::string writer = Fix().dir / "genres.py", genre = Fix().dir / "genre_view.py", out = Fix().dir / "genre.txt";
+  WriteFile(writer, B(R"PY(import sys
+from mutagen.id3 import ID3, TIT2, TCON
+t = ID3()
+t.add(TIT2(encoding=3, text=["Titel"]))
+t.add(TCON(encoding=3, text=["Rock", "17", "Krautrock"]))
+t.save(sys.argv[1], v2_version=4)
+)PY"));
+  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", kPython, writer, mp3}) == 0);
+  const auto before = MutagenView(mp3);
+
+  clsID3v2 tag;
+  tag.ReadTag(mp3);
+  tag.WriteTag(mp3);
+  REQUIRE(ReadFile(mp3)[3] == 3);
+  CheckOnlyChanged(before, MutagenView(mp3), "TCON", "Rock|Krautrock");
+
+  WriteFile(genre, B(R"PY(import sys, logging
+logging.disable(logging.CRITICAL)
+import eyed3
+f = eyed3.load(sys.argv[1])
+with open(sys.argv[2], "w", encoding="utf-8") as out:
+    out.write("%d %s %s\n" % (f.tag.version[1], f.tag.genre.id, f.tag.genre.name))
+)PY"));
+  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", kPython, genre, mp3, out}) == 0);
+  const Bytes seen = ReadFile(out);
+  CHECK_EQ(std::string(seen.begin(), seen.end()), std::string("3 17 Rock\n"));
 }
 
 TEST(remove_tag_leaves_playable_audio) {

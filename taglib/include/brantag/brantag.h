@@ -10,7 +10,7 @@
 // No C++ exception ever leaves the library. Every member returns an HRESULT:
 // S_OK, or a failure whose details (number, source, description) the object
 // hands out through ISupportErrorInfo::GetErrorInfo until its next call.
-// The library's own errors use vbObjectError + 101..113 (and + 1000) as both
+// The library's own errors use vbObjectError + 101..114 (and + 1000) as both
 // HRESULT and error number; other failures (a file-system error, an index out
 // of range) carry a small runtime error number (53, 61, 70, 75, 9, 6, 7) and
 // the HRESULT 0x800A0000 | number.
@@ -74,6 +74,7 @@ enum eBrantagErrors : std::int32_t {
   errFileReadOnly = vbObjectError + 111,
   errInvalidFileSize = vbObjectError + 112,
   errArraySize = vbObjectError + 113,
+  errUnreadableTag = vbObjectError + 114,  // WriteTag over a tag it cannot read
   errReplaceArraySize = vbObjectError + 1000,
 };
 

@@ -1,0 +1,18 @@
+// The frames of an ID3v2.2 tag (three-letter ids, three-byte sizes, no
+// flags) brought into the ID3v2.3 frame set.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "Frames.h"
+
+namespace brantag::core {
+
+// Appends the frames of a v2.2 tag body (unsynchronisation already undone)
+// to `frames` as v2.3 frames. A frame that runs past the end of the body
+// raises error 9 once the frames before it are in place; frames v2.3 has no
+// counterpart for are left out.
+void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames);
+
+}  // namespace brantag::core
