@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <algorithm>
 #include <optional>
 
@@ -40,10 +41,19 @@ std::optional<WriteFailure> writeTrailer(const QString& path, const audioinfo::I
         return WriteFailure {false, QCoreApplication::translate("ID3v1Writer",
                                                                 "The file is shorter than an ID3v1 tag (%1 bytes)")
                                         .arg(size)};
-    char marker[3] = {};
-    if (!original.seek(size - qint64(kId3v1Size)) || original.read(marker, 3) != 3)
+    std::array<std::uint8_t, kId3v1Size> last {};
+    if (!original.seek(size - qint64(kId3v1Size))
+        || original.read(reinterpret_cast<char*>(last.data()), qint64(last.size())) != qint64(last.size()))
         return WriteFailure {false, original.errorString()};
-    const bool hasTrailer = QByteArray(marker, 3) == "TAG";
+    const std::optional<audioinfo::Id3v1Bytes> old = audioinfo::parseId3v1Trailer(last);
+    const bool hasTrailer = old.has_value();
+    // The window has no track field: a track number the file carries stays, and the
+    // comment gives up its last two characters for it.
+    audioinfo::Id3v1Bytes record = fields;
+    if (hasTrailer) {
+        if (const std::optional<std::uint8_t> track = audioinfo::id3v11Track(*old))
+            audioinfo::setId3v11Track(record, *track);
+    }
 
     // The new file is written beside the old one and replaces it only when complete,
     // so a failure or a kill leaves the original as it was.
@@ -64,8 +74,8 @@ std::optional<WriteFailure> writeTrailer(const QString& path, const audioinfo::I
     }
     if (!hasTrailer && !out.write("TAG", 3))
         return WriteFailure {false, QString::fromLocal8Bit(out.errorString().c_str())};
-    const auto record = audioinfo::encodeId3v1Record(fields);
-    if (!out.write(record.data(), record.size()))
+    const auto bytes = audioinfo::encodeId3v1Record(record);
+    if (!out.write(bytes.data(), bytes.size()))
         return WriteFailure {false, QString::fromLocal8Bit(out.errorString().c_str())};
     original.close();
     if (!out.commit())

@@ -56,6 +56,19 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
+std::optional<std::uint8_t> id3v11Track(const Id3v1Bytes& fields)
+{
+    if (fields.comment[28] != 0 || fields.comment[29] == 0)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(fields.comment[29]);
+}
+
+void setId3v11Track(Id3v1Bytes& fields, std::uint8_t track)
+{
+    fields.comment[28] = 0;
+    fields.comment[29] = static_cast<char>(track);
+}
+
 std::optional<Id3v1Bytes> parseId3v1Trailer(std::span<const std::uint8_t> last128)
 {
     if (last128.size() != kId3v1Size || std::memcmp(last128.data(), "TAG", 3) != 0)

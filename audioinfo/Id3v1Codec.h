@@ -21,6 +21,12 @@ struct Id3v1Bytes {
     std::uint8_t genre = 255;
 };
 
+// The track number of the ID3v1.1 form (a zero byte, then the track, as the comment's last
+// two bytes); nothing for the plain form or track 0.
+std::optional<std::uint8_t> id3v11Track(const Id3v1Bytes& fields);
+// Puts the track in the ID3v1.1 form: the comment keeps its first 28 bytes.
+void setId3v11Track(Id3v1Bytes& fields, std::uint8_t track);
+
 // The fields of a trailer; nothing unless `last128` is 128 bytes that begin with "TAG".
 std::optional<Id3v1Bytes> parseId3v1Trailer(std::span<const std::uint8_t> last128);
 // The 125 bytes that follow "TAG".

@@ -33,7 +33,8 @@ ID3v1TagRecord recordFromBytes(const Id3v1Bytes& b)
     r.Artist = decode(b.artist);
     r.Album = decode(b.album);
     r.Year = decode(b.year);
-    r.Comment = decode(b.comment);
+    // In the ID3v1.1 form the last two bytes hold the track number, not text.
+    r.Comment = id3v11Track(b) ? decode(b.comment).left(28) : decode(b.comment);
     r.Genre = b.genre;
     return r;
 }

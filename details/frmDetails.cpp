@@ -621,6 +621,13 @@ bool frmDetails::writeFileTags()
         }
         tag.WriteTag(file, true);
     } catch (const brantag::Error& e) {
+        if (e.Number() == brantag::errUnreadableTag) {
+            platform::msgBox(detailstexts::saveFailed() + detailstexts::tagUnreadable() + QLatin1Char('\n')
+                                 + m_path,
+                             platform::MsgIcon::Exclamation, platform::MsgButtons::OK, detailstexts::saveFailedTitle(),
+                             this);
+            return false;
+        }
         showError(QString::fromStdString(e.Description()), QString::fromStdString(e.Source()), this);
         return false;
     } catch (const std::exception& e) {

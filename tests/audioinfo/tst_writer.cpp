@@ -255,6 +255,91 @@ private Q_SLOTS:
         QCOMPARE(dialogs->asked.size(), 0);
     }
 
+    // The ID3v1 fields as mutagen reads them (it takes a track from the ID3v1.1 form).
+    static QString mutagenV1(const QString& path)
+    {
+        const QString script = QStringLiteral(R"PY(import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+for key in sorted(t.keys()):
+    sys.stdout.write(key + "=" + "|".join(str(x) for x in t[key].text) + "\n")
+)PY");
+        QString out;
+        // Debian's python3-mutagen belongs to the system's interpreter.
+        if (testsupport::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}, &out) != 0)
+            return QStringLiteral("failed: ") + out;
+        return out;
+    }
+
+    // A file whose trailer holds a track number (ID3v1.1, written here by mutagen) keeps
+    // it; its comment then has 28 characters. Without a track the comment has all 30.
+    void keepsTheTrackNumber_data()
+    {
+        QTest::addColumn<bool>("withTrack");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("expectedComment");
+        const QString thirty = QStringLiteral("Ein Kommentar mit dreißig Zch!");
+        QCOMPARE(thirty.size(), 30);
+        QTest::newRow("track, short comment") << true << QStringLiteral("kurz") << QStringLiteral("kurz");
+        QTest::newRow("track, comment of 30") << true << thirty << thirty.left(28);
+        QTest::newRow("no track, comment of 30") << false << thirty << thirty;
+    }
+
+    void keepsTheTrackNumber()
+    {
+        QFETCH(bool, withTrack);
+        QFETCH(QString, comment);
+        QFETCH(QString, expectedComment);
+        const QString expected = QStringLiteral("COMM:ID3v1 Comment:eng=") + expectedComment
+            + QStringLiteral("\nTALB=Album\nTCON=Rock\nTDRC=1993\nTIT2=Neu\nTPE1=Artist\n")
+            + (withTrack ? QStringLiteral("TRCK=3\n") : QString());
+        testsupport::DialogScript dialogs;
+        const QString path = file("track.mp3");
+        QVERIFY(fixtures::writeAll(path, m_audio));
+        const QString writer = QStringLiteral(R"PY(import sys
+from mutagen.id3 import ID3, TIT2, TRCK
+t = ID3()
+t.add(TIT2(encoding=0, text=["Alt"]))
+if sys.argv[2] == "1":
+    t.add(TRCK(encoding=0, text=["3"]))
+t.save(sys.argv[1], v1=2)
+t.delete(sys.argv[1], delete_v1=False, delete_v2=True)
+)PY");
+        QString out;
+        QCOMPARE(testsupport::run(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), writer, path, withTrack ? QStringLiteral("1") : QStringLiteral("0")},
+                                  &out),
+                 0);
+        QVERIFY2(mutagenV1(path).contains(QStringLiteral("TRCK=3")) == withTrack, qPrintable(mutagenV1(path)));
+        QCOMPARE(fixtures::readAll(path).size(), m_audio.size() + 128);
+
+        ID3v1TagRecord r;
+        r.Title = QStringLiteral("Neu");
+        r.Artist = QStringLiteral("Artist");
+        r.Album = QStringLiteral("Album");
+        r.Year = QStringLiteral("1993");
+        r.Comment = comment;
+        r.Genre = 17;
+        QVERIFY(WriteID3v1Tag(path, r));
+        QCOMPARE(dialogs->asked.size(), 0);
+        // The comment field as it lies in the file (mutagen takes its last byte for a track
+        // whatever the byte before it, so it cannot judge the form without a track).
+        QByteArray field = expectedComment.toLatin1().leftJustified(withTrack ? 28 : 30, ' ');
+        if (withTrack)
+            field += QByteArray("\0\3", 2);
+        QCOMPARE(fixtures::readAll(path).right(31).left(30), field);
+        if (withTrack)
+            QCOMPARE(mutagenV1(path), expected);
+
+        // The program's own reader shows the comment without the track byte.
+        resetMp3Info();
+        GetFileInfo(path);
+        QVERIFY(Mp3Info().HasID3v1);
+        const QString shown = id3v1Tag().Comment.text().trimmed();
+        QVERIFY2(!shown.contains(QChar(3)), qPrintable(shown));
+        QCOMPARE(shown, expectedComment);
+    }
+
     // What the writer wrote, the reader reads back.
     void roundTripThroughGetFileInfo()
     {

@@ -2,10 +2,13 @@
 // frame bodies of every shape the reader knows, made here from bytes.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "Frames.h"
 #include "TagWriter.h"
@@ -35,6 +38,18 @@ Bytes Tag(std::uint8_t version, std::uint8_t flags, const Bytes& frames, std::si
   Bytes body = frames;
   body.resize(body.size() + padding, 0);
   return Cat({B("ID3"), Bytes{version, 0, flags}, Size(static_cast<std::uint32_t>(body.size()), true), body});
+}
+
+Bytes Frame22(const std::string& id, const Bytes& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  return Cat({B(id), Bytes{std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)}, body});
+}
+Bytes Deflate(const Bytes& data) {
+  uLongf n = compressBound(data.size());
+  Bytes out(n);
+  if (compress(out.data(), &n, data.data(), data.size()) != Z_OK) std::abort();
+  out.resize(n);
+  return out;
 }
 
 int counter = 0;
@@ -101,5 +116,20 @@ int main(int argc, char** argv) {
   Put(dir, 3, Tag(4, 0x40, Cat({Bytes{0, 0, 0, 6, 1, 0}, Frame("TIT2", Bytes{0, 'z'}, true)}), 0));
   Put(dir, 3, Cat({B("ID3"), Bytes{3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F}, Frame("TIT2", Bytes{0, 'x'})}));
   Put(dir, 3, Cat({B("ID3"), Bytes{2, 0, 0, 0, 0, 0, 10}, B("TT2"), Bytes{0, 0, 4, 0, 'a', 'b', 'c'}}));
+  // ID3v2.2: three-letter ids, a picture with its image format, an id without a v2.3 form.
+  const Bytes v22frames = Cat({Frame22("TT2", utf16), Frame22("COM", comment), Frame22("TCO", Cat({Bytes{0}, B("(17)")})),
+                               Frame22("PIC", Cat({Bytes{0}, B("PNG"), Bytes{3}, B("d"), Bytes{0}, Bytes(40, 0x89)})),
+                               Frame22("XYZ", Bytes{0, 'q'})});
+  Put(dir, 3, Tag(2, 0, v22frames, 20));
+  Put(dir, 3, Tag(2, 0x80, Frame22("TT2", Bytes{0, 'a', 0xFF, 0x00, 'b'}), 0));
+  // Compressed frames: v2.3 with the inflated size in front, v2.4 with its data length indicator.
+  const Bytes title = Cat({Bytes{0}, B(std::string(60, 'p'))});
+  const Bytes inflated = Size(static_cast<std::uint32_t>(title.size()), false);
+  Put(dir, 3, Tag(3, 0, Cat({Frame("TIT2", Cat({inflated, Deflate(title)}), false, 0, 0x80),
+                             Frame("COMM", Cat({Size(static_cast<std::uint32_t>(comment.size()), false), Deflate(comment)}),
+                                   false, 0, 0x80)}),
+                  10));
+  Put(dir, 3, Tag(4, 0, Frame("TIT2", Cat({Size(static_cast<std::uint32_t>(title.size()), true), Deflate(title)}), true, 0, 0x09),
+                  0));
   return 0;
 }

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 #include "check.h"
 #include "ErrConsts.h"
 
@@ -94,6 +96,21 @@ inline Bytes Frame(std::string_view id, const Bytes& body, SizeForm form = SizeF
 }
 
 inline Bytes TextBody(std::string_view text, std::uint8_t enc = 0) { return Bytes{enc} + B(text); }
+
+// An ID3v2.2 frame: three-letter id, three-byte size, no flags.
+inline Bytes Frame22(std::string_view id, const Bytes& body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  return B(id) + Bytes{std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)} + body;
+}
+
+// A zlib stream of the bytes, as compressed frames hold it.
+inline Bytes Deflate(const Bytes& data) {
+  uLongf n = compressBound(data.size());
+  Bytes out(n);
+  REQUIRE(compress(out.data(), &n, data.data(), data.size()) == Z_OK);
+  out.resize(n);
+  return out;
+}
 
 // "ID3", version, revision 0, flags, 7-bit size of frames + padding.
 inline Bytes Tag(std::uint8_t version, const Bytes& frames, std::size_t padding = 0, std::uint8_t flags = 0) {

@@ -15,8 +15,6 @@
 #include "frames/TextFrame.h"
 #include "support.h"
 
-#include <zlib.h>
-
 using namespace brantag::core;
 using namespace support;
 
@@ -222,21 +220,6 @@ TEST(second_write_leaves_nothing_of_the_old_tag) {
   CHECK_EQ(written.size(), 257u + 10u + audio.size());
   CHECK_EQ(Bytes(written.begin() + 267, written.end()), audio);
   CHECK_EQ(ListDir(dir.path()).size(), 1u);
-}
-
-// An ID3v2.2 frame: three-letter id, three-byte size, no flags.
-Bytes Frame22(std::string_view id, const Bytes& body) {
-  const auto n = static_cast<std::uint32_t>(body.size());
-  return B(id) + Bytes{std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)} + body;
-}
-
-// A zlib stream of the bytes, for frames stored compressed.
-Bytes Deflate(const Bytes& data) {
-  uLongf n = compressBound(data.size());
-  Bytes out(n);
-  REQUIRE(compress(out.data(), &n, data.data(), data.size()) == Z_OK);
-  out.resize(n);
-  return out;
 }
 
 TEST(version_2_tag_read_and_written_as_version_3) {

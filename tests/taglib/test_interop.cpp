@@ -1,7 +1,5 @@
 // Tags of other software read, ours read by a reader that follows the
 // ID3v2.3 standard (written here independently of the library), audio intact.
-#include <zlib.h>
-
 #include <map>
 
 #include "ID3v2.h"
@@ -220,25 +218,10 @@ namespace {
 
 const std::string kPython = "/usr/bin/python3";  // Debian's python3-mutagen belongs to the system's interpreter
 
-// Every frame as mutagen sees it (its own v2.4 view of any version), one line per frame
-// keyed by mutagen's frame key; pictures by their fields and a digest of their data.
+// Every frame as mutagen sees it, keyed by mutagen's frame key.
 std::map<std::string, std::string> MutagenView(const std::string& mp3) {
-  const std::string script = Fix().dir / "view.py", out = Fix().dir / "view.txt";
-  WriteFile(script, B(R"PY(import sys, hashlib
-from mutagen.id3 import ID3
-t = ID3(sys.argv[1])
-with open(sys.argv[2], "w", encoding="utf-8") as out:
-    for key in sorted(t.keys()):
-        f = t[key]
-        if f.FrameID == "APIC":
-            line = "%s %d %s %d %s" % (f.mime, f.type, f.desc, len(f.data), hashlib.sha1(f.data).hexdigest())
-        elif f.FrameID == "TCON":
-            line = "|".join(f.genres)
-        else:
-            line = f.pprint().replace("\n", "\\n")
-        out.write(key + "\t" + line + "\n")
-)PY"));
-  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", kPython, script, mp3, out}) == 0);
+  const std::string out = Fix().dir / "view.txt";
+  REQUIRE(Run({"env", "LC_ALL=C.UTF-8", kPython, MUTAGEN_VIEW_SCRIPT, mp3, out}) == 0);
   std::map<std::string, std::string> view;
   const Bytes text = ReadFile(out);
   std::string all(text.begin(), text.end());
@@ -263,19 +246,6 @@ void CheckOnlyChanged(std::map<std::string, std::string> before, const std::map<
     else if (it->second != v)
       check::Fail(__FILE__, __LINE__, k + ": " + it->second + " instead of " + v);
   }
-}
-
-Bytes Deflate(const Bytes& data) {
-  uLongf n = compressBound(data.size());
-  Bytes out(n);
-  REQUIRE(compress(out.data(), &n, data.data(), data.size()) == Z_OK);
-  out.resize(n);
-  return out;
-}
-
-Bytes Frame22(std::string_view id, const Bytes& body) {
-  const auto n = static_cast<std::uint32_t>(body.size());
-  return B(id) + Bytes{std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)} + body;
 }
 
 Bytes PngBytes() {
