@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QWidget>
+#include <QtTest>
 #include <functional>
 #include <vector>
 
@@ -61,6 +63,17 @@ public:
 private:
     bool valid(int row) const { return row >= 1 && row <= int(rows.size()); }
 };
+
+// Types into the field as a user does: the old text selected, then one key per character.
+inline void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(field->text(), text);
+}
 
 inline QByteArray readAll(const QString& path)
 {

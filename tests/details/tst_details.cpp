@@ -129,15 +129,10 @@ class DetailsTest : public QObject {
         return w;
     }
 
-    // Types into the field as a user does: the old text selected, then one key per character.
+    // Types into the field as a user does.
     static void type(QLineEdit* field, const QString& text)
     {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QCOMPARE(field->text(), text);
+        typeInto(field, text);
     }
 
     static void saveByButton(frmDetails* w) { QTest::mouseClick(w->cmdSave, Qt::LeftButton); }

@@ -128,16 +128,6 @@ class DetailsTagsTest : public QObject {
         return showDetailsWindow(m_host);
     }
 
-    // Types into the field as a user does: the old text selected, then one key per character.
-    static void type(QLineEdit* field, const QString& value)
-    {
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
-        for (const QChar c : value)
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QCOMPARE(field->text(), value);
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -237,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(seen, shown);
 
         QTest::mouseClick(w->cmdEdit, Qt::LeftButton);
-        type(field == QLatin1String("album") ? w->txtAlbum : w->txtTitle, value);
+        typeInto(field == QLatin1String("album") ? w->txtAlbum : w->txtTitle, value);
         testsupport::DialogScript dialogs;
         QTest::mouseClick(w->cmdSave, Qt::LeftButton);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
@@ -259,7 +249,7 @@ private Q_SLOTS:
         const QByteArray before = readAll(path);
         frmDetails* w = open(path);
         QTest::mouseClick(w->cmdEdit, Qt::LeftButton);
-        type(w->txtTitle, QStringLiteral("Neuer Titel"));
+        typeInto(w->txtTitle, QStringLiteral("Neuer Titel"));
         testsupport::DialogScript dialogs;
         QTest::mouseClick(w->cmdSave, Qt::LeftButton);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);

@@ -39,6 +39,12 @@ std::vector<std::pair<std::string, Bytes>> FramesOf(const Bytes& file) {
   return out;
 }
 
+std::vector<std::string> IdsOf(const std::vector<std::pair<std::string, Bytes>>& frames) {
+  std::vector<std::string> ids;
+  for (const auto& f : frames) ids.push_back(f.first);
+  return ids;
+}
+
 std::size_t TagEnd(const Bytes& file) {
   return 10 + ((std::size_t(file[6]) << 21) | (std::size_t(file[7]) << 14) | (std::size_t(file[8]) << 7) | file[9]);
 }
@@ -254,8 +260,7 @@ TEST(version_2_tag_read_and_written_as_version_3) {
   CHECK_EQ(written[3], 3);
   CHECK_EQ(Bytes(written.begin() + long(TagEnd(written)), written.end()), audio);
   const auto out = FramesOf(written);
-  std::vector<std::string> ids;
-  for (const auto& f : out) ids.push_back(f.first);
+  const std::vector<std::string> ids = IdsOf(out);
   // The unknown frame and the encrypted meta frame have no v2.3 form.
   CHECK((ids == std::vector<std::string>{"TIT2", "TPE1", "TALB", "COMM", "TRCK", "TYER", "TCON", "APIC"}));
   REQUIRE(out.size() == 8);
@@ -311,8 +316,7 @@ TEST(compressed_frames_read_and_replaced) {
   const Bytes written = ReadFile(file);
   CHECK_EQ(Bytes(written.begin() + long(TagEnd(written)), written.end()), audio);
   const auto out = FramesOf(written);
-  std::vector<std::string> ids;
-  for (const auto& f : out) ids.push_back(f.first);
+  const std::vector<std::string> ids = IdsOf(out);
   CHECK((ids == std::vector<std::string>{"TIT2", "TPE1", "COMM", "APIC"}));
   REQUIRE(out.size() == 4);
   CHECK_EQ(out[0].second, (Bytes{0} + B("Neu", 4)));
@@ -377,8 +381,7 @@ TEST(version_4_tag_read_and_kept) {
   CHECK_EQ(written[3], 3);
   CHECK_EQ(Bytes(written.begin() + long(TagEnd(written)), written.end()), audio);
   const auto out = FramesOf(written);
-  std::vector<std::string> ids;
-  for (const auto& f : out) ids.push_back(f.first);
+  const std::vector<std::string> ids = IdsOf(out);
   CHECK_EQ(ids.size(), 8u);
   // The recording time becomes the v2.3 year and date frames in its place.
   CHECK((ids == std::vector<std::string>{"TIT2", "TALB", "TYER", "TDAT", "APIC", "TPE1", "TXXX", "TCON"}));
