@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -124,9 +125,28 @@ clsFrame* clsID3v2::FirstTextFrame(std::string_view id) const {
   return nullptr;
 }
 
+// The comment a user wrote is the COMM frame without a description; players keep their own
+// numbers (iTunNORM, iTunSMPB) in described COMM frames that often come first.
+clsFrame* clsID3v2::UserComment() const {
+  clsFrame* anyLanguage = nullptr;
+  for (const auto& frame : m_frames) {
+    if (frame->Kind() != kKindComment || std::memcmp(frame->IdBytes().data(), "COMM", 4) != 0) continue;
+    const std::string description = frame->Description();
+    if (std::any_of(description.begin(), description.end(), [](char c) { return c != '\0'; })) continue;
+    const std::string language = frame->Language();
+    const bool same = language.size() == m_commentLanguage.size() &&
+                      std::equal(language.begin(), language.end(), m_commentLanguage.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                      });
+    if (same) return frame.get();
+    if (!anyLanguage) anyLanguage = frame.get();
+  }
+  return anyLanguage;
+}
+
 std::string clsID3v2::GetFrameValue(std::int32_t a_eFrameID) const {
   const std::string_view id = LookupFrameID(a_eFrameID);
-  const clsFrame* frame = FirstTextFrame(id);
+  const clsFrame* frame = id == "COMM" ? UserComment() : FirstTextFrame(id);
   if (!frame) return {};
   std::string value = frame->Data();
   value.erase(std::remove(value.begin(), value.end(), '\0'), value.end());
@@ -135,12 +155,14 @@ std::string clsID3v2::GetFrameValue(std::int32_t a_eFrameID) const {
 
 void clsID3v2::SetFrameValue(std::int32_t a_eFrameID, std::string_view a_sData) {
   const std::string_view id = LookupFrameID(a_eFrameID);
-  if (clsFrame* frame = FirstTextFrame(id)) {
+  const bool comment = id == "COMM";
+  if (clsFrame* frame = comment ? UserComment() : FirstTextFrame(id)) {
     frame->Data(a_sData);
     return;
   }
   auto frame = NewFrame(GetFrameKind(id));
   frame->FrameID(id);
+  if (comment) frame->Language(m_commentLanguage);
   frame->Data(a_sData);
   // A tag holds one text frame per id. One this library could not read
   // (encrypted, or compressed beyond repair) is replaced where it stands,

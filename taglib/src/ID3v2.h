@@ -18,6 +18,8 @@ class clsID3v2 {
   void RemoveTag(const std::string& a_sfile, bool a_bIgnoreReadOnly = true);
   std::string GetFrameValue(std::int32_t a_eFrameID) const;
   void SetFrameValue(std::int32_t a_eFrameID, std::string_view a_sData);
+  // The language whose comment is shown first among several, and that a new comment gets.
+  void CommentLanguage(std::string_view a_sLang) { m_commentLanguage = std::string(a_sLang.substr(0, 3)); }
 
   clsFrames& Frames() { return m_frames; }
   const clsFrames& Frames() const { return m_frames; }
@@ -28,9 +30,11 @@ class clsID3v2 {
 
  private:
   clsFrame* FirstTextFrame(std::string_view id) const;
+  clsFrame* UserComment() const;
 
   clsFrames m_frames;
   bool m_bHasTag = false;
+  std::string m_commentLanguage = "XXX";
   std::vector<std::uint8_t> m_buffer;  // reused between reads
 };
 

@@ -7,6 +7,7 @@
 #include "FileFunctions.h"
 #include "FrameFactory.h"
 #include "Frames.h"
+#include "ID3v2.h"
 #include "ID3v2Enums.h"
 #include "TagWriter.h"
 #include "TextCodec.h"
@@ -414,6 +415,46 @@ TEST(base_frame_does_nothing) {
   CHECK_EQ(f.FrameID(), std::string());
   CHECK_EQ(f.Data(), std::string());
   CHECK_EQ(f.FrameSize(), 0);
+}
+
+// ---- the user's comment among players' comments ------------------------------
+
+static Bytes Comm(std::string_view lang, std::string_view desc, std::string_view text) {
+  return support::Frame("COMM", Bytes{0} + B(lang) + B(desc) + Bytes{0} + B(text));
+}
+
+static const clsFrame* FrameAt(clsID3v2& tag, std::int32_t index) { return &tag.Frames().Item(index); }
+
+TEST(comment_is_the_frame_without_description) {
+  clsID3v2 tag;
+  const Bytes bytes = support::Tag(3, Comm("eng", "iTunNORM", " 0000021F 00000200") + Comm("eng", "", "english") +
+                                          Comm("deu", "", "deutsch") + Comm("eng", "iTunSMPB", " 00000000"));
+  CHECK(clsID3v2::ParseTag(bytes, tag.Frames()));
+  CHECK_EQ(tag.GetFrameValue(7), std::string("english"));  // no language chosen: the first one
+  tag.CommentLanguage("deu");
+  CHECK_EQ(tag.GetFrameValue(7), std::string("deutsch"));
+  tag.SetFrameValue(7, "neu");
+  CHECK_EQ(FrameAt(tag, 3)->Data().c_str(), std::string("neu"));
+  CHECK_EQ(FrameAt(tag, 1)->Data().c_str(), std::string(" 0000021F 00000200"));
+  CHECK_EQ(FrameAt(tag, 2)->Data().c_str(), std::string("english"));
+  CHECK_EQ(FrameAt(tag, 4)->Data().c_str(), std::string(" 00000000"));
+  CHECK_EQ(tag.Frames().Count(), 4);
+}
+
+TEST(new_comment_beside_described_ones_gets_a_language) {
+  clsID3v2 tag;
+  CHECK(clsID3v2::ParseTag(support::Tag(3, Comm("eng", "iTunNORM", " 0000021F")), tag.Frames()));
+  CHECK_EQ(tag.GetFrameValue(7), std::string());
+  tag.SetFrameValue(7, "erster");
+  CHECK_EQ(tag.Frames().Count(), 2);
+  CHECK_EQ(FrameAt(tag, 1)->Data().c_str(), std::string(" 0000021F"));
+  CHECK_EQ(FrameAt(tag, 2)->Language(), std::string("XXX"));
+  CHECK_EQ(tag.GetFrameValue(7), std::string("erster"));
+
+  clsID3v2 english;
+  english.CommentLanguage("eng");
+  english.SetFrameValue(7, "first");
+  CHECK_EQ(FrameAt(english, 1)->Language(), std::string("eng"));
 }
 
 TEST_MAIN

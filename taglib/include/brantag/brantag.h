@@ -245,10 +245,14 @@ struct _clsID3v2 : ISupportErrorInfo {
   virtual HRESULT WriteTag(const char* a_sfile, bool a_bIgnoreReadOnly) noexcept = 0;
   // Cuts the tag off the file and empties the frames.
   virtual HRESULT RemoveTag(const char* a_sfile, bool a_bIgnoreReadOnly) noexcept = 0;
-  // Text of the first frame with that id, NUL characters removed; "" if none.
+  // Text of the first frame with that id, NUL characters removed; "" if none. The comment is
+  // the COMM frame without a description: frames players describe (iTunNORM) are not it.
   virtual HRESULT GetFrameValue(eID3FrameIDs a_eFrameID, IBlob** a_ppValue) noexcept = 0;
   // Sets the text of the first frame with that id, or adds one.
   virtual HRESULT SetFrameValue(eID3FrameIDs a_eFrameID, const char* a_sData, std::uint32_t a_len) noexcept = 0;
+  // The comment's language ("deu", "eng"): among several comments without a description the
+  // one in this language is read and written first, and a new comment gets it ("XXX" until set).
+  virtual HRESULT put_CommentLanguage(const char* a_sLang, std::uint32_t a_len) noexcept = 0;
 
  protected:
   ~_clsID3v2() = default;

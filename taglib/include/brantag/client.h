@@ -282,6 +282,10 @@ class ID3v2 {
     ThrowIfFailed(m_object->SetFrameValue(a_eFrameID, a_sData.data(), static_cast<std::uint32_t>(a_sData.size())),
                   m_object.get(), "clsID3v2::SetFrameValue");
   }
+  void CommentLanguage(std::string_view a_sLang) {
+    ThrowIfFailed(m_object->put_CommentLanguage(a_sLang.data(), static_cast<std::uint32_t>(a_sLang.size())),
+                  m_object.get(), "clsID3v2::CommentLanguage");
+  }
 
   _clsID3v2* Raw() const { return m_object.get(); }
   const std::shared_ptr<Module>& Library() const { return m_module; }

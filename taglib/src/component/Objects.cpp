@@ -50,6 +50,9 @@ class ID3v2Object final : public RefCounted<_clsID3v2> {
   HRESULT SetFrameValue(eID3FrameIDs a_eFrameID, const char* a_sData, std::uint32_t a_len) noexcept override {
     return Guarded(m_error, "clsID3v2::SetFrameValue", [&] { m_tag.SetFrameValue(a_eFrameID, Text(a_sData, a_len)); });
   }
+  HRESULT put_CommentLanguage(const char* a_sLang, std::uint32_t a_len) noexcept override {
+    return Guarded(m_error, "clsID3v2::CommentLanguage", [&] { m_tag.CommentLanguage(Text(a_sLang, a_len)); });
+  }
 
  private:
   core::clsID3v2 m_tag;
