@@ -42,7 +42,12 @@ std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> s
 
 MsgResult msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title, QWidget* parent)
 {
-    return dialogs().message(MessageRequest{text, title, icon, buttons}, parent);
+    return dialogs().message(MessageRequest{text, title, icon, buttons, {}}, parent);
+}
+
+MsgResult msgBox(const QString& text, const QString& detail, MsgIcon icon, const QString& title, QWidget* parent)
+{
+    return dialogs().message(MessageRequest{text, title, icon, MsgButtons::OK, detail}, parent);
 }
 
 QString toQtFilter(const QString& pipeFilter)
@@ -72,6 +77,8 @@ MsgResult QtDialogService::message(const MessageRequest& request, QWidget* paren
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    if (!request.detail.isEmpty())
+        box.setDetailedText(request.detail);
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgResult::OK;
     case QMessageBox::Yes: return MsgResult::Yes;

@@ -18,6 +18,7 @@ struct MessageRequest {
     QString title;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::OK;
+    QString detail; // shown on request below the text (a tool's own words)
 };
 
 struct FileDialogRequest {
@@ -64,5 +65,8 @@ std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> s
 
 // Shorthand for the common message box.
 MsgResult msgBox(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title, QWidget* parent = nullptr);
+// The same with a detail the user can unfold.
+MsgResult msgBox(const QString& text, const QString& detail, MsgIcon icon, const QString& title,
+                 QWidget* parent = nullptr);
 
 } // namespace platform

@@ -26,18 +26,6 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int m_fd;
@@ -51,21 +39,41 @@ bool failed(QString* error, const QString& what, int err)
 }
 } // namespace
 
-bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+ReplacingFile::ReplacingFile(const QString& path) : m_path(path) { }
+
+ReplacingFile::~ReplacingFile()
 {
-    QByteArray target = QFile::encodeName(path);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.isEmpty() && !m_committed)
+        ::unlink(m_temp.constData());
+}
+
+QString ReplacingFile::temporaryPath() const
+{
+    return QFile::decodeName(m_temp);
+}
+
+bool ReplacingFile::fail(QString* error, int err)
+{
+    return failed(error, m_path, err);
+}
+
+bool ReplacingFile::open(QString* error)
+{
+    m_target = QFile::encodeName(m_path);
     struct stat ls {};
-    if (::lstat(target.constData(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+    if (::lstat(m_target.constData(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
         char resolved[PATH_MAX];
-        if (!::realpath(target.constData(), resolved))
-            return failed(error, path, errno);
-        target = resolved;
+        if (!::realpath(m_target.constData(), resolved))
+            return fail(error, errno);
+        m_target = resolved;
     }
     mode_t mode = 0;
     struct stat st {};
-    if (::stat(target.constData(), &st) == 0) {
+    if (::stat(m_target.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
-            return failed(error, path, EISDIR);
+            return fail(error, EISDIR);
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -73,47 +81,62 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
         mode = 0666 & ~mask;
     }
 
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray("./") : target.left(slash + 1);
-    QByteArray temp;
-    Fd out;
-    for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-        temp = folder + ".vm" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
-        out.reset(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (out.get() < 0 && errno != EEXIST)
-            return failed(error, path, errno);
+    const int slash = m_target.lastIndexOf('/');
+    m_folder = slash < 0 ? QByteArray("./") : m_target.left(slash + 1);
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        const QByteArray temp =
+            m_folder + ".vm" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        m_fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            m_temp = temp;
+        else if (errno != EEXIST)
+            return fail(error, errno);
     }
-    if (out.get() < 0)
-        return failed(error, path, EEXIST);
+    if (m_fd < 0)
+        return fail(error, EEXIST);
+    if (::fchmod(m_fd, mode) != 0)
+        return fail(error, errno);
+    return true;
+}
 
-    auto abandon = [&](int err) {
-        ::unlink(temp.constData());
-        return failed(error, path, err);
-    };
-    if (::fchmod(out.get(), mode) != 0)
-        return abandon(errno);
+bool ReplacingFile::commit(QString* error)
+{
+    if (m_fd < 0)
+        return fail(error, EBADF);
+    // The content may have come from another program writing by name: fsync reaches it too.
+    if (::fsync(m_fd) != 0)
+        return fail(error, errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(error, errno);
+    if (::rename(m_temp.constData(), m_target.constData()) != 0)
+        return fail(error, errno);
+    m_committed = true;
+    Fd dir(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        (void)::fsync(dir.get());
+    return true;
+}
+
+bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+{
+    ReplacingFile file(path);
+    if (!file.open(error))
+        return false;
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(out.get(), data, std::size_t(left));
+        const ssize_t n = ::write(file.fd(), data, std::size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return abandon(errno);
+            return failed(error, path, errno);
         }
         data += n;
         left -= n;
     }
-    if (::fsync(out.get()) != 0)
-        return abandon(errno);
-    if (!out.close())
-        return abandon(errno);
-    if (::rename(temp.constData(), target.constData()) != 0)
-        return abandon(errno);
-    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        (void)::fsync(dir.get());
-    return true;
+    return file.commit(error);
 }
 
 } // namespace platform

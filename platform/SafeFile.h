@@ -4,10 +4,37 @@
 
 namespace platform {
 
-// Writes `bytes` to `path` through a hidden temporary file in the same folder that is
-// flushed and then renamed over the target, so an interrupted write never leaves half a
-// file. An existing target keeps its mode (a link stays a link: its file is replaced).
-// False with `error` set when the file could not be written; the target is then untouched.
+// A hidden temporary file beside `path` (short name, created exclusively, with the target's
+// mode) that takes the target's place on commit(). Until then the target is untouched; a
+// file not committed is removed when the object goes. A link's file is replaced, the link stays.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const QString& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary file; false with `error` set when it cannot be made.
+    bool open(QString* error = nullptr);
+    // Where the new content goes: write to fd(), or let another program write the file by name.
+    QString temporaryPath() const;
+    int fd() const { return m_fd; }
+    // Flushes the new content to disk and renames it over the target.
+    bool commit(QString* error = nullptr);
+
+private:
+    bool fail(QString* error, int err);
+
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_folder;
+    QByteArray m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// Writes `bytes` to `path` through a ReplacingFile, so an interrupted write never leaves half
+// a file. False with `error` set when the file could not be written; the target is then untouched.
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform
