@@ -1,4 +1,5 @@
 #include "details/frmCovers.h"
+#include "core/ErrorReport.h"
 #include "core/TextIds.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
@@ -260,11 +261,7 @@ void frmCovers::SaveCovers()
     if (!hasSelection())
         return;
     const platform::WaitCursor busy;
-    try {
-        CoverStore(Db()).save(SelectedAlbumId.toLongLong(), SelectedInterId.toLongLong(), SlotPath);
-    } catch (const std::exception& e) {
-        qWarning("covers: save: %s", e.what());
-    }
+    runReported(this, [this] { CoverStore(Db()).save(SelectedAlbumId.toLongLong(), SelectedInterId.toLongLong(), SlotPath); });
 }
 
 void frmCovers::browse_Click(int slot)

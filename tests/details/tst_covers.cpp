@@ -229,6 +229,30 @@ private Q_SLOTS:
         QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(320));
     }
 
+    // A save the database refuses is shown to the user as every other error of the program.
+    void failedSaveIsReported()
+    {
+        const QString front = picture(m_dir.filePath(QStringLiteral("f3.png")), Qt::red);
+        frmCovers* w = openCovers();
+        select(w, QStringLiteral("Zappa - Hot Rats"));
+        QVERIFY(!w->SelectedAlbumId.isEmpty());
+        const int before = rowCount("Covers");
+        for (const char* change : {"INSERT", "UPDATE"})
+            Db().execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON Covers "
+                                        "BEGIN SELECT RAISE(ABORT, 'covers refused'); END")
+                             .arg(QLatin1String(change)));
+        testsupport::DialogScript dialogs;
+        dialogs->textAnswers.push_back(front);
+        QTest::mouseClick(w->slots[0].browse, Qt::LeftButton);
+        Db().execute(QStringLiteral("DROP TRIGGER refuse_INSERT"));
+        Db().execute(QStringLiteral("DROP TRIGGER refuse_UPDATE"));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const platform::MessageRequest& said = dialogs->last(QStringLiteral("message"))->message;
+        QVERIFY2(said.title.startsWith(QLatin1String("Error Nr. ")), qPrintable(said.title));
+        QVERIFY2(said.text.contains(QLatin1String("covers refused")), qPrintable(said.text));
+        QCOMPARE(rowCount("Covers"), before);
+    }
+
     void windowKeepsItsHeightAndMinimumWidth()
     {
         frmCovers* w = openCovers();
