@@ -338,6 +338,9 @@ inline constexpr int DetailsSaveFailed = 760;      // "Die Datei konnte nicht ge
 inline constexpr int DetailsSaveFailedTitle = 761; // "Speichern nicht möglich"
 inline constexpr int DetailsDatabaseFailed = 762;  // "Die Datenbank konnte nicht aktualisiert werden: "
 inline constexpr int AddressRefused = 763;         // "Nur http- und https-Adressen werden geöffnet: "
+inline constexpr int DetailsOggNotWritten = 764;   // the ogg comments were not written, the file is unchanged
+inline constexpr int DetailsChangedOnDisk = 765;   // the file changed since the window loaded it
+inline constexpr int DetailsReloadQuestion = 766;  // load the details again instead of saving?
 
 // Cover manager (frmCovers) and the online search's options (frmCoverSearchOptions).
 inline constexpr int CoverBrowse = 105;

@@ -2,6 +2,7 @@
 #include "core/MainModule.h"
 #include "details/DetailsFacts.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SafeFile.h"
 #include "scanner/OggListing.h"
 #include "scanner/OggPass.h"
 
@@ -103,20 +104,45 @@ bool isEditedField(const QString& name)
     return false;
 }
 
-std::optional<QString> fieldValue(const QList<Comment>& comments, const QString& name)
+namespace {
+QList<Comment> commentsNamed(const QList<Comment>& comments, const QString& name)
 {
+    QList<Comment> named;
     for (const Comment& c : comments)
         if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return unescapeValue(c.escapedValue);
-    return std::nullopt;
+            named << c;
+    return named;
+}
+} // namespace
+
+std::optional<QString> fieldValue(const QList<Comment>& comments, const QString& name)
+{
+    const QList<Comment> named = commentsNamed(comments, name);
+    if (named.isEmpty())
+        return std::nullopt;
+    QStringList values;
+    for (const Comment& c : named)
+        values << unescapeValue(c.escapedValue);
+    return values.join(kValueSeparator);
 }
 
 QStringList mergedComments(const QList<Comment>& present, const EditedFields& fields)
 {
     const QString values[] = {fields.title, fields.artist, fields.genre, fields.album, fields.date, fields.comment};
     QStringList lines;
-    for (int i = 0; i < 6; ++i)
-        lines << QLatin1String(kEditedNames[i]) + QLatin1Char('=') + escapeValue(values[i]);
+    for (std::size_t i = 0; i < 6; ++i) {
+        const QString name = QLatin1String(kEditedNames[i]);
+        const QList<Comment> named = commentsNamed(present, name);
+        if (!fields.changed[i]) {
+            for (const Comment& c : named)
+                lines << name + QLatin1Char('=') + c.escapedValue;
+            continue;
+        }
+        // Several values stay several when the user edited them in the form they were shown.
+        const QStringList parts = named.size() > 1 ? values[i].split(kValueSeparator) : QStringList{values[i]};
+        for (const QString& part : parts)
+            lines << name + QLatin1Char('=') + escapeValue(part);
+    }
     for (const Comment& c : present)
         if (!isEditedField(c.name))
             lines << c.line();
@@ -177,13 +203,26 @@ bool writeComments(const QString& path, const EditedFields& fields, Failure* fai
         return false;
     }
 
+    // The tool's own temporary name ("<name>.vctemp") does not fit beside a long file name.
+    platform::ReplacingFile output(path);
+    QString error;
+    if (!output.open(&error)) {
+        if (failure)
+            failure->description = error;
+        return false;
+    }
     const QString program = vorbisCommentProgram();
     const platform::ProcessResult r =
         runTool(program, {QStringLiteral("-w"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("-c"),
-                          commentFile.fileName(), QStringLiteral("--"), path});
+                          commentFile.fileName(), QStringLiteral("--"), path, output.temporaryPath()});
     if (!r.started || r.timedOut || r.exitCode != 0) {
         if (failure)
             failure->description = toolFailure(r, program);
+        return false;
+    }
+    if (!output.commit(&error)) {
+        if (failure)
+            failure->description = error;
         return false;
     }
     return true;

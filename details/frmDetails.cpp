@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
+#include "core/Registry.h"
 #include "core/Resources.h"
 #include "details/DetailsFacts.h"
 #include "details/DetailsHost.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +34,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -59,6 +65,45 @@ void showError(const QString& description, const QString& source, QWidget* paren
 {
     platform::msgBox(QStringLiteral("Error: ") + description, platform::MsgIcon::Exclamation,
                      platform::MsgButtons::OK, QStringLiteral("Error: ") + source, parent);
+}
+
+// Size and modification time to the nanosecond: another program's write within the same
+// second still shows.
+std::optional<frmDetails::FileStamp> fileStamp(const QString& path)
+{
+    std::error_code error;
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return frmDetails::FileStamp{qint64(size), qint64(modified.time_since_epoch().count())};
+}
+
+// Of several comments the one in the program's language is the one shown and edited, and a
+// new comment is marked with it.
+void chooseCommentLanguage(brantag::ID3v2& tag)
+{
+    const QString language = readSetting(Setting::Language);
+    tag.CommentLanguage(language == QLatin1String("GER")   ? "deu"
+                        : language == QLatin1String("ENG") ? "eng"
+                                                           : "XXX");
+}
+
+// A file name broken into lines a message box can show whole (long names have no blanks to
+// break at).
+QString wrappedName(const QString& path)
+{
+    constexpr int kLine = 60;
+    const QString name = QFileInfo(path).fileName();
+    QStringList lines;
+    for (qsizetype at = 0; at < name.size(); at += kLine)
+        lines << name.mid(at, kLine);
+    return lines.join(QLatin1Char('\n'));
 }
 } // namespace
 
@@ -250,7 +295,7 @@ void frmDetails::buildWidgets()
     layout->addLayout(facts);
     layout->addWidget(Frame6, 1);
     layout->addLayout(buttons);
-    resize(640, 620);
+    fitToScreen();
 
     connect(cmdOK, &QPushButton::clicked, this, &frmDetails::cmdOK_Click);
     connect(cmdEdit, &QPushButton::clicked, this, &frmDetails::cmdEdit_Click);
@@ -330,20 +375,87 @@ void frmDetails::LoadDetails()
     else
         loadMp3OrWav();
 
-    if (!applySize())
+    if (!applySize()) {
+        rememberLoaded();
         return;
+    }
     if (FileExtension == QLatin1String("wav")) {
         setWindowTitle(GetResString(TextId::DetailsEditWavTitle));
         cmdEdit->setEnabled(false);
     }
     if (m_hasID3v1)
         LoadGenreCombo();
-    m_loadedGenreText = txtGenre->text();
+    rememberLoaded();
     m_genreChosen = false;
+}
+
+void frmDetails::rememberLoaded()
+{
+    const auto inFile = [this](const QWidget* field, const QString& text) {
+        return m_notInFile.contains(field) ? QString() : text;
+    };
+    m_loaded.title = inFile(txtTitle, txtTitle->text());
+    m_loaded.artist = inFile(txtInterpret, txtInterpret->text());
+    m_loaded.album = inFile(txtAlbum, txtAlbum->text());
+    m_loaded.genre = inFile(txtGenre, txtGenre->text());
+    m_loaded.year = inFile(txtYear, txtYear->text());
+    m_loaded.comment = inFile(txtComment, txtComment->toPlainText());
+    m_loaded.stamp = fileStamp(m_path);
+    m_notInFile.clear();
+}
+
+bool frmDetails::fileChangedSinceLoaded() const
+{
+    const std::optional<FileStamp> now = fileStamp(m_path);
+    if (!now || !m_loaded.stamp)
+        return false; // a missing file is told about by the save itself
+    return *now != *m_loaded.stamp;
+}
+
+bool frmDetails::refuseChangedFile()
+{
+    if (!fileChangedSinceLoaded())
+        return false;
+    const QString text = GetResString(TextId::DetailsChangedOnDisk) + QLatin1Char('\n') + wrappedName(m_path) +
+                         QStringLiteral("\n\n") + GetResString(TextId::DetailsReloadQuestion);
+    if (platform::msgBox(text, platform::MsgIcon::Question, platform::MsgButtons::YesNo,
+                         detailstexts::saveFailedTitle(), this) == platform::MsgResult::Yes)
+        cmdCancel_Click();
+    return true;
+}
+
+void frmDetails::fitToScreen()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    QSize size(640, 620);
+    if (screen) {
+        // The frame is known once a window is shown; until then the owner's stands in, or a
+        // title bar's height.
+        QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize();
+        if (frame.isEmpty() && owner && owner->isVisible())
+            frame = owner->frameGeometry().size() - owner->geometry().size();
+        if (frame.isEmpty()) {
+            const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+            frame = QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+        }
+        size = size.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    resize(size.expandedTo(minimumSizeHint()));
+}
+
+void frmDetails::showEvent(QShowEvent* event)
+{
+    // Not when the window comes back from being minimized: the user's size stays.
+    if (!event->spontaneous())
+        fitToScreen();
+    QDialog::showEvent(event);
 }
 
 void frmDetails::loadMp3OrWav()
 {
+    if (G().ID3v2Object)
+        chooseCommentLanguage(*G().ID3v2Object);
     GetFileInfo(m_path);
     // Own copies: the shared records belong to whoever reads a file next.
     const Mp3InfoState info = Mp3Info();
@@ -414,17 +526,23 @@ void frmDetails::loadOgg()
         txtMode->setText(*facts.mode);
 
     // The tags by their exact names, so ALBUMARTIST is neither the album nor the artist.
+    // A field the file has no comment for keeps what it showed, which is then not the file's.
     const std::optional<QList<oggcomments::Comment>> comments = oggcomments::listComments(m_path, nullptr);
+    m_notInFile = {txtTitle, txtInterpret, txtGenre, txtAlbum, txtYear, txtComment};
     if (!comments)
         return;
     const std::pair<QLineEdit*, const char*> fields[] = {{txtTitle, "TITLE"}, {txtInterpret, "ARTIST"},
                                                          {txtGenre, "GENRE"}, {txtAlbum, "ALBUM"},
                                                          {txtYear, "DATE"}};
     for (const auto& [field, name] : fields)
-        if (const std::optional<QString> value = oggcomments::fieldValue(*comments, QLatin1String(name)))
+        if (const std::optional<QString> value = oggcomments::fieldValue(*comments, QLatin1String(name))) {
             field->setText(*value);
-    if (const std::optional<QString> value = oggcomments::fieldValue(*comments, QStringLiteral("COMMENT")))
+            m_notInFile.removeOne(field);
+        }
+    if (const std::optional<QString> value = oggcomments::fieldValue(*comments, QStringLiteral("COMMENT"))) {
         txtComment->setPlainText(*value);
+        m_notInFile.removeOne(txtComment);
+    }
 }
 
 bool frmDetails::applySize()
@@ -482,21 +600,33 @@ void frmDetails::SetEditMode(int mode)
     cmdCancel->setEnabled(edit);
     cmdEdit->setEnabled(!edit);
     cmdOK->setEnabled(!edit);
-    optID3V1->setEnabled(edit);
-    optID3V2->setEnabled(edit);
+    // An ogg has comments, not ID3 tags: the choice does not apply.
+    const bool tagKind = edit && FileExtension != QLatin1String("ogg");
+    optID3V1->setEnabled(tagKind);
+    optID3V2->setEnabled(tagKind);
 }
 
 void frmDetails::optID3V1_Click()
 {
     if (!optID3V1->isEnabled())
         return;
+    if (cboGenre->isHidden())
+        m_genreBeforeList = txtGenre->text();
     LoadGenreCombo();
+    // Without an ID3v1 genre the list starts at the genre the ID3v2 text names.
+    if (cboGenre->currentIndex() < 0 && !m_genreBeforeList.isEmpty()) {
+        const int number = audioinfo::genreNumberFromText(m_genreBeforeList.toStdString());
+        cboGenre->setCurrentIndex(cboGenre->findData(number));
+    }
     cboGenre->show();
     txtGenre->hide();
 }
 
 void frmDetails::optID3V2_Click()
 {
+    // The ID3v2 genre is text: back from the list it is what the field held before.
+    if (!cboGenre->isHidden())
+        txtGenre->setText(m_genreBeforeList);
     cboGenre->hide();
     txtGenre->show();
 }
@@ -549,7 +679,7 @@ int frmDetails::chosenGenreId() const
     if (cboGenre->isVisible() || (optID3V1->isChecked() && FileExtension != QLatin1String("ogg")))
         return cboGenre->currentIndex() >= 0 ? cboGenre->currentData().toInt() : 255;
     // A genre text left as loaded keeps the file's stored genre.
-    if (txtGenre->text() == m_loadedGenreText)
+    if (txtGenre->text() == m_loaded.genre)
         return m_storedGenreId;
     return audioinfo::genreNumberFromText(txtGenre->text().toStdString());
 }
@@ -557,6 +687,8 @@ int frmDetails::chosenGenreId() const
 void frmDetails::cmdSave_Click()
 {
     if (!cmdSave->isEnabled())
+        return;
+    if (refuseChangedFile())
         return;
     const platform::WaitCursor hourglass;
     if (!writeFileTags())
@@ -569,7 +701,7 @@ void frmDetails::cmdSave_Click()
         FileGenre = qint16(genreId);
         txtGenre->setText(cboGenre->currentIndex() >= 0 ? cboGenre->currentText() : QString());
     }
-    m_loadedGenreText = txtGenre->text();
+    rememberLoaded();
     m_storedGenreId = genreId;
     m_genreChosen = false;
     showListAgain();
@@ -582,17 +714,8 @@ bool frmDetails::writeFileTags()
                          platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
         return false;
     }
-    if (FileExtension == QLatin1String("ogg")) {
-        oggcomments::EditedFields fields{txtTitle->text(), txtInterpret->text(), txtGenre->text(),
-                                         txtAlbum->text(), txtYear->text(),      txtComment->toPlainText()};
-        oggcomments::Failure failure;
-        if (!oggcomments::writeComments(m_path, fields, &failure)) {
-            platform::msgBox(detailstexts::saveFailed() + failure.description, platform::MsgIcon::Exclamation,
-                             platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
-            return false;
-        }
-        return true;
-    }
+    if (FileExtension == QLatin1String("ogg"))
+        return writeOggComments();
     if (optID3V1->isChecked()) {
         ID3v1TagRecord tag;
         tag.Artist = txtInterpret->text();
@@ -604,18 +727,47 @@ bool frmDetails::writeFileTags()
         // The writer tells the user what failed.
         return WriteID3v1Tag(m_path, tag);
     }
+    return writeID3v2Tag();
+}
+
+bool frmDetails::writeOggComments()
+{
+    oggcomments::EditedFields fields{txtTitle->text(), txtInterpret->text(), txtGenre->text(),
+                                     txtAlbum->text(), txtYear->text(),      txtComment->toPlainText()};
+    fields.changed = {fields.title != m_loaded.title, fields.artist != m_loaded.artist,
+                      fields.genre != m_loaded.genre, fields.album != m_loaded.album,
+                      fields.date != m_loaded.year,   fields.comment != m_loaded.comment};
+    oggcomments::Failure failure;
+    if (oggcomments::writeComments(m_path, fields, &failure))
+        return true;
+    platform::msgBox(GetResString(TextId::DetailsOggNotWritten) + QLatin1Char('\n') + wrappedName(m_path),
+                     failure.description, platform::MsgIcon::Exclamation, detailstexts::saveFailedTitle(), this);
+    return false;
+}
+
+bool frmDetails::writeID3v2Tag()
+{
     try {
         brantag::ID3v2& tag = *G().ID3v2Object;
+        chooseCommentLanguage(tag);
         // This file's own frames, not those of a file read meanwhile by the player or a scan.
         const std::string file = QFile::encodeName(m_path).toStdString();
         tag.ReadTag(file);
-        const std::pair<brantag::eID3FrameIDs, QString> values[] = {
-            {brantag::eTitle, txtTitle->text()},   {brantag::eArtist, txtInterpret->text()},
-            {brantag::eAlbum, txtAlbum->text()},   {brantag::eYear, txtYear->text()},
-            {brantag::eGenre, txtGenre->text()},   {brantag::eComment, txtComment->toPlainText()},
-            {brantag::eEncodedBy, txtPublisher->text()}};
-        for (const auto& [id, text] : values) {
-            // A frame whose text did not change stays as the file has it, byte for byte.
+        // Only what the user changed is written, so the file keeps whatever else it holds.
+        // A file that had no ID3v2 tag gets every field.
+        const struct {
+            brantag::eID3FrameIDs id;
+            QString text;
+            QString loaded;
+        } values[] = {{brantag::eTitle, txtTitle->text(), m_loaded.title},
+                      {brantag::eArtist, txtInterpret->text(), m_loaded.artist},
+                      {brantag::eAlbum, txtAlbum->text(), m_loaded.album},
+                      {brantag::eYear, txtYear->text(), m_loaded.year},
+                      {brantag::eGenre, txtGenre->text(), m_loaded.genre},
+                      {brantag::eComment, txtComment->toPlainText(), m_loaded.comment}};
+        for (const auto& [id, text, loaded] : values) {
+            if (m_hasID3v2 && text == loaded)
+                continue;
             if (QString::fromStdString(tag.GetFrameValue(id)) != text)
                 tag.SetFrameValue(id, text.toStdString());
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <optional>
 
 #include "mainwindow/ImageLists.h"
 
@@ -60,6 +61,12 @@ public:
     qint64 fileId() const { return m_fileId; }
     QString FileExtension;
     qint16 FileGenre = 255;
+    // What tells that another program changed the file.
+    struct FileStamp {
+        qint64 size = 0;
+        qint64 modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
 
     // 1 view, 2 edit; other values change nothing.
     void SetEditMode(int mode);
@@ -79,10 +86,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Form_Load();
     void buildWidgets();
+    // A size that fits the available screen with the window's frame, within the layout's minimum.
+    void fitToScreen();
     void loadMp3OrWav();
     void loadOgg();
     bool applySize();
@@ -90,6 +100,13 @@ private:
     void showPlayPicture(const QString& key);
     // Steps of the save; false when the save stops (the user was told why).
     bool writeFileTags();
+    // The fields and the file as the window loaded (or last saved) them.
+    void rememberLoaded();
+    bool fileChangedSinceLoaded() const;
+    // Offers to load the changed file again instead of saving; true when nothing may be written.
+    bool refuseChangedFile();
+    bool writeOggComments();
+    bool writeID3v2Tag();
     bool updateDatabase();
     void showListAgain();
 
@@ -102,7 +119,15 @@ private:
     bool m_hasID3v2 = false;
     bool m_hasNoTag = false;
     int m_storedGenreId = 255;
-    QString m_loadedGenreText;
+    struct LoadedState {
+        QString title, artist, album, genre, year, comment;
+        std::optional<FileStamp> stamp;
+    };
+    LoadedState m_loaded;
+    // Fields whose text the file (an ogg) did not give: as loaded they count as empty.
+    QList<const QWidget*> m_notInFile;
+    // The genre text shown before the ID3v1 list covered it, given back on a return to ID3v2.
+    QString m_genreBeforeList;
     bool m_genreChosen = false;
     ImageList m_playImages;
 };

@@ -47,6 +47,27 @@ private Q_SLOTS:
                                       QStringLiteral("NOTE=DATE etc")}));
     }
 
+    void severalValuesOfOneName()
+    {
+        const QList<Comment> present = parseListing(QStringLiteral(
+            "TITLE=T\nartist=Erster\nARTIST=Zweiter\nGENRE=Rock\nGENRE=Jazz\nTRACKNUMBER=3\n"));
+        QCOMPARE(*fieldValue(present, QStringLiteral("ARTIST")), QStringLiteral("Erster / Zweiter"));
+        EditedFields fields{QStringLiteral("Neu"), QStringLiteral("Erster / Zweiter"), QStringLiteral("Blues / Soul"),
+                            QString(), QString(), QString()};
+        // Title and genre edited; artist, album, date and comment left as loaded.
+        fields.changed = {true, false, true, false, false, false};
+        QCOMPARE(mergedComments(present, fields),
+                 (QStringList{QStringLiteral("TITLE=Neu"), QStringLiteral("ARTIST=Erster"),
+                              QStringLiteral("ARTIST=Zweiter"), QStringLiteral("GENRE=Blues"),
+                              QStringLiteral("GENRE=Soul"), QStringLiteral("TRACKNUMBER=3")}));
+        // A single value is never split, whatever it holds.
+        fields.changed = {true, true, false, false, false, false};
+        fields.title = QStringLiteral("A / B");
+        fields.artist = QStringLiteral("Dritter");
+        QCOMPARE(mergedComments(present, fields).mid(0, 2),
+                 (QStringList{QStringLiteral("TITLE=A / B"), QStringLiteral("ARTIST=Dritter")}));
+    }
+
     void infoListingKeywords_data()
     {
         QTest::addColumn<QString>("line");
