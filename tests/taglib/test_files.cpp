@@ -155,7 +155,8 @@ TEST(writes_and_reads_back) {
   CHECK_EQ(frames[0].first, std::string("TIT2"));
   CHECK_EQ(frames[0].second, (Bytes{0} + B("\xDC" "ber den Wolken") + Bytes{0}));
   CHECK_EQ(frames[2].first, std::string("COMM"));
-  CHECK_EQ(frames[2].second, (Bytes{0, 0, 0, 0, 0} + B("Kommentar") + Bytes{0}));
+  // A new comment names a language (none chosen: "XXX"), not three zero bytes.
+  CHECK_EQ(frames[2].second, (Bytes{0} + B("XXX") + Bytes{0} + B("Kommentar") + Bytes{0}));
   CHECK_EQ(frames[5].second[0], 1);  // Cyrillic goes out as UTF-16
   CHECK_EQ(frames[6].second, (Bytes{0, 0}));
 
