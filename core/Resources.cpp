@@ -2,10 +2,13 @@
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "core/TextIds.h"
+#include "platform/DialogService.h"
 #include "platform/LanguageComponent.h"
 #include "platform/Opener.h"
 #include "platform/SpecialFolders.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -89,7 +92,10 @@ void ShowHelp(const QString& topic)
     const QString file = helpFileFor(G().Language, topic);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
-    platform::opener().open(file);
+    // No browser on the desktop: said, not silence.
+    if (!platform::opener().open(file))
+        platform::msgBox(GetResString(TextId::NoProgramToOpen), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, GetResString(TextId::CannotOpen), QApplication::activeWindow());
 }
 
 void setHelpTopic(QWidget* widget, const QString& topic)

@@ -213,6 +213,9 @@ inline constexpr int Yes = 453;
 // Main window and file list (720 to 739).
 inline constexpr int NoProgramToOpen = 720;  // a file exists but the desktop has no program for it
 inline constexpr int TitleCountOne = 721;    // " Titel" / " title" after a count of one
+inline constexpr int ScanFolderMissing = 722;      // "Der Ordner zum Scannen wurde nicht gefunden:"
+inline constexpr int ScanFolderChooseAnother = 723; // "Wählen Sie einen anderen Ordner unter "
+inline constexpr int ScanFolderMissingTitle = 724;  // "Ordner nicht gefunden"
 
 // Renaming one and several files (frmFileName, frmFilesName); own texts 800 to 809.
 inline constexpr int RuleUnderscores = 112;

@@ -1,7 +1,9 @@
 #include "mainwindow/FileListPrinter.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
@@ -70,6 +72,46 @@ private:
     std::vector<int> m_widths;
 };
 
+// While a print runs the windows are painted between pages, but take no input: Esc asks
+// the run to stop, everything else the user does waits (it would run commands on the list
+// being printed).
+class PrintRunInput final : public QObject {
+public:
+    PrintRunInput() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PrintRunInput() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool cancelled() const { return m_cancelled; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                m_cancelled = true;
+            return true;
+        case QEvent::ShortcutOverride:
+            event->accept(); // keys come as key presses, none as a menu's shortcut
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool m_cancelled = false;
+};
+
 } // namespace
 
 GridPageRenderer::GridPageRenderer(const FlexGrid& grid) : m_grid(grid)
@@ -81,20 +123,36 @@ GridPageRenderer::GridPageRenderer(const FlexGrid& grid) : m_grid(grid)
     }
 }
 
+int GridPageRenderer::rowHeight(QPainter& painter) const
+{
+    return rowHeightFor(QFontMetrics(printFont(m_grid.font()), painter.device()));
+}
+
+// Below the header row, whole rows only; a page takes at least one, so a tiny area still ends.
+int GridPageRenderer::rowsPerPage(const QRect& area, int rowHeight)
+{
+    return std::max(1, (area.height() - rowHeight) / std::max(1, rowHeight));
+}
+
+int GridPageRenderer::pageCount(QPainter& painter, const QRect& area) const
+{
+    const int dataRows = m_grid.Rows() - 1;
+    const int perPage = rowsPerPage(area, rowHeight(painter));
+    return std::max(1, (dataRows + perPage - 1) / perPage);
+}
+
 bool GridPageRenderer::renderNextPage(QPainter& painter, const QRect& area)
 {
     const int rows = m_grid.Rows();
     painter.save();
     const QFont font = printFont(m_grid.font());
     painter.setFont(font);
-    const QFontMetrics metrics(font, painter.device());
-    const int rowHeight = rowHeightFor(metrics);
+    const int rowHeight = this->rowHeight(painter);
 
     QFont bold(font);
     bold.setBold(true);
     const std::vector<int> widths = columnWidths(painter, font, bold, area.width());
 
-    const int bottom = area.top() + area.height();
     int y = area.top();
     painter.setFont(bold);
     drawRow(painter, 0, y, rowHeight, widths, area.left());
@@ -103,13 +161,10 @@ bool GridPageRenderer::renderNextPage(QPainter& painter, const QRect& area)
     const int lineWidth = std::accumulate(widths.begin(), widths.end(), 0);
     painter.drawLine(area.left(), y, area.left() + lineWidth, y);
 
-    // Whole rows only; a page takes at least one, so a tiny area still ends.
-    int onPage = 0;
-    while (m_nextRow < rows && (y + rowHeight <= bottom || onPage == 0)) {
+    const int last = std::min(rows, m_nextRow + rowsPerPage(area, rowHeight));
+    for (; m_nextRow < last; ++m_nextRow) {
         drawRow(painter, m_nextRow, y, rowHeight, widths, area.left());
         y += rowHeight;
-        ++m_nextRow;
-        ++onPage;
     }
     painter.restore();
     return m_nextRow < rows;
@@ -186,7 +241,7 @@ void GridPageRenderer::drawRow(QPainter& painter, int row, int top, int height, 
 }
 
 void PrintGrid(FlexGrid& grid, QPrinter& printer, double leftMm, double topMm, double rightMm, double bottomMm,
-               const QString& title, const QString& secondText, int columnLimit)
+               const QString& title, const QString& secondText, int columnLimit, const PrintProgress& pageDone)
 {
     platform::WaitCursor wait;
     ColumnLimit limit(grid, columnLimit);
@@ -213,12 +268,21 @@ void PrintGrid(FlexGrid& grid, QPrinter& printer, double leftMm, double topMm, d
         painter.drawText(line, int(Qt::AlignLeft | Qt::AlignTop), text);
     };
 
-    for (;;) {
+    const int pages = renderer.pageCount(painter, area);
+    for (int done = 1;; ++done) {
         painter.setFont(font);
         if (!title.isEmpty())
             headerLine(10, title);
         headerLine(16, second);
-        if (!renderer.renderNextPage(painter, area))
+        const bool more = renderer.renderNextPage(painter, area);
+        if (pageDone && !pageDone(done, pages)) {
+            // Stopped by the user: a printer that can drop the job drops it; a file keeps
+            // the pages made so far.
+            if (printer.abort())
+                return;
+            break;
+        }
+        if (!more)
             break;
         printer.newPage();
     }
@@ -237,9 +301,17 @@ void FileListPrinter::mnuPrint_Click()
     if (!platform::dialogs().setupPrinter(*m_printer, m_host.window))
         return;
     const QString scanning = QStringLiteral("Scanning");
-    m_host.panel(scanning, GetResString(TextId::PrintingList));
+    const QString printing = GetResString(TextId::PrintingList);
+    m_host.panel(scanning, printing);
+    PrintRunInput input;
+    QCoreApplication::processEvents(); // the closed dialog goes, the text shows
     runReported(m_host.window, [&] {
-        PrintGrid(*m_host.grid, *m_printer, 20, 25, 20, 20, GetResString(TextId::PrintTitle), QString(), 0);
+        PrintGrid(*m_host.grid, *m_printer, 20, 25, 20, 20, GetResString(TextId::PrintTitle), QString(), 0,
+                  [&](int done, int pages) {
+                      m_host.panel(scanning, QStringLiteral("%1 %2 / %3").arg(printing).arg(done).arg(pages));
+                      QCoreApplication::processEvents();
+                      return !input.cancelled();
+                  });
     });
     m_host.panel(scanning, QString());
 }

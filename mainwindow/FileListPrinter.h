@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
 
     // Draws the header and the next rows that fit into `area`; true when rows remain.
     bool renderNextPage(QPainter& painter, const QRect& area);
+    // The pages the whole list takes in `area`.
+    int pageCount(QPainter& painter, const QRect& area) const;
     // The next data row to print (1 = the first).
     int nextRow() const { return m_nextRow; }
 
@@ -28,6 +31,8 @@ private:
         int index;
         double width; // share of the printed width
     };
+    int rowHeight(QPainter& painter) const;
+    static int rowsPerPage(const QRect& area, int rowHeight);
     void drawRow(QPainter& painter, int row, int top, int height, const std::vector<int>& widths, int left);
     std::vector<int> columnWidths(QPainter& painter, const QFont& font, const QFont& bold, int areaWidth) const;
 
@@ -41,8 +46,11 @@ private:
 // (millimetres, rows starting at `topMm`). With a column limit of 1 or more, the columns
 // from that index on are left out while printing and keep their widths afterwards.
 // Throws AppError when the printer cannot be opened; the pointer and widths are restored.
+// `pageDone` hears of every page printed (pages done, pages in all); when it answers false
+// the run stops there and the job is abandoned where the printer allows it.
+using PrintProgress = std::function<bool(int done, int pages)>;
 void PrintGrid(FlexGrid& grid, QPrinter& printer, double leftMm, double topMm, double rightMm, double bottomMm,
-               const QString& title, const QString& secondText, int columnLimit);
+               const QString& title, const QString& secondText, int columnLimit, const PrintProgress& pageDone = {});
 
 // The print command of the File menu, the context menu and the toolbar. Keeps one printer,
 // so the orientation and copies chosen last stay for the rest of the run.

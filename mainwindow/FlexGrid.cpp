@@ -97,7 +97,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FileListMo
     // Uniform row height: the view never measures rows one by one.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setSectionsClickable(true);
+    // Only a double-click sorts: a clickable header would move its sort arrow on a single
+    // click and tell an order the list does not have.
+    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setStretchLastSection(false);
@@ -164,6 +166,9 @@ int FlexGrid::TopRow() const
 
 void FlexGrid::setTopRow(int row)
 {
+    // Right after a refill the view has not yet laid out the new rows, and the scroll range
+    // is still the old one: lay them out first, so the row asked for is the one shown.
+    executeDelayedItemsLayout();
     verticalScrollBar()->setValue(std::max(row, 1) - 1);
 }
 
@@ -367,8 +372,13 @@ int FlexGrid::dataRowOf(const QPoint& pos) const
 
 void FlexGrid::syncCurrentIndex()
 {
-    if (m_row >= 1 && m_row < Rows())
-        selectionModel()->setCurrentIndex(m_model->index(m_row - 1, m_col), QItemSelectionModel::NoUpdate);
+    if (m_row < 1 || m_row >= Rows())
+        return;
+    // A new current column (a press makes the format column current) must not scroll the
+    // list sideways: the user would lose sight of the columns being looked at.
+    const int sideways = horizontalScrollBar()->value();
+    selectionModel()->setCurrentIndex(m_model->index(m_row - 1, m_col), QItemSelectionModel::NoUpdate);
+    horizontalScrollBar()->setValue(sideways);
 }
 
 void FlexGrid::headerDoubleClicked(int section)

@@ -303,11 +303,13 @@ void GridInteraction::playRow()
         return;
     const int row = grid->Row();
     const QString path = G().GridPaths.item(row);
-    if (G().ExternalPlayer || !m_h.playInPlayer)
-        PlayCommands::handToDesktop(path, m_h.window);
-    else
+    if (G().ExternalPlayer || !m_h.playInPlayer) {
+        // A file no program took was not played.
+        if (!PlayCommands::handToDesktop(path, m_h.window))
+            return;
+    } else {
         m_h.playInPlayer();
-    // Counted whichever way it was played, and whatever the desktop answered.
+    }
     PlayCounts::addHitById(Db(), grid->RowData(row));
 }
 

@@ -23,7 +23,7 @@
 
 // ---- Shared pieces ---------------------------------------------------------------------------
 
-void PlayCommands::handToDesktop(const QString& path, QWidget* parent)
+bool PlayCommands::handToDesktop(const QString& path, QWidget* parent)
 {
     const QFileInfo file(path);
     int text = 0;
@@ -34,6 +34,7 @@ void PlayCommands::handToDesktop(const QString& path, QWidget* parent)
     if (text)
         platform::msgBox(GetResString(text), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(TextId::CannotOpen), parent);
+    return text == 0;
 }
 
 QString PlayCommands::temporaryPlaylistOrSay(const QString& name, QWidget* parent)

@@ -61,8 +61,9 @@ public:
     // The category selected in the tree, every entry once in random order.
     void PlayTreeRandom();
 
-    // Hands a file to the desktop's program; a missing file or one no program opens is said.
-    static void handToDesktop(const QString& path, QWidget* parent);
+    // Hands a file to the desktop's program; a missing file or one no program opens is said
+    // (false then).
+    static bool handToDesktop(const QString& path, QWidget* parent);
     // The path of a temporary playlist ("Random", a category's name); empty, after the user
     // was told why, when it cannot be had.
     static QString temporaryPlaylistOrSay(const QString& name, QWidget* parent);

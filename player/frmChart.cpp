@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <cfenv>
 #include <cmath>
@@ -38,6 +39,18 @@ QString shortDate(const QVariant& stored)
     if (!when.isValid())
         when = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     return when.isValid() ? QLocale().toString(when.date(), QLocale::ShortFormat) : text;
+}
+
+// The room the third column needs for the longest short date of the user's locale (month
+// names make some forms far longer than digits do), with the cell's margins.
+int dateColumnPixels(const QTableWidget& grid)
+{
+    const QFontMetrics metrics(grid.font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        widest = std::max(widest, metrics.horizontalAdvance(QLocale().toString(QDate(2088, month, 28), QLocale::ShortFormat)));
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 2;
+    return widest + margins;
 }
 
 QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment)
@@ -116,7 +129,9 @@ void frmChart::Form_Load()
     grdChart->setVerticalScrollBarPolicy(ChartRowCount > 30 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     int gridWidth = 0;
     for (int c = 0; c < 3; ++c) {
-        const int w = platform::twipsToPixelsX(kColWidthTwips[c], this);
+        int w = platform::twipsToPixelsX(kColWidthTwips[c], this);
+        if (c == 2)
+            w = std::max(w, dateColumnPixels(*grdChart));
         grdChart->setColumnWidth(c, w);
         gridWidth += w;
     }
@@ -199,9 +214,10 @@ void frmChart::grdChart_DblClick()
     }
     const QString path = entry.value();
     try {
-        if (G().ExternalPlayer || !m_host.playInPlayer)
-            OpenChartFile(path);
-        else if (!m_host.playInPlayer(path)) {
+        if (G().ExternalPlayer || !m_host.playInPlayer) {
+            if (!OpenChartFile(path))
+                return; // not played, not counted
+        } else if (!m_host.playInPlayer(path)) {
             failed();
             return;
         }
@@ -212,13 +228,17 @@ void frmChart::grdChart_DblClick()
     }
 }
 
-void frmChart::OpenChartFile(const QString& path)
+bool frmChart::OpenChartFile(const QString& path)
 {
     if (platform::opener().open(path))
-        return;
+        return true;
     if (!QFileInfo::exists(path))
         platform::msgBox(QStringLiteral("Die Datei konnte nicht gefunden werden!"), platform::MsgIcon::Exclamation,
                          platform::MsgButtons::OK, QStringLiteral("Öffnen nicht möglich"), this);
+    else
+        platform::msgBox(GetResString(TextId::NoProgramToOpen), platform::MsgIcon::Exclamation,
+                         platform::MsgButtons::OK, GetResString(TextId::CannotOpen), this);
+    return false;
 }
 
 void frmChart::cmdShowInList_Click()

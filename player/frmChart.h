@@ -44,8 +44,9 @@ public:
     void FillChart();
     void grdChart_DblClick();
     void cmdShowInList_Click();
-    // Hands one file to the desktop's program.
-    void OpenChartFile(const QString& path);
+    // Hands one file to the desktop's program; false when the file is gone or no program
+    // took it (the user was told).
+    bool OpenChartFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -267,7 +267,9 @@ void ScanRun::StartScan()
     m_skipped.clear();
 
     QString folder;
-    if (readSettingInt(Setting::ScanpathValue) == 1) {
+    m_missingFolder.clear();
+    m_standardFolder = readSettingInt(Setting::ScanpathValue) == 1;
+    if (m_standardFolder) {
         folder = readSetting(Setting::Scanpath);
     } else {
         const std::optional<QString> chosen =
@@ -285,7 +287,7 @@ void ScanRun::StartScan()
     try {
         std::optional<platform::WaitCursor> hourglass;
         if (!QFileInfo(folder).isDir())
-            throw AppError(kPathNotFound, QStringLiteral("Path not found"), QStringLiteral("StartScan"));
+            throwFolderMissing(folder);
         refreshMountTable();
 
         m_state.ScanFileCount = 0;
@@ -312,7 +314,7 @@ void ScanRun::StartScan()
             OpenScanLog(m_host.ownerWindow());
         m_state.ProgressStep = float(100.0 / m_state.ScanFileCount);
         if (!QFileInfo(folder).isDir())
-            throw AppError(kPathNotFound, QStringLiteral("Path not found"), QStringLiteral("StartScan"));
+            throwFolderMissing(folder);
         m_host.emptyFileList();
         m_listEmptied = true;
 
@@ -388,7 +390,10 @@ void ScanRun::reportError(const ErrorInfo& error)
         EnableScanLogClose();
     m_host.setCaption(captions::windowTitle());
     G().SuppressReload = false;
-    showError(error, m_host.ownerWindow());
+    if (error.number == kPathNotFound && !m_missingFolder.isEmpty())
+        sayFolderMissing();
+    else
+        showError(error, m_host.ownerWindow());
     // The walk emptied the list; the files stored before the error are shown again.
     if (m_listEmptied && !G().LoadOverSearch) {
         try {
@@ -397,6 +402,23 @@ void ScanRun::reportError(const ErrorInfo& error)
             // The database that failed the scan may fail the reload too; the message is out.
         }
     }
+}
+
+void ScanRun::throwFolderMissing(const QString& folder)
+{
+    m_missingFolder = folder;
+    throw AppError(kPathNotFound, QStringLiteral("Path not found"), QStringLiteral("StartScan"));
+}
+
+void ScanRun::sayFolderMissing()
+{
+    // The user's language, the folder by name, and the way out: another folder.
+    QString text = GetResString(TextId::ScanFolderMissing) + QStringLiteral("\r\n") + m_missingFolder;
+    if (m_standardFolder)
+        text += QStringLiteral("\r\n\r\n") + GetResString(TextId::ScanFolderChooseAnother) + GetResString(TextId::MenuOptions)
+                + QStringLiteral(" - ") + GetResString(TextId::MenuDefaultScanFolder);
+    platform::msgBox(text, platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
+                     GetResString(TextId::ScanFolderMissingTitle), m_host.ownerWindow());
 }
 
 std::optional<ScanRun::TreePath> ScanRun::startFolder(const QString& folder)

@@ -136,6 +136,9 @@ private:
     void flushDisplay();
     void endOfRun();
     void reportError(const ErrorInfo& error);
+    // The folder to scan is gone: remembered for the report, which names it.
+    [[noreturn]] void throwFolderMissing(const QString& folder);
+    void sayFolderMissing();
     void finishSkippedSummary();
 
     ScanHost& m_host;
@@ -170,6 +173,8 @@ private:
     bool m_captionDirty = false;
     std::map<SkipReason, int> m_skipped;
     bool m_listEmptied = false; // the walk began: a failed scan reloads the list
+    QString m_missingFolder;      // the folder to scan, when it was not found
+    bool m_standardFolder = false; // the run scans the default scan folder
 };
 
 // The scan command: ScanRunning for the length of the run (the window will not close meanwhile).

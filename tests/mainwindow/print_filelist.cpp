@@ -4,6 +4,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 
@@ -61,6 +62,18 @@ int pdfPageCount(const QString& pdf)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class PrintFileListTest : public QObject {
@@ -116,12 +129,17 @@ private Q_SLOTS:
         printer.mnuPrint_Click();
 
         QCOMPARE(dialogs->countOf(QStringLiteral("print")), 1);
-        QCOMPARE(w.panelTexts, (QStringList{GetResString(369), QString()}));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         const QStringList pages = pdfPagesAsText(pdf);
         const int pageCount = pdfPageCount(pdf);
         QVERIFY2(pageCount >= 2, "120 rows do not fit on one page");
         QCOMPARE(pages.size(), pageCount);
+        // "Drucke Liste..." and then the pages done of all pages, page by page.
+        QStringList shown{GetResString(369)};
+        for (int done = 1; done <= pageCount; ++done)
+            shown << QStringLiteral("Drucke Liste... %1 / %2").arg(done).arg(pageCount);
+        shown << QString();
+        QCOMPARE(w.panelTexts, shown);
 
         const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
         QList<int> rowsPerPage;
@@ -282,6 +300,53 @@ private Q_SLOTS:
         PrintGrid(w.controls.grid, printer, 20, 25, 20, 20, GetResString(370), QString(), 0);
         QCOMPARE(pdfPageCount(pdf), 1);
         QVERIFY(pdfPagesAsText(pdf).first().contains(GetResString(370)));
+    }
+
+    // Between pages the window is painted and hears the keys: Esc stops the run after the
+    // page being printed; a click meanwhile does nothing to the list.
+    void escapeStopsALongPrint()
+    {
+        addRows(300);
+        Window w;
+        w.controls.fill();
+        setWidths(w.controls.grid);
+        w.controls.grid.resize(600, 400);
+        w.controls.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.controls.grid));
+        FileListPrinter printer(w.host());
+        const QString pdf = m_out.filePath(QStringLiteral("stopped.pdf"));
+        toPdf(printer.printer(), pdf);
+        testsupport::DialogScript dialogs;
+        dialogs->printAnswers.push_back(true);
+        PaintCount paints;
+        w.controls.grid.viewport()->installEventFilter(&paints);
+        // Pressed while the first pages print: the presses wait in the queue until then.
+        const QPoint row5 = w.controls.grid.visualRect(w.controls.grid.fileModel()->index(4, 0)).center();
+        QCoreApplication::postEvent(w.controls.grid.viewport(),
+                                    new QMouseEvent(QEvent::MouseButtonPress, row5, w.controls.grid.viewport()->mapToGlobal(row5),
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        w.controls.grid.viewport()->update();
+        QTimer::singleShot(0, [&] {
+            QCoreApplication::postEvent(&w.controls.grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+
+        printer.mnuPrint_Click();
+
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(paints.count > 0);
+        QCOMPARE(w.controls.grid.Row(), 1); // the press was not taken
+        QVERIFY(w.panelTexts.size() >= 3);
+        QCOMPARE(w.panelTexts.first(), GetResString(369));
+        QCOMPARE(w.panelTexts.last(), QString());
+        const auto progress = QRegularExpression(QStringLiteral("^Drucke Liste\\.\\.\\. (\\d+) / (\\d+)$"))
+                                  .match(w.panelTexts.at(w.panelTexts.size() - 2));
+        QVERIFY2(progress.hasMatch(), qPrintable(w.panelTexts.join(QLatin1Char('|'))));
+        const int done = progress.captured(1).toInt();
+        const int pages = progress.captured(2).toInt();
+        QVERIFY(pages >= 5);
+        QVERIFY(done < pages);
+        // The file keeps the pages made before the stop.
+        QCOMPARE(pdfPageCount(pdf), done);
     }
 
     void aPrinterThatCannotOpenIsReported()

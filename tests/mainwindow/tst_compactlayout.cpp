@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QtTest>
 
 #include "FileListFixture.h"
@@ -108,6 +110,30 @@ private Q_SLOTS:
         QCOMPARE(w->layout().Frame2.width, w->layout().Frame1.width - 150);
         QVERIFY(control<QLabel>(*w, "lblOther")->geometry().right() < control<LetterBar>(*w, "Frame2")->width());
         saveScreenshot(*w, QStringLiteral("mainwindow_compact.png"));
+    }
+
+    // The columns are wider than the list here; a click on a row makes the format column
+    // current but leaves the list where it was sideways, the artist in sight.
+    void aClickOnARowDoesNotScrollSideways()
+    {
+        for (int i = 1; i <= 20; ++i)
+            fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i), .title = QStringLiteral("Title %1").arg(i)});
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        FlexGrid* grid = gridOf(*w);
+        QVERIFY(grid->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+        const QImage header = grid->horizontalHeader()->grab().toImage();
+        for (int row : {3, 7}) {
+            const QPoint at = grid->visualRect(grid->fileModel()->index(row - 1, 0)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+            QCOMPARE(grid->Col(), 5);
+            QCOMPARE(G().SelectedRows.rows(), std::vector<int>{row});
+            QCOMPARE(grid->horizontalScrollBar()->value(), 0);
+            QCOMPARE(grid->horizontalHeader()->grab().toImage(), header);
+        }
+        saveScreenshot(*w, QStringLiteral("mainwindow_compact_click.png"));
     }
 
     // The filter row ends inside the toolbar (the play pictures in sight) and the counts in

@@ -22,6 +22,7 @@
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "platform/Database.h"
 #include "platform/Opener.h"
 #include "platform/QtTranslations.h"
 #include "platform/Twips.h"
@@ -208,6 +209,112 @@ private Q_SLOTS:
         QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(4));
         QCOMPARE(dialogs->last("message")->message.text, GetResString(330));
         platform::setOpener(std::move(previous));
+    }
+
+    // Only a double-click on a header sorts; a single click leaves the order and the arrow.
+    void aSingleHeaderClickSortsNothing()
+    {
+        loadTenFiles();
+        FlexGrid* grid = gridOf(*w);
+        QHeaderView* header = grid->horizontalHeader();
+        const auto state = [&] {
+            QStringList s{G().SortOrder, QString::number(header->isSortIndicatorShown()),
+                          QString::number(header->sortIndicatorSection()), QString::number(header->sortIndicatorOrder())};
+            for (int c = 0; c < grid->Cols(); ++c)
+                s << QString::number(grid->SortMarker(c));
+            for (int r = 1; r < grid->Rows(); ++r)
+                s << grid->TextMatrix(r, 1);
+            return s;
+        };
+        const QPoint titleHeader(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+        const QStringList before = state();
+        const QImage picture = header->grab().toImage();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleHeader);
+        QCOMPARE(state(), before);
+        QCOMPARE(header->grab().toImage(), picture);
+        // The double-click sorts by title and puts the arrow there.
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, titleHeader);
+        QVERIFY(G().SortByTitle);
+        QVERIFY(grid->SortMarker(1) != 0);
+        QVERIFY(state() != before);
+    }
+
+    // Deleting in a scrolled list keeps its first visible row in place.
+    void deleteKeepsTheFirstVisibleRow()
+    {
+        {
+            platform::Transaction tx(Db());
+            for (int i = 1; i <= 2999; ++i)
+                fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i, 4, 10, QLatin1Char('0')),
+                                  .title = QStringLiteral("Title %1").arg(i)});
+            tx.commit();
+        }
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        FlexGrid* grid = gridOf(*w);
+        QCOMPARE(grid->Rows(), 3000);
+        grid->setTopRow(101);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->TopRow(), 101);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(103));
+        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{103});
+        menuItem(*w, "mnuEditDelete")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->Rows(), 2999);
+        QCOMPARE(grid->TopRow(), 101);
+        QCOMPARE(grid->Row(), 103);
+        QCOMPARE(grid->TextMatrix(103, 0), QStringLiteral("Artist 0104"));
+        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{103});
+    }
+
+    // With a desktop opener that fails (no program for the file, no browser), the user is
+    // told and no play is counted; one that succeeds counts it.
+    void aFailingDesktopOpenerIsReported()
+    {
+        QTemporaryDir folder;
+        QFile(folder.filePath("3.mp3")).open(QIODevice::WriteOnly);
+        QFile(folder.filePath("4.mp3")).open(QIODevice::WriteOnly);
+        // The desktop's opener: fails for 3.mp3 and help pages, takes anything else.
+        const QString bin = folder.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QFile script(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncase \"$1\" in *3.mp3|*.html) exit 3 ;; esac\nexit 0\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        auto previous = platform::setOpener(std::make_unique<platform::DesktopOpener>());
+        const auto restoreOpener = qScopeGuard([&] { platform::setOpener(std::move(previous)); });
+
+        testsupport::DialogScript dialogs;
+        loadTenFiles(folder.path());
+        menuItem(*w, "mnuExternalPlayer")->trigger();
+        const auto hits = [](int n) {
+            return Db().query(QStringLiteral("Select Hits from Files where Name like ?"), {QStringLiteral("Artist %1%").arg(n, 2, 10, QLatin1Char('0'))})
+                .value(0, 0)
+                .toInt();
+        };
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(3));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(3));
+        QCOMPARE(dialogs->countOf("message"), 1);
+        QCOMPARE(dialogs->last("message")->message.text, GetResString(720));
+        QCOMPARE(dialogs->last("message")->message.title, GetResString(329));
+        QCOMPARE(hits(3), 0);
+
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(4));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(4));
+        QCOMPARE(dialogs->countOf("message"), 1);
+        QCOMPARE(hits(4), 1);
+
+        // Help without a browser: said too, by the menu (Ctrl+H) and by F1.
+        menuItem(*w, "mnuHelp")->trigger();
+        QCOMPARE(dialogs->countOf("message"), 2);
+        QCOMPARE(dialogs->last("message")->message.text, GetResString(720));
+        QApplication::setActiveWindow(w.get());
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QCOMPARE(dialogs->countOf("message"), 3);
     }
 
     // The panels and the title read the same after a fill and after a language switch, and

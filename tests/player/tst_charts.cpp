@@ -235,6 +235,55 @@ private Q_SLOTS:
         QCOMPARE(asked->message.title, QStringLiteral("Öffnen nicht möglich"));
     }
 
+    void noProgramForTheFileIsSaidAndNotCounted()
+    {
+        testsupport::DialogScript dialogs;
+        G().ExternalPlayer = true;
+        m_opener->answer = false;
+        QTemporaryDir music;
+        const QString file = music.filePath(QStringLiteral("A.mp3"));
+        QFile(file).open(QIODevice::WriteOnly);
+        Db().execute(QStringLiteral("Insert into Files (Name, Path, Hits, DateLastModified) values (?, ?, 2, ?)"),
+                     {QStringLiteral("A.mp3"), file, QStringLiteral("2020-01-01 00:00:00")});
+        const qint64 a = Db().lastInsertId();
+        auto w = openChart(true);
+        doubleClickRow(w->grdChart, 0);
+        QCOMPARE(m_opener->opened, QStringList{file});
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        QCOMPARE(dialogs->last(QStringLiteral("message"))->message.text, GetResString(TextId::NoProgramToOpen));
+        QCOMPARE(hitsOf(a), 2);
+    }
+
+    // The newest files' dates are whole in their column, whatever the locale writes them as.
+    void datesFitTheirColumn_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("German") << "de_DE";
+        QTest::newRow("English") << "en_US";
+    }
+    void datesFitTheirColumn()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        addFile(QStringLiteral("A.mp3"), 0, QStringLiteral("2026-12-17 10:00:00"));
+        addFile(QStringLiteral("B.mp3"), 0, QStringLiteral("2026-09-28 10:00:00"));
+        auto w = openChart(false);
+        const QFontMetrics metrics(w->grdChart->font());
+        for (int row = 0; row < 2; ++row) {
+            const QString text = cellText(w->grdChart, row, 2);
+            QCOMPARE(text, QLocale().toString(QDate::fromString(row == 0 ? "2026-12-17" : "2026-09-28", Qt::ISODate),
+                                              QLocale::ShortFormat));
+            const int room = w->grdChart->visualItemRect(w->grdChart->item(row, 2)).width() - 6;
+            QVERIFY2(metrics.horizontalAdvance(text) <= room,
+                     qPrintable(QStringLiteral("%1: %2 px for %3 px").arg(text).arg(room).arg(metrics.horizontalAdvance(text))));
+        }
+        // The window holds the wider column whole.
+        QVERIFY(w->grdChart->geometry().right() < w->width());
+        QVERIFY(w->grdChart->horizontalScrollBar()->maximum() == 0);
+    }
+
     void showInListHandsTheIdsInListMode()
     {
         const qint64 a = addFile(QStringLiteral("A.mp3"), 1, QStringLiteral("2020-01-01 00:00:00"));

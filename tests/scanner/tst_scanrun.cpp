@@ -490,11 +490,21 @@ private Q_SLOTS:
         writeSetting(Setting::Scanpath, at(QStringLiteral("gone")));
         runScanCommand(*m_host);
         QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 1);
-        QCOMPARE((*m_dialogs)->last("message")->message.title, QStringLiteral("Error Nr. 76"));
-        QCOMPARE((*m_dialogs)->last("message")->message.text, QStringLiteral("Path not found!"));
+        // In the user's language, naming the folder and the way to another one.
+        QCOMPARE((*m_dialogs)->last("message")->message.title, QStringLiteral("Ordner nicht gefunden"));
+        QCOMPARE((*m_dialogs)->last("message")->message.text,
+                 QStringLiteral("Der Ordner zum Scannen wurde nicht gefunden:\r\n") + at(QStringLiteral("gone"))
+                     + QStringLiteral("\r\n\r\nWählen Sie einen anderen Ordner unter Optionen - Standard Scanpfad..."));
         QCOMPARE((*m_dialogs)->last("message")->message.icon, platform::MsgIcon::Exclamation);
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
         QCOMPARE(m_host->windowTitle(), QStringLiteral("Vellomar - letzter scan: ") + readSetting(Setting::LastScan));
+
+        writeSetting(Setting::Language, QStringLiteral("ENG"));
+        runScanCommand(*m_host);
+        QCOMPARE((*m_dialogs)->last("message")->message.title, QStringLiteral("Folder not found"));
+        QCOMPARE((*m_dialogs)->last("message")->message.text,
+                 QStringLiteral("The folder to scan was not found:\r\n") + at(QStringLiteral("gone"))
+                     + QStringLiteral("\r\n\r\nChoose another folder under Options - Default scan folder..."));
     }
 
     void cancelledDialogChangesNothing()
