@@ -299,14 +299,14 @@ private Q_SLOTS:
                                               "für Sie zugänglich sein (Rechte 0700). Es wurde nichts geschrieben."));
     }
 
-    void vanishedFileIsReportedAndStillCounted_data()
+    void vanishedFileIsReportedAndNotCounted_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("text");
         QTest::newRow("file gone") << "%1/gone.mp3" << 330;
         QTest::newRow("folder gone") << "/no/such/mount/gone.mp3" << 392;
     }
-    void vanishedFileIsReportedAndStillCounted()
+    void vanishedFileIsReportedAndNotCounted()
     {
         QFETCH(QString, path);
         QFETCH(int, text);
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->last("message")->message.text, GetResString(text));
         QCOMPARE(dialogs->last("message")->message.title, GetResString(329));
         QCOMPARE(g.opener->opened.size(), 0);
-        QCOMPARE(hits(2), 1);
+        QCOMPARE(hits(2), 0); // nothing played it
     }
 
     // ---- context menu ---------------------------------------------------------------------
