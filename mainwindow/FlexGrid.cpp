@@ -166,9 +166,6 @@ int FlexGrid::TopRow() const
 
 void FlexGrid::setTopRow(int row)
 {
-    // Right after a refill the view has not yet laid out the new rows, and the scroll range
-    // is still the old one: lay them out first, so the row asked for is the one shown.
-    executeDelayedItemsLayout();
     verticalScrollBar()->setValue(std::max(row, 1) - 1);
 }
 

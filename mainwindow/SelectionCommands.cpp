@@ -57,10 +57,14 @@ void SelectionCommands::reselectAfterDelete()
         g.DetailsRow = rows - 1;
     if (g.DetailsRow < 1)
         g.DetailsRow = 1;
+    // The selection handling records the top row it finds (after the refill, not the one
+    // the user saw): the list goes back to the one recorded before the delete.
+    const int top = g.SavedTopRow;
     grid->setRow(g.DetailsRow);
     if (m_host.selChange)
         m_host.selChange();
-    grid->setTopRow(g.SavedTopRow);
+    g.SavedTopRow = top;
+    grid->setTopRow(top);
 }
 
 void SelectionCommands::ExchangeInterpretTitle()
