@@ -10,6 +10,7 @@
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"
 #include "scanner/FileStore.h"
+#include "scanner/RenameJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +115,14 @@ void OpenDbConnection(const QString& path)
             FileStore::dropUnusedIndexes(*connection);
         } catch (const platform::DbError& e) {
             qWarning("Vellomar: unused indexes not dropped: %s", qPrintable(e.message()));
+        }
+        // Before anything reads the files: a rename a killed program left half done is
+        // finished or forgotten now.
+        try {
+            RenameJournal::ensureTable(*connection);
+            RenameJournal(*connection).settle();
+        } catch (const platform::DbError& e) {
+            qWarning("Vellomar: unfinished renames not settled: %s", qPrintable(e.message()));
         }
         G().DbConnection = std::move(connection);
         return;

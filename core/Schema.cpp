@@ -7,6 +7,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+const char* const kPendingRenamesTable =
+    "CREATE TABLE IF NOT EXISTS PendingRenames (Rename_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "File_id INTEGER NOT NULL, OldPath TEXT NOT NULL, NewPath TEXT NOT NULL)";
+
 namespace {
 // Name columns that are compared without regard to letter case carry a folded copy
 // (the *Key columns), written with the text; the store needs no functions of ours.
@@ -86,6 +90,7 @@ bool createStore(const QString& path, QString* error)
             db.transaction();
             for (const char* statement : kSchema)
                 run(QString::fromLatin1(statement));
+            run(QString::fromLatin1(kPendingRenamesTable));
             const char* const extensions[] = {"mp3", "wav", "ogg"}; // "ogg" must be id 3
             for (int i = 0; ok && i < 3; ++i) {
                 q.prepare(QStringLiteral("INSERT INTO Extensions (Extension_id, Extension, ExtensionKey) VALUES (?, ?, ?)"));

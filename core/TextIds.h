@@ -241,6 +241,7 @@ inline constexpr int RenameDatabaseFailed = 804; // the file keeps its old name
 inline constexpr int RenameNamesTaken = 805;
 inline constexpr int RenameNamesInvalid = 806;
 inline constexpr int RenameNotRenamed = 807;    // the batch's files that failed
+inline constexpr int AndMoreFiles = 808;        // "%1": how many files a message does not list
 
 // Conversion to mp3 and its options window; own texts 810 to 829.
 inline constexpr int ButtonBrowse = 117;

@@ -1,8 +1,10 @@
 #include "details/FileRenamer.h"
-#include "categories/CategoryStore.h"
 #include "platform/Database.h"
 #include "platform/FileRename.h"
 #include "scanner/FileStore.h"
+#include "scanner/RenameJournal.h"
+
+#include <algorithm>
 
 #include <set>
 
@@ -30,7 +32,7 @@ NameProblem checkNewName(const QString& name, const QString& folder)
 }
 
 FileRenamer::FileRenamer(platform::DbConnection& db)
-    : m_db(db), m_files(std::make_unique<FileStore>(db, false)), m_categories(std::make_unique<CategoryStore>(db))
+    : m_db(db), m_files(std::make_unique<FileStore>(db, false)), m_journal(std::make_unique<RenameJournal>(db))
 {
 }
 
@@ -46,34 +48,77 @@ bool FileRenamer::targetTaken(qint64 fileId, const QString& newPath)
 
 FileRenamer::Outcome FileRenamer::rename(qint64 fileId, const QString& oldPath, const QString& newPath)
 {
-    if (oldPath == newPath)
-        return {Result::Unchanged, {}};
-    if (targetTaken(fileId, newPath))
-        return {Result::TargetTaken, newPath};
-    const platform::RenameResult moved = platform::renameNoReplace(oldPath, newPath);
-    if (moved.status == platform::RenameStatus::TargetExists)
-        return {Result::TargetTaken, newPath};
-    if (!moved.ok())
-        return {Result::DiskFailed, moved.description()};
+    Outcome outcome;
+    renameAll({Move{fileId, oldPath, newPath}}, [&outcome](std::size_t, const Outcome& o) { outcome = o; });
+    return outcome;
+}
 
-    const QString newName = nameOf(newPath);
+void FileRenamer::renameAll(const std::vector<Move>& moves, const std::function<void(std::size_t, const Outcome&)>& done)
+{
+    std::vector<Outcome> early(moves.size());
+    std::vector<bool> recorded(moves.size(), false);
+    std::vector<RenameJournal::Pending> records;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const Move& m = moves[i];
+        if (m.oldPath == m.newPath) {
+            early[i] = {Result::Unchanged, {}};
+        } else if (targetTaken(m.fileId, m.newPath)) {
+            early[i] = {Result::TargetTaken, m.newPath};
+        } else {
+            records.push_back({0, m.fileId, m.oldPath, m.newPath});
+            recorded[i] = true;
+        }
+    }
+    // No file is touched before its rename is committed.
+    try {
+        m_journal->record(records);
+    } catch (const platform::DbError& e) {
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            if (recorded[i])
+                early[i] = {Result::DatabaseFailed, e.message()};
+        }
+        std::fill(recorded.begin(), recorded.end(), false);
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        done(i, recorded[i] ? carryOut(moves[i], records[next++].id) : early[i]);
+}
+
+void FileRenamer::forget(qint64 recordId)
+{
+    try {
+        m_journal->drop(recordId);
+    } catch (const platform::DbError& e) {
+        qWarning("Vellomar: rename record %lld stays until the next start: %s", recordId, qPrintable(e.message()));
+    }
+}
+
+FileRenamer::Outcome FileRenamer::carryOut(const Move& move, qint64 recordId)
+{
+    const platform::RenameResult moved = platform::renameNoReplace(move.oldPath, move.newPath);
+    if (!moved.ok()) {
+        forget(recordId);
+        if (moved.status == platform::RenameStatus::TargetExists)
+            return {Result::TargetTaken, move.newPath};
+        return {Result::DiskFailed, moved.description()};
+    }
+
     QString why;
     try {
-        platform::Transaction tx(m_db);
-        if (!m_files->renameFile(fileId, newPath, newName))
-            throw platform::DbError(QStringLiteral("no stored file %1").arg(fileId), QStringLiteral("UPDATE Files"));
-        m_categories->renameEntriesOfFile(fileId, newName);
-        tx.commit();
-        return {Result::Renamed, {}};
+        if (m_journal->complete({recordId, move.fileId, move.oldPath, move.newPath}))
+            return {Result::Renamed, {}};
+        why = QStringLiteral("no stored file %1").arg(move.fileId);
     } catch (const platform::DbError& e) {
         why = e.message();
     } catch (const std::exception& e) {
         why = QString::fromLocal8Bit(e.what());
     }
     // The rows still name the old path: the file goes back there.
-    const platform::RenameResult back = platform::renameNoReplace(newPath, oldPath);
-    if (!back.ok())
-        why += QStringLiteral("\n%1: %2").arg(newPath, back.description());
+    const platform::RenameResult back = platform::renameNoReplace(move.newPath, move.oldPath);
+    if (back.ok())
+        forget(recordId);
+    else // the record stays: the next start gives the row the name the file kept
+        why += QStringLiteral("\n%1: %2").arg(move.newPath, back.description());
     return {Result::DatabaseFailed, why};
 }
 
@@ -86,17 +131,17 @@ FileRenamer::BatchCheck FileRenamer::checkBatch(const std::vector<Entry>& entrie
         if (!e.changed())
             continue;
         if (checkNewName(e.newName, folderOf(e.oldPath)) != NameProblem::None) {
-            check.invalid << e.newName;
+            check.invalid << e.newPath();
             continue;
         }
         const QString target = e.newPath();
         if (!targets.insert(target).second) {
             if (reported.insert(target).second)
-                check.duplicates << e.newName;
+                check.duplicates << target;
             continue;
         }
         if (targetTaken(e.fileId, target))
-            check.taken << e.newName;
+            check.taken << target;
     }
     return check;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -8,7 +9,7 @@ namespace platform {
 class DbConnection;
 }
 class FileStore;
-class CategoryStore;
+class RenameJournal;
 
 // What is wrong with a proposed file name.
 enum class NameProblem {
@@ -24,8 +25,10 @@ QString folderOf(const QString& path);
 QString nameOf(const QString& path);
 
 // Renames files on disk and in the database together. The disk rename never replaces a
-// file; the file's row and its category entries change in one transaction; when that
-// fails the file gets its old name back.
+// file. Each rename is recorded in the database before the file is touched, and the file's
+// row, its category entries and the record change in one transaction afterwards, so a
+// program killed in between leaves a record that the next start settles. When the row
+// cannot change, the file gets its old name back.
 class FileRenamer {
 public:
     explicit FileRenamer(platform::DbConnection& db);
@@ -43,6 +46,16 @@ public:
     bool targetTaken(qint64 fileId, const QString& newPath);
     Outcome rename(qint64 fileId, const QString& oldPath, const QString& newPath);
 
+    // One file of several to rename.
+    struct Move {
+        qint64 fileId = 0;
+        QString oldPath;
+        QString newPath;
+    };
+    // Records every rename in one transaction, then renames the files one after the other;
+    // `done` hears each one's outcome, in order, as soon as it is known.
+    void renameAll(const std::vector<Move>& moves, const std::function<void(std::size_t, const Outcome&)>& done);
+
     // One file of a batch.
     struct Entry {
         int row = 0;
@@ -53,7 +66,8 @@ public:
         bool changed() const { return nameOf(oldPath) != newName; }
     };
     // Names a batch cannot take, checked before anything is renamed (unchanged entries are
-    // left out): invalid names, targets two entries share, targets already taken.
+    // left out), each as its full path: invalid names, targets two entries share, targets
+    // already taken.
     struct BatchCheck {
         QStringList invalid;
         QStringList duplicates;
@@ -63,7 +77,12 @@ public:
     BatchCheck checkBatch(const std::vector<Entry>& entries);
 
 private:
+    // The disk rename and the row update of a recorded rename.
+    Outcome carryOut(const Move& move, qint64 recordId);
+    // Forgets a record of a rename that did not happen; a failure here is settled at the next start.
+    void forget(qint64 recordId);
+
     platform::DbConnection& m_db;
     std::unique_ptr<FileStore> m_files;
-    std::unique_ptr<CategoryStore> m_categories;
+    std::unique_ptr<RenameJournal> m_journal;
 };

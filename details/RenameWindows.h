@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 class QWidget;
 
@@ -12,5 +14,29 @@ QString extensionOf(const QString& name);
 void withoutHelpKey(QWidget* control);
 // Tells the user why a rename did not happen; `name` is the name asked for.
 void reportProblem(int textId, const QString& detail, QWidget* parent);
+
+
+// One file in a message: its path and what happened to it (may be empty).
+struct MessageLine {
+    QString path;
+    QString note;
+};
+// One group of files in a message under its heading.
+struct MessageSection {
+    QString heading;
+    std::vector<MessageLine> lines;
+};
+// How many file lines a message lists at most, in all its sections, and how many characters
+// a path and a note keep: the box stays within a small screen.
+inline constexpr int kListedLines = 18;
+inline constexpr int kPathChars = 80;
+inline constexpr int kNoteChars = 60;
+// The text of a message that lists files under headings; empty sections are left out. The
+// lines of a section that do not fit are counted in a line "… and N more"; a long path loses
+// the middle of its folder (and of its name when that alone is too long), a long note its
+// end; control characters show as a replacement character.
+QString pathListMessage(const std::vector<MessageSection>& sections);
+// The paths as lines without notes.
+std::vector<MessageLine> pathLines(const QStringList& paths);
 
 } // namespace renamewindows

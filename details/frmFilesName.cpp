@@ -69,6 +69,7 @@ frmFilesName::frmFilesName(FileRowsHost& host, QWidget* owner) : QDialog(owner),
 
     connect(lstFileNames, &QListWidget::itemClicked, this, [this] { lstFileNames_Click(); });
     connect(lstFileNames, &QListWidget::currentRowChanged, this, [this] { lstFileNames_Click(); });
+    connect(lstFileNames, &QListWidget::itemSelectionChanged, this, &frmFilesName::updateChangeButton);
     connect(cmdChangeName, &QPushButton::clicked, this, &frmFilesName::cmdChangeName_Click);
     connect(cmdReplaceUnderscore, &QPushButton::clicked, this, &frmFilesName::cmdReplaceUnderscore_Click);
     connect(cmdChangeUmlauts, &QPushButton::clicked, this, &frmFilesName::cmdChangeUmlauts_Click);
@@ -103,6 +104,15 @@ void frmFilesName::FillFileList()
         auto* item = new QListWidgetItem(m_host.rowName(row), lstFileNames);
         item->setData(Qt::UserRole, row);
     }
+    // The edit box shows the first name, so that is the entry "Name ändern" changes.
+    if (lstFileNames->count() > 0)
+        selectEntry(0);
+    updateChangeButton();
+}
+
+void frmFilesName::updateChangeButton()
+{
+    cmdChangeName->setEnabled(!lstFileNames->selectedItems().isEmpty());
 }
 
 QString frmFilesName::GetFolder(int row) const
@@ -121,7 +131,7 @@ void frmFilesName::lstFileNames_Click()
 
 void frmFilesName::selectEntry(int index)
 {
-    lstFileNames->setCurrentRow(index);
+    lstFileNames->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
     lstFileNames_Click();
 }
 
@@ -185,49 +195,48 @@ void frmFilesName::cmdSave_Click()
     // Every new name is checked before the first file is renamed.
     const FileRenamer::BatchCheck check = renamer.checkBatch(entries);
     if (!check.ok()) {
-        QStringList text;
-        if (!check.invalid.isEmpty())
-            text << GetResString(TextId::RenameNamesInvalid) << check.invalid;
-        if (!check.duplicates.isEmpty())
-            text << GetResString(TextId::DuplicateEntries) << check.duplicates;
-        if (!check.taken.isEmpty())
-            text << GetResString(TextId::RenameNamesTaken) << check.taken;
-        platform::msgBox(text.join(QLatin1Char('\n')), platform::MsgIcon::Critical, platform::MsgButtons::OK,
-                         GetResString(TextId::CannotRenameTitle), this);
+        platform::msgBox(pathListMessage({{GetResString(TextId::RenameNamesInvalid), pathLines(check.invalid)},
+                                          {GetResString(TextId::DuplicateEntries), pathLines(check.duplicates)},
+                                          {GetResString(TextId::RenameNamesTaken), pathLines(check.taken)}}),
+                         platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle),
+                         this);
         return;
     }
 
-    QStringList failed;
-    bool renamedAny = false;
-    for (int i = 0; i < count; ++i) {
-        const FileRenamer::Entry& e = entries[std::size_t(i)];
+    std::vector<const FileRenamer::Entry*> changed;
+    std::vector<FileRenamer::Move> moves;
+    for (const FileRenamer::Entry& e : entries) {
         if (!e.changed())
             continue;
-        const QString newPath = GetFolder(e.row) + e.newName;
-        const FileRenamer::Outcome outcome = renamer.rename(e.fileId, e.oldPath, newPath);
+        changed.push_back(&e);
+        moves.push_back({e.fileId, e.oldPath, GetFolder(e.row) + e.newName});
+    }
+    std::vector<MessageLine> failed;
+    bool renamedAny = false;
+    renamer.renameAll(moves, [&](std::size_t i, const FileRenamer::Outcome& outcome) {
+        const FileRenamer::Entry& e = *changed[i];
         switch (outcome.result) {
         case FileRenamer::Result::Renamed:
-            m_host.setRowFile(e.row, newPath, e.newName);
+            m_host.setRowFile(e.row, moves[i].newPath, e.newName);
             renamedAny = true;
             break;
         case FileRenamer::Result::Unchanged:
             break;
         case FileRenamer::Result::TargetTaken:
-            failed << nameOf(e.oldPath) + QStringLiteral(": ") + GetResString(TextId::RenameNameTaken) + QLatin1Char(' ')
-                    + e.newName;
+            failed.push_back({e.oldPath, GetResString(TextId::RenameNameTaken) + QLatin1Char(' ') + e.newName});
             break;
         case FileRenamer::Result::DiskFailed:
         case FileRenamer::Result::DatabaseFailed:
-            failed << nameOf(e.oldPath) + QStringLiteral(": ") + outcome.detail;
+            failed.push_back({e.oldPath, outcome.detail});
             break;
         }
-    }
+    });
     selectEntry(count - 1);
     if (renamedAny)
         m_host.reloadTree();
-    if (!failed.isEmpty())
-        platform::msgBox(GetResString(TextId::RenameNotRenamed) + QLatin1Char('\n') + failed.join(QLatin1Char('\n')),
-                         platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle), this);
+    if (!failed.empty())
+        platform::msgBox(pathListMessage({{GetResString(TextId::RenameNotRenamed), failed}}), platform::MsgIcon::Critical,
+                         platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle), this);
 }
 
 void frmFilesName::cmdCancel_Click()

@@ -43,6 +43,8 @@ private:
     QString GetFolder(int row) const;
     void applyToAll(QString (*rule)(const QString&));
     void selectEntry(int index);
+    // "Name ändern" works on the selected entry: without one it is off.
+    void updateChangeButton();
 
     FileRowsHost& m_host;
     QString m_extension;

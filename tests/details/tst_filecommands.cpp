@@ -451,7 +451,9 @@ private Q_SLOTS:
         }));
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const QString m = dialogs->last(QStringLiteral("message"))->message.text;
-        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed) + QStringLiteral("\na_1.mp3: ")), qPrintable(m));
+        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed) + QLatin1Char('\n') + s->path(QStringLiteral("a_1.mp3"))
+                               + QStringLiteral(": ")),
+                 qPrintable(m));
         QVERIFY(QFile::exists(s->path(QStringLiteral("b 2.mp3"))));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("a_1.mp3"))}), 1);
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("b 2.mp3"))}), 1);

@@ -181,13 +181,13 @@ private Q_SLOTS:
 
         FileRenamer::BatchCheck r = check({E{1, a, file("a.mp3"), "x.mp3"}, E{2, b, file("b.mp3"), "x.mp3"},
                                            E{3, c, file("c.mp3"), "x.mp3"}});
-        QCOMPARE(r.duplicates, QStringList{"x.mp3"});
+        QCOMPARE(r.duplicates, QStringList{file("x.mp3")});
         QVERIFY(!r.ok());
         r = check({E{1, a, file("a.mp3"), "taken.mp3"}, E{2, b, file("b.mp3"), "stored.mp3"},
                    E{3, c, file("c.mp3"), "c.mp3"}});
-        QCOMPARE(r.taken, (QStringList{"taken.mp3", "stored.mp3"}));
+        QCOMPARE(r.taken, (QStringList{file("taken.mp3"), file("stored.mp3")}));
         r = check({E{1, a, file("a.mp3"), ".mp3"}, E{2, b, file("b.mp3"), "a/b.mp3"}});
-        QCOMPARE(r.invalid, (QStringList{".mp3", "a/b.mp3"}));
+        QCOMPARE(r.invalid, (QStringList{file(".mp3"), file("a/b.mp3")}));
         // Unchanged entries are left out; a name another entry gives up is still taken on disk.
         r = check({E{1, a, file("a.mp3"), "a.mp3"}, E{2, b, file("b.mp3"), "B.mp3"}});
         QVERIFY(r.ok());
