@@ -275,6 +275,45 @@ private Q_SLOTS:
         QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt(), 3);
     }
 
+    // A store made before renames were recorded gets their table at the next start, and a
+    // rename recorded by a program killed after the disk rename is finished there.
+    void olderStoreGetsTheRenameRecordsAndStartSettlesThem()
+    {
+        const QString music = QDir::homePath() + QStringLiteral("/Music/");
+        QVERIFY(QDir().mkpath(music));
+        GetDatabasePath();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            raw.setDatabaseName(dbFile());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE PendingRenames")));
+            q.prepare(QStringLiteral("INSERT INTO Files (Name, Path, Hits) VALUES ('a.mp3', ?, 3)"));
+            q.addBindValue(music + QStringLiteral("a.mp3"));
+            QVERIFY(q.exec());
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        testsupport::DialogScript dialogs;
+        OpenDbConnection(dbFile());
+        QCOMPARE(dialogs->asked.size(), 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PendingRenames")), 0);
+
+        // The program that recorded this rename was killed once the file had its new name.
+        Db().execute(QStringLiteral("INSERT INTO PendingRenames (File_id, OldPath, NewPath) VALUES (1, ?, ?)"),
+                     {music + QStringLiteral("a.mp3"), music + QStringLiteral("b.mp3")});
+        QFile b(music + QStringLiteral("b.mp3"));
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.close();
+        G().DbConnection.reset();
+        OpenDbConnection(dbFile());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PendingRenames")), 0);
+        QCOMPARE(Db().query(QStringLiteral("SELECT Path, Name, Hits FROM Files")).rows(),
+                 (std::vector<platform::RecordSet::Row>{{music + QStringLiteral("b.mp3"), QStringLiteral("b.mp3"), 3}}));
+        QDir(music).removeRecursively();
+    }
+
     void unwritableStoreGetsOneClearMessage_data()
     {
         QTest::addColumn<bool>("folder");

@@ -8,6 +8,7 @@
 #include "details/FileRenamer.h"
 #include "platform/Database.h"
 #include "platform/FileRename.h"
+#include "scanner/RenameJournal.h"
 #include "support/TestSupport.h"
 
 class RenamerTest : public QObject {
@@ -36,6 +37,7 @@ class RenamerTest : public QObject {
     {
         return Db().query(sql, params).value(0, 0);
     }
+    static int pendingCount() { return one("SELECT count(*) FROM PendingRenames").toInt(); }
 
 private Q_SLOTS:
     void init()
@@ -108,6 +110,7 @@ private Q_SLOTS:
                      {platform::foldKey(QStringLiteral("TÄNZER 01.MP3"))}).toInt(), 2);
         QCOMPARE(one("SELECT count(*) FROM FileCategories WHERE File_id = ? AND Filename = 'other.mp3'", {other}).toInt(), 2);
         QCOMPARE(int(renamer.rename(id, now, now).result), int(FileRenamer::Result::Unchanged));
+        QCOMPARE(pendingCount(), 0);
     }
 
     void takenTargetsChangeNothing()
@@ -157,6 +160,7 @@ private Q_SLOTS:
                  old + QStringLiteral("|old.mp3"));
         QCOMPARE(one("SELECT Filename FROM FileCategories WHERE File_id = ?", {id}).toString(), QStringLiteral("old.mp3"));
         QVERIFY(!Db().inTransaction());
+        QCOMPARE(pendingCount(), 0);
     }
 
     void missingSourceIsADiskFailure()
@@ -168,6 +172,95 @@ private Q_SLOTS:
         QCOMPARE(int(o.result), int(FileRenamer::Result::DiskFailed));
         QVERIFY(!o.detail.isEmpty());
         QCOMPARE(one("SELECT Path FROM Files WHERE File_id = ?", {id}).toString(), old);
+        QCOMPARE(pendingCount(), 0);
+    }
+
+    // The file is already renamed on disk when the store refuses its record: nothing moves.
+    void refusedRecordTouchesNoFile()
+    {
+        const QString old = file(QStringLiteral("old.mp3"));
+        QVERIFY(touch(old, "keep"));
+        const qint64 id = store(old);
+        Db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON PendingRenames BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        FileRenamer renamer(Db());
+        const FileRenamer::Outcome o = renamer.rename(id, old, file(QStringLiteral("new.mp3")));
+        QCOMPARE(int(o.result), int(FileRenamer::Result::DatabaseFailed));
+        QVERIFY2(o.detail.contains(QStringLiteral("full")), qPrintable(o.detail));
+        QCOMPARE(readAll(old), QStringLiteral("keep"));
+        QVERIFY(!QFile::exists(file(QStringLiteral("new.mp3"))));
+        QCOMPARE(one("SELECT Path FROM Files WHERE File_id = ?", {id}).toString(), old);
+    }
+
+    // A start after a killed rename decides each record by what is on disk.
+    void pendingRenamesSettled_data()
+    {
+        QTest::addColumn<bool>("atOld");
+        QTest::addColumn<bool>("atNew");
+        QTest::addColumn<bool>("folderGone");
+        QTest::addColumn<bool>("rowFollows");
+        QTest::addColumn<bool>("recordKept");
+        QTest::newRow("renamed on disk") << false << true << false << true << false;
+        QTest::newRow("not renamed yet") << true << false << false << false << false;
+        QTest::newRow("both names taken") << true << true << false << false << false;
+        QTest::newRow("file gone") << false << false << false << false << false;
+        QTest::newRow("folder not there (unmounted)") << false << false << true << false << true;
+    }
+    void pendingRenamesSettled()
+    {
+        QFETCH(bool, atOld);
+        QFETCH(bool, atNew);
+        QFETCH(bool, folderGone);
+        QFETCH(bool, rowFollows);
+        QFETCH(bool, recordKept);
+        const QString folder = file(QStringLiteral("Album/"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString old = folder + QStringLiteral("Küsse_01.mp3");
+        const QString now = folder + QStringLiteral("Küsse 01.mp3");
+        const qint64 id = store(old);
+        const qint64 other = store(folder + QStringLiteral("other.mp3"));
+        Db().execute(QStringLiteral("UPDATE Files SET Hits = 7 WHERE File_id = ?"), {id});
+        CategoryStore categories(Db());
+        for (const char* name : {"Rock", "Party"})
+            categories.appendEntries(*categories.addCategory(QString::fromLatin1(name)), {other, id});
+        const QStringList entriesBefore = testsupport::categoryTablesDump();
+        RenameJournal journal(Db());
+        std::vector<RenameJournal::Pending> records{{0, id, old, now}};
+        journal.record(records);
+        QVERIFY(records[0].id > 0);
+        if (atOld)
+            QVERIFY(touch(old, "old"));
+        if (atNew)
+            QVERIFY(touch(now, "new"));
+        if (folderGone)
+            QVERIFY(QDir(folder).removeRecursively());
+
+        QCOMPARE(journal.settle(), rowFollows ? 1 : 0);
+        const QString path = rowFollows ? now : old;
+        QCOMPARE(one("SELECT Path || '|' || Name || '|' || Hits FROM Files WHERE File_id = ?", {id}).toString(),
+                 path + QLatin1Char('|') + nameOf(path) + QStringLiteral("|7"));
+        QCOMPARE(one("SELECT count(*) FROM FileCategories WHERE File_id = ? AND Filename = ?", {id, nameOf(path)}).toInt(), 2);
+        if (!rowFollows)
+            QCOMPARE(testsupport::categoryTablesDump(), entriesBefore);
+        QCOMPARE(pendingCount(), recordKept ? 1 : 0);
+        QCOMPARE(one("SELECT Path FROM Files WHERE File_id = ?", {other}).toString(), folder + QStringLiteral("other.mp3"));
+        // A second start finds nothing more to do.
+        QCOMPARE(journal.settle(), 0);
+    }
+
+    // A record whose file's row is gone goes; nothing else changes.
+    void pendingRenameOfAFileNoLongerStored()
+    {
+        const QString old = file(QStringLiteral("a.mp3"));
+        const QString now = file(QStringLiteral("b.mp3"));
+        const qint64 id = store(old);
+        RenameJournal journal(Db());
+        std::vector<RenameJournal::Pending> records{{0, id, old, now}};
+        journal.record(records);
+        Db().execute(QStringLiteral("DELETE FROM Files WHERE File_id = ?"), {id});
+        QVERIFY(touch(now));
+        QCOMPARE(journal.settle(), 0);
+        QCOMPARE(pendingCount(), 0);
+        QCOMPARE(one("SELECT count(*) FROM Files").toInt(), 0);
     }
 
     void batchCheckedBeforeAnything()
