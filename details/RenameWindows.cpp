@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QHash>
 #include <QWidget>
 
 #include <algorithm>
@@ -63,24 +64,22 @@ QString withoutMiddle(const QString& text, int chars)
     return text.left(head) + kEllipsis + text.right(chars - 1 - head);
 }
 
-QString shownPath(const QString& path)
+// The file's lines: its name, then its note.
+QStringList shownFile(const MessageLine& line, int slash)
 {
-    const int slash = int(path.lastIndexOf(QLatin1Char('/'))) + 1;
-    // The name (with its extension) matters most; the folder gets what is left.
-    const QString name = withoutMiddle(visible(path.mid(slash)), kPathChars * 3 / 4);
-    return withoutMiddle(visible(path.left(slash)), kPathChars - int(name.size())) + name;
-}
-
-QString shownLine(const MessageLine& line)
-{
-    QString text = shownPath(line.path);
+    QStringList lines{QStringLiteral("   ") + withoutMiddle(visible(line.path.mid(slash)), kNameChars)};
     if (!line.note.isEmpty()) {
         QString note = visible(line.note.simplified());
         if (note.size() > kNoteChars)
             note = note.left(kNoteChars - 1) + kEllipsis;
-        text += QStringLiteral(": ") + note;
+        lines << QStringLiteral("      ") + note;
     }
-    return text;
+    return lines;
+}
+
+int slashOf(const QString& path)
+{
+    return int(path.lastIndexOf(QLatin1Char('/'))) + 1;
 }
 } // namespace
 
@@ -101,13 +100,38 @@ QString pathListMessage(const std::vector<MessageSection>& sections)
         if (section.lines.empty())
             continue;
         text << section.heading;
-        const int all = int(section.lines.size());
-        const int shown = std::min(room, all);
-        for (int i = 0; i < shown; ++i)
-            text << shownLine(section.lines[std::size_t(i)]);
-        room -= shown;
-        if (shown < all)
-            text << GetResString(TextId::AndMoreFiles).arg(all - shown);
+        // Folders in the order they first come, each with its files.
+        QStringList folders;
+        QHash<QString, std::vector<const MessageLine*>> byFolder;
+        for (const MessageLine& line : section.lines) {
+            const QString folder = line.path.left(slashOf(line.path));
+            auto& files = byFolder[folder];
+            if (files.empty())
+                folders << folder;
+            files.push_back(&line);
+        }
+        int left = int(section.lines.size());
+        for (const QString& folder : folders) {
+            bool folderShown = false;
+            for (const MessageLine* line : byFolder.value(folder)) {
+                const QStringList lines = shownFile(*line, int(folder.size()));
+                // A folder is listed only with at least one of its files.
+                if (int(lines.size()) + (folderShown ? 0 : 1) > room)
+                    break;
+                if (!folderShown) {
+                    text << withoutMiddle(visible(folder), kFolderChars);
+                    --room;
+                    folderShown = true;
+                }
+                text << lines;
+                room -= int(lines.size());
+                --left;
+            }
+            if (!folderShown)
+                break;
+        }
+        if (left > 0)
+            text << GetResString(TextId::AndMoreFiles).arg(left);
     }
     return text.join(QLatin1Char('\n'));
 }

@@ -26,15 +26,18 @@ struct MessageSection {
     QString heading;
     std::vector<MessageLine> lines;
 };
-// How many file lines a message lists at most, in all its sections, and how many characters
-// a path and a note keep: the box stays within a small screen.
+// How many lines a message lists at most, in all its sections (a folder takes one line, a
+// file one more, its note another), and how many characters a folder, a name and a note
+// keep: the box stays within a small screen without a line that wraps.
 inline constexpr int kListedLines = 18;
-inline constexpr int kPathChars = 80;
-inline constexpr int kNoteChars = 60;
-// The text of a message that lists files under headings; empty sections are left out. The
-// lines of a section that do not fit are counted in a line "… and N more"; a long path loses
-// the middle of its folder (and of its name when that alone is too long), a long note its
-// end; control characters show as a replacement character.
+inline constexpr int kFolderChars = 40;
+inline constexpr int kNameChars = 36;
+inline constexpr int kNoteChars = 34;
+// The text of a message that lists files under headings; empty sections are left out. In a
+// section the files follow their folder, each folder once, and a file's note follows the
+// file. The files of a section that do not fit are counted in a line "… and N more"; a long
+// folder or name loses its middle, a long note its end; control characters show as a
+// replacement character.
 QString pathListMessage(const std::vector<MessageSection>& sections);
 // The paths as lines without notes.
 std::vector<MessageLine> pathLines(const QStringList& paths);

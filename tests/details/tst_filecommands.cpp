@@ -381,6 +381,88 @@ private Q_SLOTS:
                  3);
     }
 
+    // Thirty names the bracket rule would give are taken on disk: the refusal names each with
+    // its folder, lists what fits on a screen and counts the rest; nothing is renamed.
+    // (The real box on a small screen: tst_renamebox.cpp.)
+    void manyClashesListedWithFoldersOnAScreen()
+    {
+        constexpr int kFiles = 30;
+        QStringList names;
+        QVERIFY(makeMp3(s->path(QStringLiteral("Track 00 (live).mp3"))));
+        for (int i = 0; i < kFiles; ++i) {
+            names << QStringLiteral("Track %1 (live).mp3").arg(i, 2, 10, QLatin1Char('0'));
+            if (i > 0)
+                QVERIFY(QFile::copy(s->path(names[0]), s->path(names.last())));
+            QFile taken(s->path(QStringLiteral("Track %1 .mp3").arg(i, 2, 10, QLatin1Char('0'))));
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+        }
+        s->open(names);
+        s->select(names);
+        QCOMPARE(int(G().SelectedRows.count()), kFiles);
+        auto save = [&] {
+            QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
+                QTest::mouseClick(f.cmdRemoveBrakets, Qt::LeftButton);
+                QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+            }));
+        };
+        {
+            testsupport::DialogScript dialogs;
+            save();
+            QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+            const QStringList lines = dialogs->last(QStringLiteral("message"))->message.text.split(QLatin1Char('\n'));
+            // The heading, the folder, 17 of its files and the count of the others.
+            QCOMPARE(lines.size(), 1 + 1 + 17 + 1);
+            QCOMPARE(lines[0], GetResString(TextId::RenameNamesTaken));
+            QCOMPARE(lines[1].right(20), (s->music.path() + QLatin1Char('/')).right(20));
+            for (int i = 0; i < 17; ++i)
+                QCOMPARE(lines[i + 2], QStringLiteral("   Track %1 .mp3").arg(i, 2, 10, QLatin1Char('0')));
+            QCOMPARE(lines.last(), QStringLiteral("… und 13 weitere"));
+        }
+        for (const QString& n : names)
+            QVERIFY(QFile::exists(s->path(n)));
+        QCOMPARE(QDir(s->music.path()).entryList(QDir::Files | QDir::Hidden).size(), 2 * kFiles);
+    }
+
+    // The window opens with its first entry selected, so "Name ändern" changes that entry;
+    // without a selected entry the button is off.
+    void firstEntrySelectedAtOpen()
+    {
+        testsupport::DialogScript dialogs;
+        const QStringList names = {QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")};
+        QVERIFY(makeMp3(s->path(names[0])));
+        QVERIFY(QFile::copy(s->path(names[0]), s->path(names[1])));
+        QVERIFY(QFile::copy(s->path(names[0]), s->path(names[2])));
+        s->open(names);
+        s->select({names[1], names[0], names[2]});
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
+            QListWidget* list = f.lstFileNames;
+            QCOMPARE(list->currentRow(), 0);
+            QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
+            QCOMPARE(f.txtChangeName->text(), names[1]);
+            QCOMPARE(f.rememberedExtension(), QStringLiteral(".mp3"));
+            QVERIFY(f.cmdChangeName->isEnabled());
+            f.txtChangeName->setFocus();
+            f.txtChangeName->selectAll();
+            QTest::keyClicks(f.txtChangeName, QStringLiteral("Zweites"));
+            QTest::mouseClick(f.cmdChangeName, Qt::LeftButton);
+            QCOMPARE(list->item(0)->text(), QStringLiteral("Zweites.mp3"));
+            // Ctrl+click takes the selection away: the button follows.
+            const QPoint first = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, first);
+            QVERIFY(list->selectedItems().isEmpty());
+            QVERIFY(!f.cmdChangeName->isEnabled());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+            QVERIFY(f.cmdChangeName->isEnabled());
+            QCOMPARE(f.txtChangeName->text(), names[2]);
+            QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QStringList onDisk = QDir(s->music.path()).entryList(QDir::Files);
+        onDisk.sort();
+        QCOMPARE(onDisk, (QStringList{QStringLiteral("Zweites.mp3"), QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("Zweites.mp3"))}), 1);
+    }
+
     void databaseFailureInTheWindowRenamesBack()
     {
         testsupport::DialogScript dialogs;
@@ -396,7 +478,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const QString m = dialogs->last(QStringLiteral("message"))->message.text;
-        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed)) && m.contains(QStringLiteral("c_d.mp3: ")),
+        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed)) && m.contains(QStringLiteral("\n   c_d.mp3\n      ")),
                  qPrintable(m));
         // The first one is renamed, the second is back under its old name on disk and in the store.
         QCOMPARE(QDir(s->music.path()).entryList(QDir::Files),
@@ -451,9 +533,14 @@ private Q_SLOTS:
         }));
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const QString m = dialogs->last(QStringLiteral("message"))->message.text;
-        QVERIFY2(m.startsWith(GetResString(TextId::RenameNotRenamed) + QLatin1Char('\n') + s->path(QStringLiteral("a_1.mp3"))
-                               + QStringLiteral(": ")),
-                 qPrintable(m));
+        // The heading, the folder (its middle left out), the file, the system's reason.
+        const QStringList lines = m.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], GetResString(TextId::RenameNotRenamed));
+        QVERIFY2(lines[1].endsWith(s->music.path().right(10) + QLatin1Char('/')), qPrintable(lines[1]));
+        QVERIFY(lines[1].size() <= 40);
+        QCOMPARE(lines[2], QStringLiteral("   a_1.mp3"));
+        QVERIFY2(lines[3].startsWith(QStringLiteral("      ")) && lines[3].size() > 6, qPrintable(lines[3]));
         QVERIFY(QFile::exists(s->path(QStringLiteral("b 2.mp3"))));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("a_1.mp3"))}), 1);
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("b 2.mp3"))}), 1);

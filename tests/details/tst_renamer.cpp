@@ -6,6 +6,7 @@
 #include "categories/CategoryStore.h"
 #include "core/Globals.h"
 #include "details/FileRenamer.h"
+#include "details/RenameWindows.h"
 #include "platform/Database.h"
 #include "platform/FileRename.h"
 #include "scanner/RenameJournal.h"
@@ -261,6 +262,31 @@ private Q_SLOTS:
         QCOMPARE(journal.settle(), 0);
         QCOMPARE(pendingCount(), 0);
         QCOMPARE(one("SELECT count(*) FROM Files").toInt(), 0);
+    }
+
+    // Files in a message: by folder, a budget of lines for all sections, the rest counted.
+    void pathListsStayShort()
+    {
+        using renamewindows::MessageLine;
+        using renamewindows::pathListMessage;
+        std::vector<MessageLine> taken, failed;
+        for (int i = 0; i < 10; ++i)
+            taken.push_back({QStringLiteral("/m/%1/t%2.mp3").arg(i % 2 ? QStringLiteral("B") : QStringLiteral("A")).arg(i), {}});
+        failed.push_back({QStringLiteral("/m/A/f\n1.mp3"), QStringLiteral("Permission\ndenied")});
+        failed.push_back({QStringLiteral("/m/A/") + QString(60, QLatin1Char('n')) + QStringLiteral(".mp3"), {}});
+        for (int i = 0; i < 8; ++i)
+            failed.push_back({QStringLiteral("/m/C/f%1.mp3").arg(i), QStringLiteral("x")});
+        const QStringList lines =
+            pathListMessage({{QStringLiteral("Taken:"), taken}, {QStringLiteral("None:"), {}}, {QStringLiteral("Failed:"), failed}})
+                .split(QLatin1Char('\n'));
+        const QStringList expected{
+            QStringLiteral("Taken:"), QStringLiteral("/m/A/"), QStringLiteral("   t0.mp3"), QStringLiteral("   t2.mp3"),
+            QStringLiteral("   t4.mp3"), QStringLiteral("   t6.mp3"), QStringLiteral("   t8.mp3"), QStringLiteral("/m/B/"),
+            QStringLiteral("   t1.mp3"), QStringLiteral("   t3.mp3"), QStringLiteral("   t5.mp3"), QStringLiteral("   t7.mp3"),
+            QStringLiteral("   t9.mp3"), QStringLiteral("Failed:"), QStringLiteral("/m/A/"),
+            QStringLiteral("   f\uFFFD1.mp3"), QStringLiteral("      Permission denied"),
+            QStringLiteral("   nnnnnnnnnnnnnnnnn\u2026nnnnnnnnnnnnnn.mp3"), QStringLiteral("… und 8 weitere")};
+        QCOMPARE(lines, expected);
     }
 
     void batchCheckedBeforeAnything()
