@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include "mainwindow/MainBars.h"
 #include "support/MainWindowControls.h"
+#include "support/Unwritable.h"
 
 using testsupport::menuItem;
 using testsupport::statusBarOf;
@@ -485,6 +486,104 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("a b.mp3"), QStringLiteral("c_d.mp3")}));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("c_d.mp3"))}), 1);
         QCOMPARE(G().GridPaths.item(s->rowOf(QStringLiteral("c_d.mp3"))), s->path(QStringLiteral("c_d.mp3")));
+    }
+
+    // Renames the window cannot do leave files, rows and records as they were, and say which.
+    void readOnlyFolderRenamesNothing()
+    {
+        testsupport::DialogScript dialogs;
+        const QStringList names = {QStringLiteral("ro/a_1.mp3"), QStringLiteral("ro/b_2.mp3")};
+        QVERIFY(QDir().mkpath(s->path(QStringLiteral("ro"))));
+        QVERIFY(makeMp3(s->path(names[0])));
+        QVERIFY(QFile::copy(s->path(names[0]), s->path(names[1])));
+        s->open(names);
+        s->select(names);
+        {
+            testsupport::Unwritable locked(s->path(QStringLiteral("ro")));
+            if (!locked.effective())
+                QSKIP("running as root on a file system without immutable files");
+            QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
+                QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
+                QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+            }));
+        }
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QStringList lines = dialogs->last(QStringLiteral("message"))->message.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[0], GetResString(TextId::RenameNotRenamed));
+        QCOMPARE(lines[2], QStringLiteral("   a_1.mp3"));
+        QCOMPARE(lines[4], QStringLiteral("   b_2.mp3"));
+        QCOMPARE(QDir(s->path(QStringLiteral("ro"))).entryList(QDir::Files | QDir::Hidden), (QStringList{"a_1.mp3", "b_2.mp3"}));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path in (?, ?)"), {s->path(names[0]), s->path(names[1])}), 2);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from PendingRenames")), 0);
+        QCOMPARE(G().GridPaths.item(s->rowOf(names[0])), s->path(names[0]));
+    }
+
+    // A name of 255 bytes (umlauts take two) is the longest one the folder takes.
+    void longestNameTheFolderTakes()
+    {
+        testsupport::DialogScript dialogs;
+        const QStringList names = {QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
+        QVERIFY(makeMp3(s->path(names[0])));
+        QVERIFY(QFile::copy(s->path(names[0]), s->path(names[1])));
+        s->open(names);
+        s->select(names);
+        const QString longest = QString(123, QChar(u'ü')) + QStringLiteral("xxxxx"); // 251 bytes with ".mp3": 255
+        const QString tooLong = QString(123, QChar(u'ü')) + QStringLiteral("xxxxxx");
+        auto rename = [&](const QString& first, const QString& second) {
+            QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
+                for (int i = 0; i < 2; ++i) {
+                    QTest::mouseClick(f.lstFileNames->viewport(), Qt::LeftButton, {},
+                                      f.lstFileNames->visualItemRect(f.lstFileNames->item(i)).center());
+                    f.txtChangeName->setText(i == 0 ? first : second); // no umlauts on the test keyboard
+                    QTest::mouseClick(f.cmdChangeName, Qt::LeftButton);
+                }
+                QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+            }));
+        };
+        rename(longest, tooLong);
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QStringList lines = dialogs->last(QStringLiteral("message"))->message.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], GetResString(TextId::RenameNamesInvalid));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("   üüü")) && lines[2].endsWith(QStringLiteral("üxxxxxx.mp3"))
+                     && lines[2].size() <= 3 + 36,
+                 qPrintable(lines[2]));
+        QVERIFY(QFile::exists(s->path(names[0])) && QFile::exists(s->path(names[1])));
+
+        rename(longest, QStringLiteral("c"));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QString now = s->path(longest + QStringLiteral(".mp3"));
+        QCOMPARE(now.section(QLatin1Char('/'), -1).toUtf8().size(), 255);
+        QVERIFY(QFile::exists(now));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {now}), 1);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("c.mp3"))}), 1);
+    }
+
+    // Another program renamed a file after the list was loaded: that file is reported, its
+    // new name left alone, and the others are renamed.
+    void fileRenamedMeanwhileByAnotherProgram()
+    {
+        testsupport::DialogScript dialogs;
+        const QStringList names = {QStringLiteral("a_1.mp3"), QStringLiteral("b_2.mp3")};
+        QVERIFY(makeMp3(s->path(names[0])));
+        QVERIFY(QFile::copy(s->path(names[0]), s->path(names[1])));
+        s->open(names);
+        s->select(names);
+        QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
+            QTest::mouseClick(f.cmdReplaceUnderscore, Qt::LeftButton);
+            QVERIFY(QFile::rename(s->path(names[0]), s->path(QStringLiteral("elsewhere.mp3"))));
+            QTest::mouseClick(f.cmdSave, Qt::LeftButton);
+        }));
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const QStringList lines = dialogs->last(QStringLiteral("message"))->message.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[2], QStringLiteral("   a_1.mp3"));
+        QStringList onDisk = QDir(s->music.path()).entryList(QDir::Files | QDir::Hidden);
+        onDisk.sort();
+        QCOMPARE(onDisk, (QStringList{"b 2.mp3", "elsewhere.mp3"}));
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("b 2.mp3"))}), 1);
+        QCOMPARE(scalar(QStringLiteral("Select count(*) from PendingRenames")), 0);
     }
 
     void helpKeyInTheRenamingWindows()
