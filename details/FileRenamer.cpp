@@ -130,18 +130,19 @@ FileRenamer::BatchCheck FileRenamer::checkBatch(const std::vector<Entry>& entrie
     for (const Entry& e : entries) {
         if (!e.changed())
             continue;
-        if (checkNewName(e.newName, folderOf(e.oldPath)) != NameProblem::None) {
-            check.invalid << e.newPath();
+        const Target asked{folderOf(e.oldPath), e.newName};
+        if (checkNewName(e.newName, asked.folder) != NameProblem::None) {
+            check.invalid.push_back(asked);
             continue;
         }
-        const QString target = e.newPath();
+        const QString target = asked.path();
         if (!targets.insert(target).second) {
             if (reported.insert(target).second)
-                check.duplicates << target;
+                check.duplicates.push_back(asked);
             continue;
         }
         if (targetTaken(e.fileId, target))
-            check.taken << target;
+            check.taken.push_back(asked);
     }
     return check;
 }

@@ -65,14 +65,19 @@ public:
         QString newPath() const { return folderOf(oldPath) + newName; }
         bool changed() const { return nameOf(oldPath) != newName; }
     };
+    // A name asked for in a folder.
+    struct Target {
+        QString folder; // with its final "/"
+        QString name;
+        QString path() const { return folder + name; }
+    };
     // Names a batch cannot take, checked before anything is renamed (unchanged entries are
-    // left out), each as its full path: invalid names, targets two entries share, targets
-    // already taken.
+    // left out): invalid names, targets two entries share, targets already taken.
     struct BatchCheck {
-        QStringList invalid;
-        QStringList duplicates;
-        QStringList taken;
-        bool ok() const { return invalid.isEmpty() && duplicates.isEmpty() && taken.isEmpty(); }
+        std::vector<Target> invalid;
+        std::vector<Target> duplicates;
+        std::vector<Target> taken;
+        bool ok() const { return invalid.empty() && duplicates.empty() && taken.empty(); }
     };
     BatchCheck checkBatch(const std::vector<Entry>& entries);
 

@@ -65,9 +65,9 @@ QString withoutMiddle(const QString& text, int chars)
 }
 
 // The file's lines: its name, then its note.
-QStringList shownFile(const MessageLine& line, int slash)
+QStringList shownFile(const MessageLine& line)
 {
-    QStringList lines{QStringLiteral("   ") + withoutMiddle(visible(line.path.mid(slash)), kNameChars)};
+    QStringList lines{QStringLiteral("   ") + withoutMiddle(visible(line.name), kNameChars)};
     if (!line.note.isEmpty()) {
         QString note = visible(line.note.simplified());
         if (note.size() > kNoteChars)
@@ -77,20 +77,7 @@ QStringList shownFile(const MessageLine& line, int slash)
     return lines;
 }
 
-int slashOf(const QString& path)
-{
-    return int(path.lastIndexOf(QLatin1Char('/'))) + 1;
-}
 } // namespace
-
-std::vector<MessageLine> pathLines(const QStringList& paths)
-{
-    std::vector<MessageLine> lines;
-    lines.reserve(std::size_t(paths.size()));
-    for (const QString& p : paths)
-        lines.push_back({p, {}});
-    return lines;
-}
 
 QString pathListMessage(const std::vector<MessageSection>& sections)
 {
@@ -104,17 +91,16 @@ QString pathListMessage(const std::vector<MessageSection>& sections)
         QStringList folders;
         QHash<QString, std::vector<const MessageLine*>> byFolder;
         for (const MessageLine& line : section.lines) {
-            const QString folder = line.path.left(slashOf(line.path));
-            auto& files = byFolder[folder];
+            auto& files = byFolder[line.folder];
             if (files.empty())
-                folders << folder;
+                folders << line.folder;
             files.push_back(&line);
         }
         int left = int(section.lines.size());
         for (const QString& folder : folders) {
             bool folderShown = false;
             for (const MessageLine* line : byFolder.value(folder)) {
-                const QStringList lines = shownFile(*line, int(folder.size()));
+                const QStringList lines = shownFile(*line);
                 // A folder is listed only with at least one of its files.
                 if (int(lines.size()) + (folderShown ? 0 : 1) > room)
                     break;

@@ -16,9 +16,10 @@ void withoutHelpKey(QWidget* control);
 void reportProblem(int textId, const QString& detail, QWidget* parent);
 
 
-// One file in a message: its path and what happened to it (may be empty).
+// One file in a message: its folder, its name and what happened to it (may be empty).
 struct MessageLine {
-    QString path;
+    QString folder; // with its final "/"
+    QString name;
     QString note;
 };
 // One group of files in a message under its heading.
@@ -39,7 +40,5 @@ inline constexpr int kNoteChars = 34;
 // folder or name loses its middle, a long note its end; control characters show as a
 // replacement character.
 QString pathListMessage(const std::vector<MessageSection>& sections);
-// The paths as lines without notes.
-std::vector<MessageLine> pathLines(const QStringList& paths);
 
 } // namespace renamewindows

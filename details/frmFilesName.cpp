@@ -195,9 +195,15 @@ void frmFilesName::cmdSave_Click()
     // Every new name is checked before the first file is renamed.
     const FileRenamer::BatchCheck check = renamer.checkBatch(entries);
     if (!check.ok()) {
-        platform::msgBox(pathListMessage({{GetResString(TextId::RenameNamesInvalid), pathLines(check.invalid)},
-                                          {GetResString(TextId::DuplicateEntries), pathLines(check.duplicates)},
-                                          {GetResString(TextId::RenameNamesTaken), pathLines(check.taken)}}),
+        auto lines = [](const std::vector<FileRenamer::Target>& targets) {
+            std::vector<MessageLine> lines;
+            for (const FileRenamer::Target& t : targets)
+                lines.push_back({t.folder, t.name, {}});
+            return lines;
+        };
+        platform::msgBox(pathListMessage({{GetResString(TextId::RenameNamesInvalid), lines(check.invalid)},
+                                          {GetResString(TextId::DuplicateEntries), lines(check.duplicates)},
+                                          {GetResString(TextId::RenameNamesTaken), lines(check.taken)}}),
                          platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::CannotRenameTitle),
                          this);
         return;
@@ -223,11 +229,12 @@ void frmFilesName::cmdSave_Click()
         case FileRenamer::Result::Unchanged:
             break;
         case FileRenamer::Result::TargetTaken:
-            failed.push_back({e.oldPath, GetResString(TextId::RenameNameTaken) + QLatin1Char(' ') + e.newName});
+            failed.push_back({folderOf(e.oldPath), nameOf(e.oldPath),
+                              GetResString(TextId::RenameNameTaken) + QLatin1Char(' ') + e.newName});
             break;
         case FileRenamer::Result::DiskFailed:
         case FileRenamer::Result::DatabaseFailed:
-            failed.push_back({e.oldPath, outcome.detail});
+            failed.push_back({folderOf(e.oldPath), nameOf(e.oldPath), outcome.detail});
             break;
         }
     });

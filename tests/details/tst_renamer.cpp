@@ -271,11 +271,11 @@ private Q_SLOTS:
         using renamewindows::pathListMessage;
         std::vector<MessageLine> taken, failed;
         for (int i = 0; i < 10; ++i)
-            taken.push_back({QStringLiteral("/m/%1/t%2.mp3").arg(i % 2 ? QStringLiteral("B") : QStringLiteral("A")).arg(i), {}});
-        failed.push_back({QStringLiteral("/m/A/f\n1.mp3"), QStringLiteral("Permission\ndenied")});
-        failed.push_back({QStringLiteral("/m/A/") + QString(60, QLatin1Char('n')) + QStringLiteral(".mp3"), {}});
+            taken.push_back({i % 2 ? QStringLiteral("/m/B/") : QStringLiteral("/m/A/"), QStringLiteral("t%1.mp3").arg(i), {}});
+        failed.push_back({QStringLiteral("/m/A/"), QStringLiteral("f\n1.mp3"), QStringLiteral("Permission\ndenied")});
+        failed.push_back({QStringLiteral("/m/A/"), QString(60, QLatin1Char('n')) + QStringLiteral(".mp3"), {}});
         for (int i = 0; i < 8; ++i)
-            failed.push_back({QStringLiteral("/m/C/f%1.mp3").arg(i), QStringLiteral("x")});
+            failed.push_back({QStringLiteral("/m/C/"), QStringLiteral("f%1.mp3").arg(i), QStringLiteral("x")});
         const QStringList lines =
             pathListMessage({{QStringLiteral("Taken:"), taken}, {QStringLiteral("None:"), {}}, {QStringLiteral("Failed:"), failed}})
                 .split(QLatin1Char('\n'));
@@ -297,16 +297,25 @@ private Q_SLOTS:
         FileRenamer renamer(Db());
         using E = FileRenamer::Entry;
         auto check = [&](std::vector<E> entries) { return renamer.checkBatch(entries); };
+        auto paths = [](const std::vector<FileRenamer::Target>& targets) {
+            QStringList list;
+            for (const FileRenamer::Target& t : targets)
+                list << t.path();
+            return list;
+        };
 
         FileRenamer::BatchCheck r = check({E{1, a, file("a.mp3"), "x.mp3"}, E{2, b, file("b.mp3"), "x.mp3"},
                                            E{3, c, file("c.mp3"), "x.mp3"}});
-        QCOMPARE(r.duplicates, QStringList{file("x.mp3")});
+        QCOMPARE(paths(r.duplicates), QStringList{file("x.mp3")});
         QVERIFY(!r.ok());
         r = check({E{1, a, file("a.mp3"), "taken.mp3"}, E{2, b, file("b.mp3"), "stored.mp3"},
                    E{3, c, file("c.mp3"), "c.mp3"}});
-        QCOMPARE(r.taken, (QStringList{file("taken.mp3"), file("stored.mp3")}));
+        QCOMPARE(paths(r.taken), (QStringList{file("taken.mp3"), file("stored.mp3")}));
         r = check({E{1, a, file("a.mp3"), ".mp3"}, E{2, b, file("b.mp3"), "a/b.mp3"}});
-        QCOMPARE(r.invalid, (QStringList{file(".mp3"), file("a/b.mp3")}));
+        QCOMPARE(paths(r.invalid), (QStringList{file(".mp3"), file("a/b.mp3")}));
+        // A name with a "/" stays one name in its folder.
+        QCOMPARE(r.invalid[1].name, QStringLiteral("a/b.mp3"));
+        QCOMPARE(r.invalid[1].folder, m_dir->path() + QLatin1Char('/'));
         // Unchanged entries are left out; a name another entry gives up is still taken on disk.
         r = check({E{1, a, file("a.mp3"), "a.mp3"}, E{2, b, file("b.mp3"), "B.mp3"}});
         QVERIFY(r.ok());
