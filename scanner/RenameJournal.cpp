@@ -80,6 +80,25 @@ std::vector<RenameJournal::Pending> RenameJournal::pending()
     return all;
 }
 
+void RenameJournal::takeOverRowOfNewPath(const Pending& rename)
+{
+    const qint64 other = m_files->fileIdOfPath(rename.newPath);
+    if (other == 0 || other == rename.fileId)
+        return;
+    // A scan stored the file under its new name before this record could be settled (its
+    // drive was not there at an earlier start): that row's plays and entries join the row
+    // the rename was for, which keeps its own.
+    platform::Transaction tx(m_db);
+    if (m_db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + (SELECT Hits FROM Files WHERE File_id = ?) "
+                                    "WHERE File_id = ?"),
+                     {other, rename.fileId})
+        == 0)
+        return; // the renamed file's row is gone: the other row stays as it is
+    m_categories->moveEntriesToFile(other, rename.fileId);
+    m_db.execute(QStringLiteral("DELETE FROM Files WHERE File_id = ?"), {other});
+    tx.commit();
+}
+
 int RenameJournal::settle()
 {
     int updated = 0;
@@ -88,10 +107,13 @@ int RenameJournal::settle()
         const bool atOld = platform::pathTaken(p.oldPath);
         try {
             if (atNew && !atOld) {
+                platform::Transaction tx(m_db);
+                takeOverRowOfNewPath(p);
                 if (complete(p))
                     ++updated;
                 else
                     drop(p.id); // the row went meanwhile
+                tx.commit();
                 continue;
             }
             // Neither name and no folder either: the drive may just not be mounted yet.

@@ -48,6 +48,9 @@ public:
     int settle();
 
 private:
+    // Another row has the new path already: merged into the renamed file's row.
+    void takeOverRowOfNewPath(const Pending& rename);
+
     platform::DbConnection& m_db;
     std::unique_ptr<FileStore> m_files;
     std::unique_ptr<CategoryStore> m_categories;

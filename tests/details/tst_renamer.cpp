@@ -248,6 +248,30 @@ private Q_SLOTS:
         QCOMPARE(journal.settle(), 0);
     }
 
+    // A record kept while its drive was away; meanwhile a scan stored the file under its new
+    // name. The start gives the renamed row its path and takes over the scanned row's plays
+    // and entries.
+    void pendingRenameAfterTheNewPathWasScanned()
+    {
+        const QString old = file(QStringLiteral("a.mp3"));
+        const QString now = file(QStringLiteral("b.mp3"));
+        const qint64 id = store(old);
+        const qint64 scanned = store(now);
+        Db().execute(QStringLiteral("UPDATE Files SET Hits = File_id * 10"));
+        CategoryStore categories(Db());
+        const qint64 rock = *categories.addCategory(QStringLiteral("Rock"));
+        categories.appendEntries(rock, {id, scanned});
+        RenameJournal journal(Db());
+        std::vector<RenameJournal::Pending> records{{0, id, old, now}};
+        journal.record(records);
+        QVERIFY(touch(now));
+        QCOMPARE(journal.settle(), 1);
+        QCOMPARE(pendingCount(), 0);
+        QCOMPARE(Db().query(QStringLiteral("SELECT File_id, Path, Hits FROM Files")).rows(),
+                 (std::vector<platform::RecordSet::Row>{{id, now, (id + scanned) * 10}}));
+        QCOMPARE(one("SELECT count(*) FROM FileCategories WHERE File_id = ? AND Filename = 'b.mp3'", {id}).toInt(), 2);
+    }
+
     // A record whose file's row is gone goes; nothing else changes.
     void pendingRenameOfAFileNoLongerStored()
     {
