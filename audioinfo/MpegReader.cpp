@@ -149,8 +149,23 @@ XingHeader readXingHeader(std::span<const std::uint8_t> frame, const MpegFrameHe
             x.frames = bigEndian32(frame.data() + next);
         next += 4;
     }
-    if ((x.flags & 2) && frame.size() >= next + 4)
-        x.bytes = bigEndian32(frame.data() + next);
+    if (x.flags & 2) {
+        if (frame.size() >= next + 4)
+            x.bytes = bigEndian32(frame.data() + next);
+        next += 4;
+    }
+    if (x.flags & 4)
+        next += 100; // the seek table
+    if (x.flags & 8)
+        next += 4; // the quality indicator
+    // The encoder's tag: a 9-byte version text, then at offset 21 the delay and padding in
+    // 12 bits each.
+    if (frame.size() >= next + 24 && std::memcmp(frame.data() + next, "LAME", 4) == 0) {
+        const std::uint8_t* t = frame.data() + next + 21;
+        x.lameTag = true;
+        x.encoderDelay = (std::uint32_t(t[0]) << 4) | (t[1] >> 4);
+        x.encoderPadding = (std::uint32_t(t[1] & 0x0F) << 8) | t[2];
+    }
     return x;
 }
 
@@ -199,6 +214,29 @@ std::int32_t MpegStream::lengthSeconds() const
     if (!(seconds >= 0) || seconds > double(std::numeric_limits<std::int32_t>::max()))
         return 0;
     return std::int32_t(seconds);
+}
+
+std::size_t xingHeaderSpan(const MpegFrameHeader& header)
+{
+    return xingOffset(header) + 8 + 4 + 4 + 100 + 4 + 24;
+}
+
+double MpegStream::exactSeconds() const
+{
+    if (!found || audioEnd <= frameOffset)
+        return 0;
+    const int rate = header.sampleRate();
+    const int samples = header.samplesPerFrame();
+    if (xing.found && xing.frames > 0 && rate > 0 && samples > 0) {
+        double total = double(xing.frames) * samples;
+        if (xing.lameTag && double(xing.encoderDelay) + xing.encoderPadding < total)
+            total -= double(xing.encoderDelay) + xing.encoderPadding;
+        return total / rate;
+    }
+    const int kbps = header.bitrateKbps();
+    if (kbps <= 0)
+        return 0;
+    return double(audioEnd - frameOffset) * 8.0 / (kbps * 1000.0);
 }
 
 MpegStream readMpegStream(ByteSource& source)
@@ -255,7 +293,7 @@ MpegStream readMpegStream(ByteSource& source)
         s.found = true;
         s.frameOffset = offset;
         s.header = h;
-        const std::size_t need = xingOffset(h) + 16;
+        const std::size_t need = xingHeaderSpan(h);
         if (i + need <= buf.size())
             s.xing = readXingHeader(std::span(buf).subspan(i, need), h);
         else

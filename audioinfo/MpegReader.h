@@ -46,7 +46,16 @@ struct XingHeader {
     std::uint32_t flags = 0;
     std::uint32_t frames = 0;    // 0 when the header does not give it
     std::uint32_t bytes = 0;     // 0 when the header does not give it
+    // The encoder's tag behind it (the "LAME" extension): samples the encoder put before and
+    // after the music; lameTag false when there is none.
+    bool lameTag = false;
+    std::uint32_t encoderDelay = 0;
+    std::uint32_t encoderPadding = 0;
 };
+
+// Bytes of a frame from its header on that hold the Xing header with all its fields and
+// the encoder's tag.
+std::size_t xingHeaderSpan(const MpegFrameHeader& header);
 
 // Reads the Xing or Info header from the bytes of a frame (starting at its header).
 XingHeader readXingHeader(std::span<const std::uint8_t> frame, const MpegFrameHeader& header);
@@ -66,6 +75,9 @@ struct MpegStream {
     double bitrateKbps() const;
     // Playing time in whole seconds; 0 when it cannot be computed.
     std::int32_t lengthSeconds() const;
+    // Playing time to the sample when the Xing header counts the frames and the encoder's
+    // tag gives its delay and padding, else to the frame; 0 when it cannot be computed.
+    double exactSeconds() const;
 };
 
 // Smaller files are not taken for mp3 streams.

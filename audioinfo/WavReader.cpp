@@ -47,6 +47,13 @@ std::int32_t WavFormat::lengthSeconds() const
     return std::int32_t(seconds);
 }
 
+double WavFormat::exactSeconds() const
+{
+    if (!valid || blockAlign == 0 || sampleRate == 0)
+        return 0;
+    return double(dataSize / blockAlign) / sampleRate;
+}
+
 WavFormat readWavFormat(ByteSource& source)
 {
     WavFormat f;
@@ -81,8 +88,15 @@ WavFormat readWavFormat(ByteSource& source)
             f.avgBytesPerSec = le32(&fmt[8]);
             f.blockAlign = le16(&fmt[12]);
             f.bitsPerSample = le16(&fmt[14]);
-            if (f.formatTag == 0xFFFE && got >= 20 && le16(&fmt[16]) >= 2)
+            if (f.formatTag == WavFormat::kExtensible && got >= 20 && le16(&fmt[16]) >= 2)
                 f.validBitsPerSample = le16(&fmt[18]);
+            // The sub-format GUID is a format code followed by the fixed tail of the
+            // standard media-subtype GUIDs; any other GUID names something we do not know.
+            static constexpr std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            if (f.formatTag == WavFormat::kExtensible && got >= 40 && le16(&fmt[16]) >= 22
+                && std::memcmp(&fmt[26], kGuidTail, sizeof kGuidTail) == 0)
+                f.subFormat = le16(&fmt[24]);
             haveFmt = true;
         } else if (is(head.data(), "ds64") && rf64 && size >= 16) {
             std::array<std::uint8_t, 16> ds {};

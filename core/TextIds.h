@@ -243,7 +243,7 @@ inline constexpr int RenameNamesInvalid = 806;
 inline constexpr int RenameNotRenamed = 807;    // the batch's files that failed
 inline constexpr int AndMoreFiles = 808;        // "%1": how many files a message does not list
 
-// Conversion to mp3 and its options window; own texts 810 to 829.
+// Conversion to mp3 and its options window; own texts 810 to 831.
 inline constexpr int ButtonBrowse = 117;
 inline constexpr int ChooseFolderTitle = 342;
 inline constexpr int ConvertingFiles = 375;
@@ -272,6 +272,14 @@ inline constexpr int ReportDeleted = 819;
 inline constexpr int JoinedWavTooLarge = 820;
 inline constexpr int EncoderNotStarted = 821;
 inline constexpr int WavNotDeleted = 822;
+inline constexpr int ReportCancelled = 823;
+inline constexpr int WavFormatUnsupported = 824;
+inline constexpr int DiskFull = 825;
+inline constexpr int EncoderTimedOut = 826;
+inline constexpr int EncoderFailed = 827;
+inline constexpr int Mp3LengthDiffers = 828;
+inline constexpr int ConvertDatabaseFailed = 829;
+inline constexpr int ConversionRunningQuestion = 830;
 
 // Category tree and the category list editor (frmEditTree); EnterAName, DuplicateEntries and FileNotFound above too.
 inline constexpr int ButtonOK = 101;

@@ -3,21 +3,29 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
+#include "audioinfo/MpegReader.h"
 #include "details/WavJoin.h"
 #include "details/frmKonvertOptions.h"
 #include "platform/DialogService.h"
 #include "platform/FileRename.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SafeFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <set>
 
@@ -30,18 +38,6 @@ QString shortName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// The last line the encoder wrote, which names the reason of a failure.
-QString lastLine(const QByteArray& output)
-{
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString line = QString::fromLocal8Bit(*it).trimmed();
-        if (!line.isEmpty())
-            return line.left(200);
-    }
-    return {};
-}
-
 // Time a run of the encoder may take before it counts as hung: generous for big files.
 int encoderTimeoutMs(qint64 inputBytes)
 {
@@ -49,10 +45,17 @@ int encoderTimeoutMs(qint64 inputBytes)
     return int(std::min<qint64>(ms, 6 * 3600 * 1000));
 }
 
+// Unfinished outputs carry the id of the process that made them, so a later conversion
+// knows which ones nobody finishes any more.
+QString partialPrefix()
+{
+    return QStringLiteral(".vellomar-k%1-").arg(QCoreApplication::applicationPid());
+}
+
 // A new empty file with a hidden name in `folder` (no audio extension, so no scan takes it).
 QString hiddenTempFile(const QString& folder, QString* error)
 {
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".vellomar-XXXXXX.part")));
+    QTemporaryFile file(QDir(folder).filePath(partialPrefix() + QStringLiteral("XXXXXX.part")));
     file.setAutoRemove(false);
     if (!file.open()) {
         if (error)
@@ -60,6 +63,36 @@ QString hiddenTempFile(const QString& folder, QString* error)
         return {};
     }
     return file.fileName();
+}
+
+// Removes what a conversion that was killed left in `folder`: its hidden unfinished mp3
+// files and gapless output folders. Those of a process that still runs stay.
+void removeLeftovers(const QString& folder)
+{
+    static const QRegularExpression partial(QStringLiteral("^\\.vellomar-(?:k(\\d+)-)?[A-Za-z0-9]{6}(\\.part)?$"));
+    static const QRegularExpression gaplessOutput(QStringLiteral("^\\d+\\.mp3$"));
+    const QDir dir(folder);
+    const QFileInfoList found = dir.entryInfoList({QStringLiteral(".vellomar-*")},
+                                                  QDir::Hidden | QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : found) {
+        const QRegularExpressionMatch m = partial.match(entry.fileName());
+        if (!m.hasMatch())
+            continue;
+        if (m.capturedLength(1) > 0 && platform::processAlive(m.captured(1).toLongLong()))
+            continue;
+        const bool isPart = m.capturedLength(2) > 0;
+        if (isPart && (entry.isFile() || entry.isSymLink())) {
+            QFile::remove(entry.filePath());
+        } else if (!isPart && entry.isDir() && !entry.isSymLink()) {
+            // Only the encoder's numbered outputs: anything else in there is not ours.
+            QDir sub(entry.filePath());
+            for (const QFileInfo& f : sub.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (gaplessOutput.match(f.fileName()).hasMatch())
+                    QFile::remove(f.filePath());
+            }
+            dir.rmdir(entry.fileName());
+        }
+    }
 }
 
 // Moves a finished file to its place without replacing anything there; across file
@@ -90,6 +123,37 @@ bool nonEmptyFile(const QString& path)
     return info.isFile() && info.size() > 0;
 }
 
+// Seconds of music in a wav file; 0 when unknown.
+double wavSeconds(const QString& path)
+{
+    return WavJoin::readFormat(path).exactSeconds();
+}
+
+// Whether the mp3 plays as long as its wav input(s): an mp3 made at another sample rate or
+// channel count than its input's plays faster or slower. The encoder's own tag names the
+// samples it added before and after the music; without the tag (gapless outputs) a file
+// may end a few frames late, where the encoder flushed what the next file did not take.
+bool lengthFits(const QString& mp3, double expected)
+{
+    audioinfo::FileByteSource source(QFile::encodeName(mp3).toStdString());
+    if (!source.isOpen() || expected <= 0)
+        return false;
+    const audioinfo::MpegStream stream = audioinfo::readMpegStream(source);
+    const double seconds = stream.exactSeconds();
+    if (seconds <= 0)
+        return false;
+    const int rate = stream.header.sampleRate();
+    const double frame = rate > 0 ? double(stream.header.samplesPerFrame()) / rate : 0.05;
+    const double slack = stream.xing.lameTag ? 0.02 : 4 * frame + 0.02;
+    return std::abs(seconds - expected) <= slack + expected * 0.01;
+}
+
+// The encoder reads uncompressed samples of one or two channels only.
+bool encoderTakes(const audioinfo::WavFormat& format)
+{
+    return WavJoin::uncompressed(format) && format.channels >= 1 && format.channels <= 2;
+}
+
 } // namespace
 
 QStringList encoderOptions(const KonvertOptions& options)
@@ -111,6 +175,8 @@ QString KonvertReport::message() const
         for (const QString& f : failed)
             lines << QStringLiteral("    ") + f;
     }
+    if (!cancelled.isEmpty())
+        lines << GetResString(TextId::ReportCancelled) + QString::number(cancelled.size());
     if (!notWav.isEmpty())
         lines << GetResString(TextId::ReportNotWav) + QString::number(notWav.size());
     if (!outputExists.isEmpty()) {
@@ -128,36 +194,64 @@ QString KonvertReport::message() const
 class KonvertRun {
 public:
     KonvertRun(Konverter& owner, QStringList inputs, KonvertOptions options)
-        : m_owner(owner), m_inputs(std::move(inputs)), m_options(std::move(options))
+        : m_owner(owner), m_inputs(std::move(inputs)), m_options(std::move(options)),
+          m_context(std::make_unique<QObject>())
     {
     }
     ~KonvertRun()
     {
         m_cancel = true;
-        if (m_joiner) {
+        if (m_joiner)
             m_joiner->wait();
-            m_joiner.reset();
-        }
+        // Events still queued for this run go with its context.
+        m_context.reset();
+        m_joiner.reset();
         for (const QString& f : m_tempFiles)
             QFile::remove(f);
+        m_gapless.clear();
     }
     KonvertRun(const KonvertRun&) = delete;
     KonvertRun& operator=(const KonvertRun&) = delete;
 
     // Sorts the inputs and starts the encoder runs; the number of progress steps.
     int start();
+    // Stops joining; the pool's stop ends the encoders. A join that ended meanwhile is
+    // settled here, so nothing of the run is left for the event loop.
+    void cancel();
     KonvertReport report;
     bool silentEnd = false; // the run ended with a message of its own
 
 private:
+    // The encoder's gapless outputs: numbered links to the inputs in a private folder, the
+    // outputs in a hidden folder beside their place.
+    struct Gapless {
+        std::unique_ptr<QTemporaryDir> links;
+        std::unique_ptr<QTemporaryDir> out;
+    };
+
     QString outputFor(const QString& input) const;
     void encodeOne(const QString& input);
     void encodeJoined(const QStringList& wavs);
     void encodeGapless(const QStringList& wavs);
-    void placeOutput(const QString& temp, const QString& output, const QStringList& inputs);
+    // Checks a finished output and puts it in place; the wavs go when that worked.
+    void placeOutput(const QString& temp, const QString& output, const QStringList& inputs, double seconds);
     void fail(const QString& input, const QString& why) { report.failed << shortName(input) + QStringLiteral(": ") + why; }
+    void failAll(const QStringList& inputs, const QString& why)
+    {
+        for (const QString& in : inputs)
+            fail(in, why);
+    }
+    // An encoder run that ended: its output placed, or its inputs failed or cancelled.
+    void encoderDone(const platform::ProcessResult& r, const QString& temp, const QString& output,
+                     const QStringList& inputs, double seconds);
     void stepDone(int steps = 1);
-    QString failureReason(const platform::ProcessResult& r) const;
+    void later(std::function<void()> f) { QTimer::singleShot(0, m_context.get(), std::move(f)); }
+    QString failureReason(const platform::ProcessResult& r, const QString& outputFolder) const;
+    void removeTemp(const QString& temp)
+    {
+        if (m_tempFiles.removeAll(temp) > 0)
+            QFile::remove(temp);
+    }
 
     Konverter& m_owner;
     QStringList m_inputs;
@@ -166,9 +260,11 @@ private:
     int m_done = 0;
     QStringList m_tempFiles;
     std::unique_ptr<QThread> m_joiner;
+    bool m_joinSettled = false;
+    QStringList m_joinInputs;
     std::atomic_bool m_cancel = false;
-    std::unique_ptr<QTemporaryDir> m_links;
-    std::unique_ptr<QTemporaryDir> m_gaplessOut;
+    std::vector<std::shared_ptr<Gapless>> m_gapless;
+    std::unique_ptr<QObject> m_context; // receives this run's queued calls
 };
 
 QString KonvertRun::outputFor(const QString& input) const
@@ -181,14 +277,20 @@ QString KonvertRun::outputFor(const QString& input) const
     return QDir(folder).filePath(base + QStringLiteral(".mp3"));
 }
 
-QString KonvertRun::failureReason(const platform::ProcessResult& r) const
+QString KonvertRun::failureReason(const platform::ProcessResult& r, const QString& outputFolder) const
 {
     if (!r.started)
         return GetResString(TextId::EncoderNotStarted);
     if (r.timedOut)
-        return QStringLiteral("lame: timeout");
-    const QString line = lastLine(r.standardError);
-    return QStringLiteral("lame %1%2").arg(r.exitCode).arg(line.isEmpty() ? QString() : QStringLiteral(" (") + line + QLatin1Char(')'));
+        return GetResString(TextId::EncoderTimedOut);
+    const QByteArray& said = r.standardError;
+    const QStorageInfo volume(outputFolder);
+    if (said.contains("No space left") || (volume.isValid() && volume.bytesAvailable() < 64 * 1024))
+        return GetResString(TextId::DiskFull);
+    if (said.contains("Unsupported") || said.contains("Can't init infile") || said.contains("not supported"))
+        return GetResString(TextId::WavFormatUnsupported);
+    const QString text = platform::readableToolText(said);
+    return GetResString(TextId::EncoderFailed) + (text.isEmpty() ? QStringLiteral("%1").arg(r.exitCode) : text);
 }
 
 int KonvertRun::start()
@@ -196,26 +298,67 @@ int KonvertRun::start()
     QStringList wavs;
     for (const QString& input : m_inputs) {
         // Only what its header shows to be a wav file goes to the encoder.
-        if (WavJoin::readFormat(input).valid)
-            wavs << QFileInfo(input).absoluteFilePath();
-        else
+        const audioinfo::WavFormat format = WavJoin::readFormat(input);
+        if (!format.valid)
             report.notWav << input;
+        else if (!encoderTakes(format))
+            fail(input, GetResString(TextId::WavFormatUnsupported));
+        else
+            wavs << QFileInfo(input).absoluteFilePath();
     }
     if (wavs.isEmpty())
         return 0;
+
+    // What a killed conversion left where this one writes goes first.
+    std::set<QString> folders;
+    for (const QString& w : wavs)
+        folders.insert(QFileInfo(outputFor(w)).absolutePath());
+    for (const QString& folder : folders)
+        removeLeftovers(folder);
 
     if (m_options.combine && wavs.size() > 1) {
         m_steps = 1;
         encodeJoined(wavs);
     } else if (m_options.noGap && wavs.size() > 1) {
         m_steps = int(wavs.size());
-        encodeGapless(wavs);
+        // The encoder takes every gapless input at the format of the first: each format
+        // gets a gapless run of its own.
+        std::vector<QStringList> groups;
+        std::vector<audioinfo::WavFormat> formats;
+        for (const QString& w : wavs) {
+            const audioinfo::WavFormat f = WavJoin::readFormat(w);
+            auto it = std::find_if(formats.begin(), formats.end(),
+                                   [&f](const audioinfo::WavFormat& g) { return WavJoin::sameFormat(g, f); });
+            if (it == formats.end()) {
+                formats.push_back(f);
+                groups.push_back({w});
+            } else {
+                groups[std::size_t(it - formats.begin())] << w;
+            }
+        }
+        for (const QStringList& group : groups) {
+            if (group.size() == 1)
+                encodeOne(group.front());
+            else
+                encodeGapless(group);
+        }
     } else {
         m_steps = int(wavs.size());
         for (const QString& w : wavs)
             encodeOne(w);
     }
     return m_steps;
+}
+
+void KonvertRun::cancel()
+{
+    m_cancel = true;
+    if (m_joiner && !m_joinSettled) {
+        m_joiner->wait();
+        m_joinSettled = true;
+        report.cancelled << m_joinInputs;
+        stepDone();
+    }
 }
 
 void KonvertRun::stepDone(int steps)
@@ -227,8 +370,21 @@ void KonvertRun::stepDone(int steps)
         m_owner.runDone(this);
 }
 
-void KonvertRun::placeOutput(const QString& temp, const QString& output, const QStringList& inputs)
+void KonvertRun::placeOutput(const QString& temp, const QString& output, const QStringList& inputs, double seconds)
 {
+    // A wav is never deleted for an mp3 that does not hold all of it at its own speed.
+    if (!lengthFits(temp, seconds)) {
+        QFile::remove(temp);
+        failAll(inputs, GetResString(TextId::Mp3LengthDiffers));
+        return;
+    }
+    // Made private, the file gets the mode every new file of the user gets.
+    QString error;
+    if (!platform::setNewFileMode(temp, &error)) {
+        QFile::remove(temp);
+        failAll(inputs, error);
+        return;
+    }
     const platform::RenameResult moved = moveNoReplace(temp, output);
     if (moved.status == platform::RenameStatus::TargetExists) {
         QFile::remove(temp);
@@ -237,14 +393,22 @@ void KonvertRun::placeOutput(const QString& temp, const QString& output, const Q
     }
     if (!moved.ok()) {
         QFile::remove(temp);
-        for (const QString& in : inputs)
-            fail(in, moved.description());
+        failAll(inputs, moved.description());
         return;
     }
     m_tempFiles.removeAll(temp);
     report.converted << output;
     if (!m_options.deleteInputs)
         return;
+    // The collection points at the mp3 before a wav goes: a kill in between leaves a wav
+    // nobody points at, never a row that points at nothing.
+    if (m_owner.host().storeConverted) {
+        const QString why = m_owner.host().storeConverted(inputs, output);
+        if (!why.isEmpty()) {
+            failAll(inputs, GetResString(TextId::ConvertDatabaseFailed) + QStringLiteral(" (") + why + QLatin1Char(')'));
+            return;
+        }
+    }
     for (const QString& in : inputs) {
         if (QFile::remove(in))
             report.deleted << in;
@@ -253,19 +417,32 @@ void KonvertRun::placeOutput(const QString& temp, const QString& output, const Q
     }
 }
 
+void KonvertRun::encoderDone(const platform::ProcessResult& r, const QString& temp, const QString& output,
+                             const QStringList& inputs, double seconds)
+{
+    // The wav stays unless the encoder ended well and wrote something.
+    if (r.stopped || m_cancel)
+        report.cancelled << inputs;
+    else if (r.started && !r.timedOut && r.exitCode == 0 && nonEmptyFile(temp))
+        placeOutput(temp, output, inputs, seconds);
+    else
+        failAll(inputs, failureReason(r, QFileInfo(output).absolutePath()));
+    removeTemp(temp);
+}
+
 void KonvertRun::encodeOne(const QString& input)
 {
     const QString output = outputFor(input);
     if (platform::pathTaken(output)) {
         report.outputExists << input;
-        stepDone();
+        later([this] { stepDone(); });
         return;
     }
     QString error;
     const QString temp = hiddenTempFile(QFileInfo(output).absolutePath(), &error);
     if (temp.isEmpty()) {
         fail(input, error);
-        stepDone();
+        later([this] { stepDone(); });
         return;
     }
     m_tempFiles << temp;
@@ -275,16 +452,9 @@ void KonvertRun::encodeOne(const QString& input)
     request.arguments = encoderOptions(m_options) << input << temp;
     request.extraEnvironment << QStringLiteral("LC_ALL=C.UTF-8");
     request.timeoutMs = encoderTimeoutMs(QFileInfo(input).size());
-    m_owner.pool().enqueue(request, [this, input, output, temp](const platform::ProcessResult& r) {
-        // The wav stays unless the encoder ended well and wrote something.
-        if (r.started && !r.timedOut && r.exitCode == 0 && nonEmptyFile(temp))
-            placeOutput(temp, output, {input});
-        else
-            fail(input, failureReason(r));
-        if (m_tempFiles.contains(temp)) {
-            QFile::remove(temp);
-            m_tempFiles.removeAll(temp);
-        }
+    const double seconds = wavSeconds(input);
+    m_owner.pool().enqueue(request, [this, input, output, temp, seconds](const platform::ProcessResult& r) {
+        encoderDone(r, temp, output, {input}, seconds);
         stepDone();
     });
 }
@@ -302,16 +472,15 @@ void KonvertRun::encodeJoined(const QStringList& wavs)
         platform::msgBox(GetResString(text) + QLatin1Char('\n') + names.join(QLatin1Char('\n')),
                          platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(TextId::CannotConvertTitle), m_owner.host().window);
-        for (const QString& w : wavs)
-            fail(w, GetResString(text));
+        failAll(wavs, GetResString(text));
         silentEnd = true;
-        QTimer::singleShot(0, &m_owner, [this] { stepDone(); });
+        later([this] { stepDone(); });
         return;
     }
     const QString output = outputFor(wavs.front());
     if (platform::pathTaken(output)) {
         report.outputExists << wavs;
-        QTimer::singleShot(0, &m_owner, [this] { stepDone(); });
+        later([this] { stepDone(); });
         return;
     }
     QString error;
@@ -321,24 +490,33 @@ void KonvertRun::encodeJoined(const QStringList& wavs)
     if (!joined.isEmpty())
         m_tempFiles << joined;
     if (temp.isEmpty()) {
-        for (const QString& w : wavs)
-            fail(w, error);
-        QTimer::singleShot(0, &m_owner, [this] { stepDone(); });
+        failAll(wavs, error);
+        later([this] { stepDone(); });
         return;
     }
     m_tempFiles << temp;
+    double seconds = 0;
+    for (const QString& w : wavs)
+        seconds += wavSeconds(w);
 
     // Joining copies every sample: away from the window's thread.
     auto joinError = std::make_shared<QString>();
     auto joinedOk = std::make_shared<bool>(false);
+    m_joinInputs = wavs;
     m_joiner.reset(QThread::create([this, wavs, joined, joinError, joinedOk] {
         *joinedOk = WavJoin::join(wavs, joined, joinError.get(), &m_cancel);
     }));
-    QObject::connect(m_joiner.get(), &QThread::finished, &m_owner,
-                     [this, wavs, joined, temp, output, joinError, joinedOk] {
+    QObject::connect(m_joiner.get(), &QThread::finished, m_context.get(),
+                     [this, wavs, joined, temp, output, joinError, joinedOk, seconds] {
+        if (std::exchange(m_joinSettled, true))
+            return;
+        if (m_cancel) {
+            report.cancelled << wavs;
+            stepDone();
+            return;
+        }
         if (!*joinedOk) {
-            for (const QString& w : wavs)
-                fail(w, *joinError);
+            failAll(wavs, *joinError);
             stepDone();
             return;
         }
@@ -347,18 +525,9 @@ void KonvertRun::encodeJoined(const QStringList& wavs)
         request.arguments = encoderOptions(m_options) << joined << temp;
         request.extraEnvironment << QStringLiteral("LC_ALL=C.UTF-8");
         request.timeoutMs = encoderTimeoutMs(QFileInfo(joined).size());
-        m_owner.pool().enqueue(request, [this, wavs, joined, temp, output](const platform::ProcessResult& r) {
-            QFile::remove(joined);
-            m_tempFiles.removeAll(joined);
-            if (r.started && !r.timedOut && r.exitCode == 0 && nonEmptyFile(temp))
-                placeOutput(temp, output, wavs);
-            else
-                for (const QString& w : wavs)
-                    fail(w, failureReason(r));
-            if (m_tempFiles.contains(temp)) {
-                QFile::remove(temp);
-                m_tempFiles.removeAll(temp);
-            }
+        m_owner.pool().enqueue(request, [this, wavs, joined, temp, output, seconds](const platform::ProcessResult& r) {
+            removeTemp(joined);
+            encoderDone(r, temp, output, wavs, seconds);
             stepDone();
         });
     });
@@ -382,32 +551,31 @@ void KonvertRun::encodeGapless(const QStringList& wavs)
         outputs << out;
     }
     const int skipped = int(wavs.size() - inputs.size());
-    if (inputs.isEmpty()) {
-        QTimer::singleShot(0, &m_owner, [this, skipped] { stepDone(skipped); });
-        return;
-    }
     if (skipped > 0)
-        QTimer::singleShot(0, &m_owner, [this, skipped] { stepDone(skipped); });
+        later([this, skipped] { stepDone(skipped); });
+    if (inputs.isEmpty())
+        return;
 
     const QString outFolder = QFileInfo(outputs.front()).absolutePath();
-    m_links = std::make_unique<QTemporaryDir>(GetTempDir(true) + QStringLiteral("konvert-XXXXXX"));
-    m_gaplessOut = std::make_unique<QTemporaryDir>(QDir(outFolder).filePath(QStringLiteral(".vellomar-XXXXXX")));
+    auto gapless = std::make_shared<Gapless>();
+    gapless->links = std::make_unique<QTemporaryDir>(GetTempDir(true) + QStringLiteral("konvert-XXXXXX"));
+    gapless->out = std::make_unique<QTemporaryDir>(QDir(outFolder).filePath(partialPrefix() + QStringLiteral("XXXXXX")));
     QStringList args = encoderOptions(m_options) << QStringLiteral("--nogap");
-    bool ready = m_links->isValid() && m_gaplessOut->isValid();
+    bool ready = gapless->links->isValid() && gapless->out->isValid();
     for (int i = 0; ready && i < inputs.size(); ++i) {
-        const QString link = m_links->filePath(QStringLiteral("%1.wav").arg(i + 1));
+        const QString link = gapless->links->filePath(QStringLiteral("%1.wav").arg(i + 1));
         ready = QFile::link(inputs[i], link);
         args << link;
     }
+    const int n = int(inputs.size());
     if (!ready) {
-        const QString why = m_gaplessOut->isValid() ? m_links->errorString() : m_gaplessOut->errorString();
-        for (const QString& in : inputs)
-            fail(in, why);
-        const int n = int(inputs.size());
-        QTimer::singleShot(0, &m_owner, [this, n] { stepDone(n); });
+        const QString why = gapless->out->isValid() ? gapless->links->errorString() : gapless->out->errorString();
+        failAll(inputs, why);
+        later([this, n] { stepDone(n); });
         return;
     }
-    args << QStringLiteral("--nogapout") << m_gaplessOut->path();
+    args << QStringLiteral("--nogapout") << gapless->out->path();
+    m_gapless.push_back(gapless);
 
     qint64 bytes = 0;
     for (const QString& in : inputs)
@@ -417,18 +585,14 @@ void KonvertRun::encodeGapless(const QStringList& wavs)
     request.arguments = args;
     request.extraEnvironment << QStringLiteral("LC_ALL=C.UTF-8");
     request.timeoutMs = encoderTimeoutMs(bytes);
-    m_owner.pool().enqueue(request, [this, inputs, outputs](const platform::ProcessResult& r) {
-        const bool ended = r.started && !r.timedOut && r.exitCode == 0;
-        for (int i = 0; i < inputs.size(); ++i) {
-            const QString temp = m_gaplessOut->filePath(QStringLiteral("%1.mp3").arg(i + 1));
-            if (ended && nonEmptyFile(temp))
-                placeOutput(temp, outputs[i], {inputs[i]});
-            else
-                fail(inputs[i], failureReason(r));
+    m_owner.pool().enqueue(request, [this, inputs, outputs, gapless, n](const platform::ProcessResult& r) {
+        for (int i = 0; i < n; ++i) {
+            const QString temp = gapless->out->filePath(QStringLiteral("%1.mp3").arg(i + 1));
+            m_tempFiles << temp;
+            encoderDone(r, temp, outputs[i], {inputs[i]}, wavSeconds(inputs[i]));
         }
-        m_gaplessOut.reset();
-        m_links.reset();
-        stepDone(int(inputs.size()));
+        m_gapless.erase(std::remove(m_gapless.begin(), m_gapless.end(), gapless), m_gapless.end());
+        stepDone(n);
     });
 }
 
@@ -440,7 +604,20 @@ Konverter::Konverter(KonvertHost host, QObject* parent, int maxRunning)
 {
 }
 
-Konverter::~Konverter() = default;
+Konverter::~Konverter()
+{
+    // Encoders first, then the runs with their unfinished outputs.
+    m_showReport = false;
+    cancel();
+    m_runs.clear();
+}
+
+void Konverter::cancel()
+{
+    for (auto& run : m_runs)
+        run->cancel();
+    m_pool.stopAll();
+}
 
 QString Konverter::encoderPath()
 {
@@ -452,6 +629,8 @@ void Konverter::start(const QStringList& inputs, const KonvertOptions& options)
     auto run = std::make_unique<KonvertRun>(*this, inputs, options);
     KonvertRun* raw = run.get();
     m_runs.push_back(std::move(run));
+    if (m_runs.size() == 1)
+        Q_EMIT busyChanged(true);
     const int steps = raw->start();
     m_steps += steps;
     if (steps == 0) {
@@ -488,13 +667,14 @@ void Konverter::runDone(KonvertRun* run)
             m_stepsDone = 0;
             if (m_host.setPanelText)
                 m_host.setPanelText(kScanningPanel, QString());
+            Q_EMIT busyChanged(false);
         }
         const KonvertReport report = done->report;
         const bool silent = done->silentEnd;
         done.reset();
         if (m_showReport && !silent)
             platform::msgBox(report.message(),
-                             report.hasFailures() ? platform::MsgIcon::Exclamation : platform::MsgIcon::Information,
+                             report.hasFailures() || !report.cancelled.isEmpty() ? platform::MsgIcon::Exclamation : platform::MsgIcon::Information,
                              platform::MsgButtons::OK, GetResString(TextId::ConvertFinishedTitle), m_host.window);
         Q_EMIT finished(report);
     });

@@ -30,6 +30,7 @@ struct KonvertReport {
     QStringList notWav;       // selected files that are no wav files
     QStringList outputExists; // wav files whose mp3 exists already (not overwritten)
     QStringList deleted;      // wav files deleted after their mp3 was written
+    QStringList cancelled;    // wav files left unconverted because the conversion was cancelled
     QString message() const;
     bool hasFailures() const { return !failed.isEmpty(); }
 };
@@ -38,6 +39,9 @@ struct KonvertReport {
 struct KonvertHost {
     QWidget* window = nullptr;
     std::function<void(const QString& key, const QString& text)> setPanelText;
+    // Called after `mp3` was made of `wavs` and before they are deleted: the collection
+    // takes the mp3 in their place. Empty when that worked, else the reason; the wavs stay then.
+    std::function<QString(const QStringList& wavs, const QString& mp3)> storeConverted;
 };
 
 class KonvertRun;
@@ -59,6 +63,9 @@ public:
     // them are done, and `finished` is emitted.
     void start(const QStringList& inputs, const KonvertOptions& options);
     bool busy() const { return !m_runs.empty(); }
+    // Ends every running encoder and the runs waiting, removes their unfinished outputs
+    // and keeps every wav not yet converted. Each run still reports what it did.
+    void cancel();
     // Whether the end of a run shows its report (tests read `finished` instead).
     void setShowReport(bool on) { m_showReport = on; }
     platform::ProcessPool& pool() { return m_pool; }
@@ -66,6 +73,8 @@ public:
 
 Q_SIGNALS:
     void finished(const KonvertReport& report);
+    // A first run started, or the last one ended.
+    void busyChanged(bool busy);
 
 private:
     friend class KonvertRun;

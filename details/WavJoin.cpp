@@ -10,7 +10,6 @@
 namespace WavJoin {
 
 namespace {
-constexpr std::uint16_t kPcm = 1;
 constexpr std::uint64_t kMaxRiffData = 0xFFFFFFFFull - 36;
 
 void putLe16(char* p, std::uint16_t v)
@@ -24,12 +23,20 @@ void putLe32(char* p, std::uint32_t v)
         p[i] = char((v >> (8 * i)) & 0xFF);
 }
 
+} // namespace
+
+bool uncompressed(const audioinfo::WavFormat& format)
+{
+    const std::uint16_t coding = format.sampleFormat();
+    return format.valid && format.blockAlign > 0
+        && (coding == audioinfo::WavFormat::kPcm || coding == audioinfo::WavFormat::kFloat);
+}
+
 bool sameFormat(const audioinfo::WavFormat& a, const audioinfo::WavFormat& b)
 {
-    return a.channels == b.channels && a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample
-        && a.blockAlign == b.blockAlign;
+    return a.sampleFormat() == b.sampleFormat() && a.channels == b.channels && a.sampleRate == b.sampleRate
+        && a.bitsPerSample == b.bitsPerSample && a.blockAlign == b.blockAlign;
 }
-} // namespace
 
 audioinfo::WavFormat readFormat(const QString& path)
 {
@@ -48,7 +55,7 @@ CheckResult checkJoinable(const QStringList& paths)
     std::vector<audioinfo::WavFormat> formats;
     for (const QString& p : paths) {
         formats.push_back(readFormat(p));
-        if (!formats.back().valid || formats.back().formatTag != kPcm)
+        if (!uncompressed(formats.back()))
             r.offending << p;
     }
     if (!r.offending.isEmpty()) {
@@ -98,7 +105,8 @@ bool join(const QStringList& paths, const QString& output, QString* error, const
     putLe32(head.data() + 4, std::uint32_t(36 + total + (total & 1)));
     std::memcpy(head.data() + 8, "WAVEfmt ", 8);
     putLe32(head.data() + 16, 16);
-    putLe16(head.data() + 20, kPcm);
+    // The samples are copied as they are; the plain header names their coding.
+    putLe16(head.data() + 20, f.sampleFormat());
     putLe16(head.data() + 22, f.channels);
     putLe32(head.data() + 24, f.sampleRate);
     putLe32(head.data() + 28, f.sampleRate * f.blockAlign);

@@ -12,11 +12,16 @@ namespace WavJoin {
 audioinfo::WavFormat readFormat(const QString& path);
 
 enum class Check { Joinable, NotPcm, FormatsDiffer, TooLarge };
+// Samples as plain integers or floating-point numbers, in a plain or an extensible file:
+// what the encoder reads and a join can copy.
+bool uncompressed(const audioinfo::WavFormat& format);
+// Formats whose samples play alike: sample coding, channels, rate and sample size.
+bool sameFormat(const audioinfo::WavFormat& a, const audioinfo::WavFormat& b);
 struct CheckResult {
     Check result = Check::Joinable;
     QStringList offending; // the files that do not fit the first one's format (or are not PCM)
 };
-// Plain PCM files of one format (channels, sample rate, bits) whose samples fit one RIFF file.
+// Uncompressed files of one format whose samples fit one RIFF file.
 CheckResult checkJoinable(const QStringList& paths);
 
 // Writes a PCM wav holding the samples of `paths` in order to `output`, which must exist

@@ -1,6 +1,8 @@
 #include "mainwindow/MainWindowFiles.h"
 #include "core/Globals.h"
 #include "details/FileRowsHost.h"
+#include "core/Errors.h"
+#include "details/ConvertedFiles.h"
 #include "details/Konverter.h"
 #include "details/frmFileName.h"
 #include "details/frmFilesName.h"
@@ -9,7 +11,10 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 
+#include "platform/Database.h"
+
 #include <QAction>
+#include <QFileInfo>
 
 namespace {
 // The files of the selected rows, in the order they were selected.
@@ -69,7 +74,29 @@ void connectFileCommands(frmMain& window, const FileCommandParts& parts)
     KonvertHost host;
     host.window = &window;
     host.setPanelText = [&window](const QString& key, const QString& text) { window.setPanelText(key, text); };
+    FlexGrid* grid = parts.grid;
+    host.storeConverted = [grid](const QStringList& wavs, const QString& mp3) -> QString {
+        try {
+            storeConvertedFile(Db(), wavs, mp3);
+        } catch (const platform::DbError& e) {
+            return e.message();
+        } catch (const AppError& e) {
+            return e.description();
+        } catch (const std::exception& e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+        // The listed rows of the wavs open the mp3 from now on.
+        const QString name = QFileInfo(mp3).fileName();
+        for (int row = 1; row < grid->Rows(); ++row) {
+            if (wavs.contains(grid->rowPath(row)))
+                grid->setRowFile(row, mp3, name);
+        }
+        grid->viewport()->update();
+        return {};
+    };
     auto* konverter = new Konverter(host, &window);
+    // The toolbar's cancel button stops a running conversion too.
+    QObject::connect(konverter, &Konverter::busyChanged, &window, [&window](bool) { window.updateCancelButton(); });
 
     auto convert = [konverter] { ConvertSelectedFiles(*konverter, selectedPaths()); };
     QObject::connect(parts.konvert, &QAction::triggered, konverter, convert);

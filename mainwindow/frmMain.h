@@ -75,6 +75,9 @@ public:
     void Form_Load();
     // False when the close is refused (a scan runs).
     bool Form_QueryUnload();
+    // The toolbar's cancel button: enabled while a scan or a conversion runs.
+    void updateCancelButton();
+    bool conversionRunning() const;
     // Saves the settings and ends the program unless the player window is open.
     void Form_Unload();
     // The settings the close writes, in the order it writes them.

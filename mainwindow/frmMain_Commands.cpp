@@ -2,7 +2,9 @@
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
+#include "details/Konverter.h"
 #include "mainwindow/FileListCommands.h"
+#include "mainwindow/MainWindowFiles.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
@@ -28,7 +30,7 @@ void frmMain::SetControlsState(int mode)
     if (mode == 1 || mode == 0) {
         const bool normal = mode == 0;
         enableCommand(button("scan"), normal);
-        enableCommand(button("cancel"), !normal);
+        enableCommand(button("cancel"), !normal || conversionRunning());
         enableCommand(button("print"), normal);
         enableCommand(button("top"), normal);
         enableCommand(button("date"), normal);
@@ -69,6 +71,17 @@ void frmMain::SetControlsState(int mode)
     }
 }
 
+bool frmMain::conversionRunning() const
+{
+    const Konverter* k = konverterOf(const_cast<frmMain&>(*this));
+    return k && k->busy();
+}
+
+void frmMain::updateCancelButton()
+{
+    enableCommand(Toolbar1->button(QStringLiteral("cancel")), G().ScanRunning || conversionRunning());
+}
+
 void frmMain::flipOption(QAction* item, bool* mirror)
 {
     // The item's check has already flipped; the mirror follows it. The setting is
@@ -100,6 +113,11 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
         return;
     }
     if (key == QLatin1String("cancel")) {
+        if (Konverter* k = konverterOf(*this); k && k->busy()) {
+            k->cancel();
+            if (!G().ScanRunning)
+                return;
+        }
         CancelScan();
         StatusBar->setPanelText(QStringLiteral("Scanning"), QString());
         enableCommand(Toolbar1->button(QStringLiteral("scan")), true);

@@ -5,7 +5,9 @@
 #include "core/TextIds.h"
 #include "core/Startup.h"
 #include "core/frmAbout.h"
+#include "details/Konverter.h"
 #include "mainwindow/FlexGrid.h"
+#include "mainwindow/MainWindowFiles.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/frmMain.h"
@@ -210,6 +212,15 @@ bool frmMain::Form_QueryUnload()
         platform::msgBox(GetResString(TextId::ScanNotFinished), platform::MsgIcon::Information, platform::MsgButtons::OK,
                          GetResString(TextId::ExitProgram), this);
         return false;
+    }
+    // Encoders do not outlive the program: the user decides whether they stop now.
+    if (Konverter* k = konverterOf(*this); k && k->busy()) {
+        if (platform::msgBox(GetResString(TextId::ConversionRunningQuestion), platform::MsgIcon::Question,
+                             platform::MsgButtons::YesNo, GetResString(TextId::ExitProgram), this)
+            != platform::MsgResult::Yes)
+            return false;
+        k->setShowReport(false);
+        k->cancel();
     }
     // The size and position saved next are those of the normal window.
     if (isMinimized())

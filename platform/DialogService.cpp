@@ -1,10 +1,16 @@
 #include "platform/DialogService.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -66,19 +72,45 @@ QString toQtFilter(const QString& pipeFilter)
     return out.join(QStringLiteral(";;"));
 }
 
-MsgResult QtDialogService::message(const MessageRequest& request, QWidget* parent)
+int titleBarWidth(const QString& title, const QWidget* window)
 {
-    QMessageBox box(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, parent);
+    // The frame's icon and buttons (close, maximize, minimize) and its margins stand beside
+    // the title; the title bar's font is the window manager's, a little larger than ours.
+    constexpr int kFrameButtons = 160;
+    const QFontMetrics metrics(window ? window->font() : QApplication::font());
+    return metrics.horizontalAdvance(title) * 6 / 5 + kFrameButtons;
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest& request, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, parent);
     switch (request.buttons) {
-    case MsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
-    case MsgButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::OK: box->setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OKCancel: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case MsgButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
     if (!request.detail.isEmpty())
-        box.setDetailedText(request.detail);
+        box->setDetailedText(request.detail);
+    // A short text makes a narrow box whose title the frame cuts ("Konv...endet"): a row
+    // of the box's own layout keeps room for the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        int width = titleBarWidth(request.title, box.get());
+        if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+            width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+        const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+        grid->addItem(new QSpacerItem(std::max(0, width - margins), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    }
+    return box;
+}
+
+MsgResult QtDialogService::message(const MessageRequest& request, QWidget* parent)
+{
+    const std::unique_ptr<QMessageBox> owned = makeMessageBox(request, parent);
+    QMessageBox& box = *owned;
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgResult::OK;
     case QMessageBox::Yes: return MsgResult::Yes;

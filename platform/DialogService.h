@@ -7,6 +7,8 @@
 class QWidget;
 class QPrinter;
 
+class QMessageBox;
+
 namespace platform {
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
@@ -44,6 +46,12 @@ public:
 };
 
 // The real dialogs.
+// The message box QtDialogService shows for `request`, not yet shown: wide enough for
+// its whole title beside the window frame's buttons, and never wider than the screen.
+std::unique_ptr<QMessageBox> makeMessageBox(const MessageRequest& request, QWidget* parent);
+// The width a window needs for its title bar to show `title` whole.
+int titleBarWidth(const QString& title, const QWidget* window);
+
 class QtDialogService final : public DialogService {
 public:
     MsgResult message(const MessageRequest& request, QWidget* parent) override;

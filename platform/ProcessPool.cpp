@@ -21,6 +21,40 @@ ProcessPool::~ProcessPool()
     }
 }
 
+void ProcessPool::stopAll()
+{
+    std::deque<Job> queued = std::move(m_queue);
+    m_queue.clear();
+    std::vector<std::unique_ptr<Running>> running = std::move(m_running);
+    m_running.clear();
+    for (auto& r : running) {
+        r->process->disconnect(this);
+        r->process->kill();
+        r->process->waitForFinished(3000);
+        if (r->timer)
+            r->timer->stop();
+    }
+    // Callbacks run after every program has ended: one may start another conversion.
+    for (auto& r : running) {
+        ProcessResult result = r->result;
+        result.started = true;
+        result.stopped = true;
+        result.exitCode = -1;
+        QProcess* p = r->process.release();
+        p->deleteLater();
+        if (r->timer)
+            r->timer.release()->deleteLater();
+        if (r->done)
+            r->done(result);
+    }
+    for (Job& job : queued) {
+        ProcessResult result;
+        result.stopped = true;
+        if (job.done)
+            job.done(result);
+    }
+}
+
 int ProcessPool::coreCount()
 {
     return std::max(1, QThread::idealThreadCount());

@@ -24,6 +24,9 @@ public:
     ~ProcessPool() override; // ends what still runs
 
     void enqueue(ProcessRequest request, Done done);
+    // Ends every running program and drops the queue; each callback gets a result with
+    // `stopped` set before this returns.
+    void stopAll();
     int running() const { return int(m_running.size()); }
     int queued() const { return int(m_queue.size()); }
     bool idle() const { return m_running.empty() && m_queue.empty(); }

@@ -3,7 +3,11 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <cerrno>
+#include <signal.h>
 
 namespace platform {
 
@@ -100,6 +104,36 @@ ProcessResult runProcess(const ProcessRequest& request)
     if (process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
     return result;
+}
+
+QString readableToolText(const QByteArray& output, int maxLength)
+{
+    QString text = QString::fromLocal8Bit(output);
+    // Terminal sequences (colours, cursor moves) go whole: ESC, "[", parameters, final letter.
+    static const QRegularExpression escapes(QStringLiteral("\\x1B(?:\\[[0-9;?]*[ -/]*[@-~]|[@-Z\\\\-_])"));
+    text.remove(escapes);
+    // Progress lines end in a carriage return: each counts as a line of its own.
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]")), Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line;
+        for (const QChar c : *it) {
+            if (c == QLatin1Char('\t'))
+                line += QLatin1Char(' ');
+            else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+                line += c;
+        }
+        line = line.simplified();
+        if (!line.isEmpty())
+            return line.left(maxLength);
+    }
+    return {};
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory)

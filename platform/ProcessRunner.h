@@ -34,6 +34,13 @@ ProcessResult runProcess(const ProcessRequest& request);
 // says so (or the application quits) the program is ended at once.
 ProcessResult runProcessResponsive(const ProcessRequest& request, const std::function<bool()>& stop);
 
+// A tool's output as a line a person can read: its last line, with terminal control
+// sequences and control characters taken out and at most `maxLength` characters.
+QString readableToolText(const QByteArray& output, int maxLength = 200);
+
+// Whether a process with this id runs (of any user).
+bool processAlive(qint64 pid);
+
 // Starts a program and does not wait for it. False when it could not be started.
 bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory = {});
 

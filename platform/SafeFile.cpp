@@ -39,6 +39,33 @@ bool failed(QString* error, const QString& what, int err)
 }
 } // namespace
 
+unsigned newFileMode()
+{
+    // Read where the kernel shows it: setting and restoring the umask would let a file
+    // another thread creates meanwhile take no mask at all.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return 0666 & ~mask;
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~unsigned(mask);
+}
+
+bool setNewFileMode(const QString& path, QString* error)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode_t(newFileMode())) != 0)
+        return failed(error, path, errno);
+    return true;
+}
+
 ReplacingFile::ReplacingFile(const QString& path) : m_path(path) { }
 
 ReplacingFile::~ReplacingFile()
@@ -76,9 +103,7 @@ bool ReplacingFile::open(QString* error)
             return fail(error, EISDIR);
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = mode_t(newFileMode());
     }
 
     const int slash = m_target.lastIndexOf('/');

@@ -33,6 +33,12 @@ private:
     bool m_committed = false;
 };
 
+// The mode a new file gets under the user's umask (0644 under umask 022).
+unsigned newFileMode();
+// Gives a file that was created privately (a temporary file renamed into place) the mode
+// a new file of the user has. False with `error` set when the mode cannot be changed.
+bool setNewFileMode(const QString& path, QString* error = nullptr);
+
 // Writes `bytes` to `path` through a ReplacingFile, so an interrupted write never leaves half
 // a file. False with `error` set when the file could not be written; the target is then untouched.
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -26,8 +26,7 @@ bool handledType(const QString& path)
     return type == QLatin1String(".mp3") || type == QLatin1String(".wav") || type == QLatin1String(".ogg");
 }
 
-// Reads one new dropped file and stores it; throws when it cannot.
-void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
+FileRecord recordOf(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
 {
     const QByteArray native = QFile::encodeName(path);
     FileFacts facts;
@@ -40,13 +39,26 @@ void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTe
     if (drive.isEmpty())
         drive = root;
     // The stored path opens the file here; a share shows only as the drive.
-    FileRecord file = fileRecordOf(read, QFileInfo(path).fileName(), path, facts.size, creationDateText(facts), drive);
+    return fileRecordOf(read, QFileInfo(path).fileName(), path, facts.size, creationDateText(facts), drive);
+}
+
+// Reads one new dropped file and stores it; throws when it cannot.
+void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
+{
+    FileRecord file = recordOf(path, tag, texts);
     // A store of its own per file, as every single stored file has: no cached id outlives its transaction.
     FileStore store(Db(), false);
     storeFileRecord(store, file);
 }
 
 } // namespace
+
+FileRecord readFileRecord(const QString& path)
+{
+    refreshMountTable();
+    const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
+    return recordOf(path, tag.get(), FileInfoTexts::current());
+}
 
 bool dropsRefused()
 {

@@ -20,6 +20,11 @@ QStringList droppedPaths(const QMimeData& data);
 // Any failure ends the handling silently; what was stored before stays.
 bool StoreDroppedFiles(const QStringList& paths, DropTarget target);
 
+struct FileRecord;
+// The row a file on disk becomes, read as a drop reads it (tags with a tag object of its own,
+// audio facts, size, date, drive). Throws AppError when the file is no regular file.
+FileRecord readFileRecord(const QString& path);
+
 // One file dropped on the category tree or named by a dropped playlist: its File_id, after
 // it was stored as the file list's drop stores it when the collection does not hold it yet
 // (`added` is set then). Nullopt when it is skipped: no mp3, wav or ogg name, no regular file

@@ -273,6 +273,65 @@ qint64 FileStore::extensionId(const QString& extension)
     return *id;
 }
 
+namespace {
+void mergeRows(platform::DbConnection& db, qint64 extra, qint64 kept)
+{
+    db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + (SELECT Hits FROM Files WHERE File_id = ?) "
+                              "WHERE File_id = ?"),
+               {extra, kept});
+    CategoryStore(db).moveEntriesToFile(extra, kept);
+    db.execute(QStringLiteral("DELETE FROM Files WHERE File_id = ?"), {extra});
+}
+} // namespace
+
+void FileStore::mergeFileInto(qint64 fromFileId, qint64 toFileId, const QString& toName)
+{
+    platform::Transaction tx(m_db);
+    mergeRows(m_db, fromFileId, toFileId);
+    CategoryStore(m_db).renameEntriesOfFile(toFileId, toName);
+    tx.commit();
+    if (m_paths.complete) {
+        for (auto it = m_paths.ids.begin(); it != m_paths.ids.end(); ++it) {
+            if (it.value() == fromFileId) {
+                m_paths.ids.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+bool FileStore::replaceFileFacts(qint64 fileId, FileRecord& f)
+{
+    if (f.quality.isEmpty())
+        f.quality = QStringLiteral("0");
+    f.drive = storedDrive(f.drive);
+    const qint64 quality = wholeNumber(f.quality, "quality");
+    const qint64 size = wholeNumber(f.size, "size");
+    const QString day = storedDay(f.fileDate);
+    f.quality = QString::number(quality);
+
+    platform::Transaction tx(m_db);
+    const qint64 extId = extensionId(f.storedPath.right(3).toLower());
+    std::vector<Pending> added; // not kept: the caller's transaction may still fail
+    const qint64 qualityId = lookupOrInsert(Quality, f.quality, added);
+    const qint64 driveId = lookupOrInsert(Drive, f.drive, added);
+    const int changed = m_db.execute(
+        QStringLiteral("UPDATE Files SET Name = ?, Path = ?, SizeInBytes = ?, DateLastModified = ?, Drive_id = ?, "
+                       "Quality_id = ?, Length = ?, Extension_id = ? WHERE File_id = ?"),
+        {f.name, f.storedPath, size, day, driveId, qualityId, f.length, extId, fileId});
+    tx.commit();
+    if (m_paths.complete && changed > 0) {
+        for (auto it = m_paths.ids.begin(); it != m_paths.ids.end(); ++it) {
+            if (it.value() == fileId) {
+                m_paths.ids.erase(it);
+                break;
+            }
+        }
+        m_paths.ids.insert(f.storedPath, fileId);
+    }
+    return changed > 0;
+}
+
 bool FileStore::ensureUniquePaths(platform::DbConnection& db)
 {
     const platform::RecordSet indexes = db.query(QStringLiteral("PRAGMA index_list(Files)"));
@@ -293,11 +352,7 @@ bool FileStore::ensureUniquePaths(platform::DbConnection& db)
     for (const auto& pair : doubles) {
         const qint64 extra = pair.at(0).toLongLong();
         const qint64 kept = pair.at(1).toLongLong();
-        db.execute(QStringLiteral("UPDATE Files SET Hits = Hits + (SELECT Hits FROM Files WHERE File_id = ?) "
-                                  "WHERE File_id = ?"),
-                   {extra, kept});
-        CategoryStore(db).moveEntriesToFile(extra, kept);
-        db.execute(QStringLiteral("DELETE FROM Files WHERE File_id = ?"), {extra});
+        mergeRows(db, extra, kept);
     }
     db.execute(QStringLiteral("DROP INDEX IF EXISTS Files_Path"));
     db.execute(QStringLiteral("CREATE UNIQUE INDEX Files_Path ON Files(Path)"));

@@ -64,6 +64,14 @@ public:
     // Gives the file `fileId` a new path and name (after its file was renamed on disk);
     // false when no such row exists. A failing statement throws platform::DbError.
     bool renameFile(qint64 fileId, const QString& newPath, const QString& newName);
+    // Gives the file `fileId` the path and file facts of `file` (name, size, date, drive,
+    // quality, length, type) and keeps its artist, title, album, genre and plays: a file
+    // that became another file of the same music. Runs inside the caller's transaction;
+    // false when no such row exists. Throws AppError or DbError.
+    bool replaceFileFacts(qint64 fileId, FileRecord& file);
+    // Adds the plays of `fromFileId` to `toFileId`, moves its category entries there (named
+    // `toName`) and removes its row. Throws DbError.
+    void mergeFileInto(qint64 fromFileId, qint64 toFileId, const QString& toName);
     // The artist or title row of `name` (letter case ignored), added when there is none.
     qint64 interpretId(const QString& name);
     qint64 titleId(const QString& name);
