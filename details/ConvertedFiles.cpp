@@ -22,13 +22,13 @@ qint64 storeConvertedFile(platform::DbConnection& db, const QStringList& wavs, c
     FileRecord record = readFileRecord(mp3);
 
     platform::Transaction tx(db);
+    // A row left for the mp3's path (its file was gone) is the one the wavs join.
     qint64 target = files.fileIdOfPath(mp3);
     auto rest = wavIds.begin();
-    if (target == 0) {
+    if (target == 0)
         target = *rest++;
-        if (!files.replaceFileFacts(target, record))
-            throw platform::DbError(QStringLiteral("no stored file %1").arg(target), QStringLiteral("UPDATE Files"));
-    }
+    if (!files.replaceFileFacts(target, record))
+        throw platform::DbError(QStringLiteral("no stored file %1").arg(target), QStringLiteral("UPDATE Files"));
     for (; rest != wavIds.end(); ++rest)
         files.mergeFileInto(*rest, target, record.name);
     // The tree finds an entry's file by the name the entry carries.

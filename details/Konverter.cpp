@@ -206,9 +206,7 @@ public:
         // Events still queued for this run go with its context.
         m_context.reset();
         m_joiner.reset();
-        for (const QString& f : m_tempFiles)
-            QFile::remove(f);
-        m_gapless.clear();
+        dropUnfinished();
     }
     KonvertRun(const KonvertRun&) = delete;
     KonvertRun& operator=(const KonvertRun&) = delete;
@@ -218,6 +216,13 @@ public:
     // Stops joining; the pool's stop ends the encoders. A join that ended meanwhile is
     // settled here, so nothing of the run is left for the event loop.
     void cancel();
+    // Removes what the run has not finished (after its encoders ended).
+    void dropUnfinished()
+    {
+        for (const QString& f : std::exchange(m_tempFiles, {}))
+            QFile::remove(f);
+        m_gapless.clear();
+    }
     KonvertReport report;
     bool silentEnd = false; // the run ended with a message of its own
 
@@ -403,7 +408,12 @@ void KonvertRun::placeOutput(const QString& temp, const QString& output, const Q
     // The collection points at the mp3 before a wav goes: a kill in between leaves a wav
     // nobody points at, never a row that points at nothing.
     if (m_owner.host().storeConverted) {
-        const QString why = m_owner.host().storeConverted(inputs, output);
+        QString why;
+        try {
+            why = m_owner.host().storeConverted(inputs, output);
+        } catch (const std::exception& e) {
+            why = QString::fromLocal8Bit(e.what());
+        }
         if (!why.isEmpty()) {
             failAll(inputs, GetResString(TextId::ConvertDatabaseFailed) + QStringLiteral(" (") + why + QLatin1Char(')'));
             return;
@@ -617,6 +627,9 @@ void Konverter::cancel()
     for (auto& run : m_runs)
         run->cancel();
     m_pool.stopAll();
+    // Nothing unfinished stays behind, even when the program ends right after.
+    for (auto& run : m_runs)
+        run->dropUnfinished();
 }
 
 QString Konverter::encoderPath()

@@ -78,6 +78,9 @@ public:
     // The toolbar's cancel button: enabled while a scan or a conversion runs.
     void updateCancelButton();
     bool conversionRunning() const;
+    // Asks whether a running conversion may be cancelled for the program to end, and
+    // cancels it; false when the user wants it to go on.
+    bool conversionMayEnd();
     // Saves the settings and ends the program unless the player window is open.
     void Form_Unload();
     // The settings the close writes, in the order it writes them.

@@ -213,15 +213,8 @@ bool frmMain::Form_QueryUnload()
                          GetResString(TextId::ExitProgram), this);
         return false;
     }
-    // Encoders do not outlive the program: the user decides whether they stop now.
-    if (Konverter* k = konverterOf(*this); k && k->busy()) {
-        if (platform::msgBox(GetResString(TextId::ConversionRunningQuestion), platform::MsgIcon::Question,
-                             platform::MsgButtons::YesNo, GetResString(TextId::ExitProgram), this)
-            != platform::MsgResult::Yes)
-            return false;
-        k->setShowReport(false);
-        k->cancel();
-    }
+    if (!conversionMayEnd())
+        return false;
     // The size and position saved next are those of the normal window.
     if (isMinimized())
         showNormal();
@@ -317,8 +310,25 @@ void frmMain::Form_Unload()
         AppShutdown();
 }
 
+bool frmMain::conversionMayEnd()
+{
+    // Encoders do not outlive the program: the user decides whether they stop now.
+    Konverter* k = konverterOf(*this);
+    if (!k || !k->busy())
+        return true;
+    if (platform::msgBox(GetResString(TextId::ConversionRunningQuestion), platform::MsgIcon::Question,
+                         platform::MsgButtons::YesNo, GetResString(TextId::ExitProgram), this)
+        != platform::MsgResult::Yes)
+        return false;
+    k->setShowReport(false);
+    k->cancel();
+    return true;
+}
+
 void frmMain::mnuExit_Click()
 {
+    if (!conversionMayEnd())
+        return;
     AppShutdown();
 }
 

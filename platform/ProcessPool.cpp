@@ -6,6 +6,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace platform {
 
@@ -89,6 +91,8 @@ void ProcessPool::startQueued()
         }
         p->setStandardInputFile(QProcess::nullDevice());
         p->setProcessChannelMode(QProcess::SeparateChannels);
+        // A program killed outright takes its tools with it: none goes on writing alone.
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 
         Running* raw = run.get();
         // A chatty tool (progress lines) must not fill memory: only the end is kept.

@@ -27,6 +27,9 @@
 #include "details/frmKonvertOptions.h"
 #include "platform/SettingsStore.h"
 #include "support/TestSupport.h"
+#include "KonvertFixture.h"
+
+using namespace konvertfixture;
 
 namespace {
 
@@ -67,24 +70,6 @@ Probe probe(const QString& path)
     return p;
 }
 
-// The processes whose command line mentions `text` (and starts with `program`).
-QStringList processesWith(const QString& text, const QByteArray& program = {})
-{
-    QStringList found;
-    const QByteArray needle = QFile::encodeName(text);
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (pid.toLongLong() <= 0 || pid.toLongLong() == QCoreApplication::applicationPid())
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = cmdline.readAll();
-        if (line.contains(needle) && line.startsWith(program))
-            found << pid;
-    }
-    return found;
-}
-
 // The umask for a scope.
 class Umask {
 public:
@@ -106,27 +91,6 @@ MpegFacts readBack(const QString& path)
     GetMpegInfo(path);
     return {audioInfo().Bitrate, audioInfo().ChannelMode, audioInfo().Length};
 }
-
-// A stand-in encoder on PATH for the cases the real one cannot show (a failing run).
-class FakeEncoder {
-public:
-    explicit FakeEncoder(const QString& script)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("lame"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("#!/bin/sh\n" + script.toUtf8() + "\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_oldPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ":" + m_oldPath);
-    }
-    ~FakeEncoder() { qputenv("PATH", m_oldPath); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldPath;
-};
 
 void clearSettings()
 {
@@ -179,10 +143,6 @@ class KonvertTest : public QObject {
         return done.isEmpty() ? KonvertReport{} : done.first().first().value<KonvertReport>();
     }
 
-    static QStringList hiddenLeftovers(const QString& folder)
-    {
-        return QDir(folder).entryList({QStringLiteral(".vellomar-*")}, QDir::Hidden | QDir::AllEntries | QDir::System);
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -627,10 +587,7 @@ private Q_SLOTS:
         QStringList wavs;
         for (int i = 1; i <= 8; ++i)
             wavs << makeWav(file(QStringLiteral("long %1.wav").arg(i)), 2.0);
-        // An encoder that writes part of its output, then takes its time.
-        FakeEncoder fake(QStringLiteral(
-            "for x; do out=\"$x\"; done; if [ -d \"$out\" ]; then printf part > \"$out/1.mp3\"; else printf part > \"$out\"; fi\n"
-            "exec /usr/bin/python3 -c 'import time; time.sleep(120)' \"$@\""));
+        FakeEncoder fake(QString::fromLatin1(kSlowEncoder));
         setOptions(QStringLiteral("128"), QStringLiteral("stereo"), {}, combine, noGap, true);
         Konverter k(host(), nullptr, 3);
         k.setShowReport(false);
@@ -644,6 +601,7 @@ private Q_SLOTS:
 
         k.cancel();
         QVERIFY(processesWith(m_dir->path()).isEmpty());
+        QVERIFY(hiddenLeftovers(m_dir->path()).isEmpty()); // at once: the program may end right after
         QVERIFY(done.wait(10000));
         const KonvertReport r = done.first().first().value<KonvertReport>();
         QCOMPARE(r.cancelled.size(), 8);
