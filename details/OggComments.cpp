@@ -41,7 +41,8 @@ QString toolFailure(const platform::ProcessResult& r, const QString& program)
         return QStringLiteral("%1 could not be started").arg(program);
     if (r.timedOut)
         return QStringLiteral("%1 did not finish").arg(program);
-    const QString said = QString::fromUtf8(r.standardError).trimmed();
+    // Shown to the user: no terminal codes or control characters.
+    const QString said = platform::readableToolText(r.standardError, 300);
     return said.isEmpty() ? QStringLiteral("%1 ended with code %2").arg(program).arg(r.exitCode) : said;
 }
 } // namespace

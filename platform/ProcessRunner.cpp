@@ -109,8 +109,10 @@ ProcessResult runProcess(const ProcessRequest& request)
 QString readableToolText(const QByteArray& output, int maxLength)
 {
     QString text = QString::fromLocal8Bit(output);
-    // Terminal sequences (colours, cursor moves) go whole: ESC, "[", parameters, final letter.
-    static const QRegularExpression escapes(QStringLiteral("\\x1B(?:\\[[0-9;?]*[ -/]*[@-~]|[@-Z\\\\-_])"));
+    // Terminal sequences go whole: control sequences (colours, cursor moves), window titles,
+    // and the short forms (character sets, ...): ESC, intermediates, a final character.
+    static const QRegularExpression escapes(
+        QStringLiteral("\\x1B(?:\\[[0-9;?]*[ -/]*[@-~]|\\][^\\x07\\x1B]*(?:\\x07|\\x1B\\\\)?|[ -/]*[0-~])"));
     text.remove(escapes);
     // Progress lines end in a carriage return: each counts as a line of its own.
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\\r\\n]")), Qt::SkipEmptyParts);

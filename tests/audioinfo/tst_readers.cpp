@@ -1,6 +1,7 @@
 // GetMpegInfo over real files from lame and sox, and the stream readers over crafted bytes.
 #include <QApplication>
 #include <QtTest>
+#include <cmath>
 
 #include "AudioFixtures.h"
 #include "audioinfo/MpegReader.h"
@@ -227,6 +228,50 @@ private Q_SLOTS:
         QCOMPARE(s.lengthSeconds(), 261);      // 10000 x 1152 / 44100
     }
 
+    // The encoder's tag behind the Info header names the samples it added: 40 frames of
+    // 1152 less 576 before and 1404 after are exactly one second at 44.1 kHz.
+    void encoderTagGivesTheExactLength_data()
+    {
+        QTest::addColumn<quint32>("flags");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("frames, bytes, table, quality") << 15u << true << 1.0;
+        QTest::newRow("frames only") << 1u << true << 1.0;
+        QTest::newRow("no encoder tag") << 15u << false << 40 * 1152 / 44100.0;
+    }
+    void encoderTagGivesTheExactLength()
+    {
+        QFETCH(quint32, flags);
+        QFETCH(bool, tagged);
+        QFETCH(double, seconds);
+        QByteArray info = QByteArray("Info") + be32(flags) + be32(40);
+        if (flags & 2)
+            info += be32(40 * 417);
+        if (flags & 4)
+            info += QByteArray(100, '\1');
+        if (flags & 8)
+            info += be32(57);
+        if (tagged) {
+            QByteArray lame("LAME3.100", 9);
+            lame += QByteArray(12, '\0');
+            lame += char(576 >> 4);
+            lame += char(((576 & 0x0F) << 4) | (1404 >> 8));
+            lame += char(1404 & 0xFF);
+            info += lame;
+        }
+        QByteArray body = frames(0xFFFB9044u, 417, 40);
+        body.replace(36, info.size(), info);
+        const MpegStream s = streamOf(body);
+        QVERIFY(s.found);
+        QCOMPARE(s.xing.lameTag, tagged);
+        QCOMPARE(s.xing.frames, 40u);
+        QVERIFY2(std::abs(s.exactSeconds() - seconds) < 1e-9, qPrintable(QString::number(s.exactSeconds())));
+        if (tagged) {
+            QCOMPARE(s.xing.encoderDelay, 576u);
+            QCOMPARE(s.xing.encoderPadding, 1404u);
+        }
+    }
+
     void invalidHeadersAreNotFrames_data()
     {
         QTest::addColumn<quint32>("header");
@@ -392,6 +437,36 @@ private Q_SLOTS:
         QCOMPARE(audioInfo().SampleRate, 0);
         QCOMPARE(audioInfo().Length, 0);
         QVERIFY(audioInfo().ChannelMode.isEmpty());
+    }
+
+    // An extensible file names its sample coding by a GUID: a known one gives its format.
+    void extensibleWavNamesItsSampleCoding_data()
+    {
+        QTest::addColumn<QByteArray>("guid");
+        QTest::addColumn<quint16>("bits");
+        QTest::addColumn<int>("sampleFormat");
+        const QByteArray tail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+        QTest::newRow("PCM 24-bit") << QByteArray("\x01\x00", 2) + tail << quint16(24) << 1;
+        QTest::newRow("float 32-bit") << QByteArray("\x03\x00", 2) + tail << quint16(32) << 3;
+        QTest::newRow("unknown GUID") << QByteArray("\x01\x00", 2) + QByteArray(14, '\x55') << quint16(24) << 0;
+    }
+    void extensibleWavNamesItsSampleCoding()
+    {
+        QFETCH(QByteArray, guid);
+        QFETCH(quint16, bits);
+        QFETCH(int, sampleFormat);
+        const quint16 align = quint16(2 * bits / 8);
+        QByteArray f;
+        f += QByteArray("\xFE\xFF\x02\x00", 4) + le32(48000) + le32(48000 * align);
+        f += char(align), f += char(0), f += char(bits), f += char(0);
+        f += QByteArray("\x16\x00", 2) + char(bits) + char(0) + le32(3) + guid;
+        const WavFormat w = wavOf(riff(chunk("fmt ", f) + chunk("data", QByteArray(48000 * align / 2, '\0'))));
+        QVERIFY(w.valid);
+        QCOMPARE(w.formatTag, quint16(0xFFFE));
+        QCOMPARE(int(w.sampleFormat()), sampleFormat);
+        QCOMPARE(w.exactSeconds(), 0.5);
+        // A plain header names its coding itself.
+        QCOMPARE(int(wavOf(riff(chunk("fmt ", pcmFmt(2, 8000, 16)) + chunk("data", QByteArray(8, '\0')))).sampleFormat()), 1);
     }
 
     // A data chunk that claims more than was written (a cut copy) counts what is there.

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include "core/Codepage.h"
@@ -8,6 +9,9 @@
 #include "core/Registry.h"
 #include "core/Schema.h"
 #include "platform/Database.h"
+#include "platform/ProcessPool.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SafeFile.h"
 #include "support/TestSupport.h"
 
 #include <sys/stat.h>
@@ -58,6 +62,77 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(marker));
         // A hung tool is ended.
         QCOMPARE(RunAndWait(QStringLiteral("sleep"), {QStringLiteral("30")}, 300), QStringLiteral("-1"));
+    }
+
+    void toolTextIsReadable_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("last line") << QByteArray("first\nCan't init infile 'x.wav'\n\n") << "Can't init infile 'x.wav'";
+        QTest::newRow("progress lines") << QByteArray("  1/9 (11%)\r  9/9 (100%)\rError writing\r\n") << "Error writing";
+        QTest::newRow("colours and cursor moves")
+            << QByteArray("\x1b[2K\x1b[1;31mdisk \x1b[0mfull\x1b(B\x1b]0;title\x07") << "disk full";
+        QTest::newRow("bell, tab, NUL, direction marks")
+            << QByteArray("a\x07\tb\0c\xe2\x80\x8f d", 11) << "a bc d";
+        QTest::newRow("only codes") << QByteArray("\x1b[0m\r\n\x07") << "";
+        QTest::newRow("umlauts stay") << QByteArray("Datei \xc3\xa4 fehlt") << "Datei \u00e4 fehlt";
+    }
+    void toolTextIsReadable()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::readableToolText(output), shown);
+        QCOMPARE(platform::readableToolText(QByteArray(500, 'x')).size(), 200);
+    }
+
+    void poolStopsEverything()
+    {
+        // Two run, two wait: a stop ends the two and drops the two, each told so at once.
+        platform::ProcessPool pool(2);
+        QList<platform::ProcessResult> results;
+        for (int i = 0; i < 4; ++i) {
+            platform::ProcessRequest r;
+            r.program = QStringLiteral("sleep");
+            r.arguments = {QStringLiteral("60")};
+            pool.enqueue(r, [&results](const platform::ProcessResult& result) { results << result; });
+        }
+        QCOMPARE(pool.running(), 2);
+        QCOMPARE(pool.queued(), 2);
+        QTest::qWait(50);
+        pool.stopAll();
+        QVERIFY(pool.idle());
+        QCOMPARE(results.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(results[i].stopped);
+            QCOMPARE(results[i].started, i < 2);
+            QCOMPARE(results[i].exitCode, -1);
+        }
+    }
+
+    void newFilesFollowTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("077") << 077 << 0600;
+        QTest::newRow("002") << 002 << 0664;
+    }
+    void newFilesFollowTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const mode_t old = ::umask(mode_t(mask));
+        const int computed = int(platform::newFileMode());
+        QTemporaryFile file;
+        const bool opened = file.open(); // private, as every temporary file
+        const bool set = opened && platform::setNewFileMode(file.fileName());
+        struct stat st {};
+        const int rc = ::stat(QFile::encodeName(file.fileName()).constData(), &st);
+        ::umask(old);
+        QCOMPARE(computed, mode);
+        QVERIFY(set);
+        QCOMPARE(rc, 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
     }
 
     void openUrl_data()
