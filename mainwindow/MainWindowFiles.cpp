@@ -64,7 +64,7 @@ void renameSelection(FileRowsHost& host)
 }
 } // namespace
 
-Konverter* konverterOf(frmMain& window)
+Konverter* konverterOf(const frmMain& window)
 {
     return window.findChild<Konverter*>(QString(), Qt::FindDirectChildrenOnly);
 }

@@ -20,4 +20,4 @@ struct FileCommandParts {
 // menu and the toolbar's "konvert" button) open the rename and conversion windows of details/.
 void connectFileCommands(frmMain& window, const FileCommandParts& parts);
 // The conversions the window runs (one per window, made by connectFileCommands).
-Konverter* konverterOf(frmMain& window);
+Konverter* konverterOf(const frmMain& window);

@@ -73,7 +73,7 @@ void frmMain::SetControlsState(int mode)
 
 bool frmMain::conversionRunning() const
 {
-    const Konverter* k = konverterOf(const_cast<frmMain&>(*this));
+    const Konverter* k = konverterOf(*this);
     return k && k->busy();
 }
 
