@@ -112,7 +112,7 @@ bool exportLibrary(platform::DbConnection& db, const QString& path, QString* err
     store.forEachLibraryEntry([&](const CategoryStore::LibraryEntry& e) {
         writer.entry(e.position, e.parent, e.fileName, e.path);
     });
-    return platform::writeFileReplacing(path, writer.bytes(), error);
+    return platform::writeFileReplacing(path, writer.bytes(), platform::LinkAtTarget::ReplaceLink, error);
 }
 
 void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& contents, LibraryImportResult& result,

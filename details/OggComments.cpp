@@ -205,7 +205,8 @@ bool writeComments(const QString& path, const EditedFields& fields, Failure* fai
     }
 
     // The tool's own temporary name ("<name>.vctemp") does not fit beside a long file name.
-    platform::ReplacingFile output(path);
+    // A file reached by a link is the user's file: it gets the new comments, the link stays.
+    platform::ReplacingFile output(path, platform::LinkAtTarget::ReplaceLinkedFile);
     QString error;
     if (!output.open(&error)) {
         if (failure)

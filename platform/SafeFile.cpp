@@ -66,7 +66,7 @@ bool setNewFileMode(const QString& path, QString* error)
     return true;
 }
 
-ReplacingFile::ReplacingFile(const QString& path) : m_path(path) { }
+ReplacingFile::ReplacingFile(const QString& path, LinkAtTarget links) : m_path(path), m_links(links) { }
 
 ReplacingFile::~ReplacingFile()
 {
@@ -90,7 +90,8 @@ bool ReplacingFile::open(QString* error)
 {
     m_target = QFile::encodeName(m_path);
     struct stat ls {};
-    if (::lstat(m_target.constData(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+    const bool link = ::lstat(m_target.constData(), &ls) == 0 && S_ISLNK(ls.st_mode);
+    if (link && m_links == LinkAtTarget::ReplaceLinkedFile) {
         char resolved[PATH_MAX];
         if (!::realpath(m_target.constData(), resolved))
             return fail(error, errno);
@@ -98,7 +99,9 @@ bool ReplacingFile::open(QString* error)
     }
     mode_t mode = 0;
     struct stat st {};
-    if (::stat(m_target.constData(), &st) == 0) {
+    // A link that is replaced gives nothing of what it leads to, not even its mode.
+    const bool present = link && m_links == LinkAtTarget::ReplaceLink ? false : ::stat(m_target.constData(), &st) == 0;
+    if (present) {
         if (!S_ISREG(st.st_mode))
             return fail(error, EISDIR);
         mode = st.st_mode & 07777;
@@ -144,9 +147,9 @@ bool ReplacingFile::commit(QString* error)
     return true;
 }
 
-bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+bool writeFileReplacing(const QString& path, const QByteArray& bytes, LinkAtTarget links, QString* error)
 {
-    ReplacingFile file(path);
+    ReplacingFile file(path, links);
     if (!file.open(error))
         return false;
     const char* data = bytes.constData();

@@ -4,12 +4,21 @@
 
 namespace platform {
 
+// What a replacing write does when `path` is a symbolic link.
+enum class LinkAtTarget {
+    // The file the link leads to gets the new content; the link stays (a user's file reached by a link).
+    ReplaceLinkedFile,
+    // The link itself is replaced by the new file; what it leads to is never written (files of
+    // the program's own, where a link can only have been planted).
+    ReplaceLink,
+};
+
 // A hidden temporary file beside `path` (short name, created exclusively, with the target's
 // mode) that takes the target's place on commit(). Until then the target is untouched; a
-// file not committed is removed when the object goes. A link's file is replaced, the link stays.
+// file not committed is removed when the object goes. `links` says what a link at `path` gets.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const QString& path);
+    ReplacingFile(const QString& path, LinkAtTarget links);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -26,6 +35,7 @@ private:
     bool fail(QString* error, int err);
 
     QString m_path;
+    LinkAtTarget m_links;
     QByteArray m_target;
     QByteArray m_folder;
     QByteArray m_temp;
@@ -41,6 +51,6 @@ bool setNewFileMode(const QString& path, QString* error = nullptr);
 
 // Writes `bytes` to `path` through a ReplacingFile, so an interrupted write never leaves half
 // a file. False with `error` set when the file could not be written; the target is then untouched.
-bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileReplacing(const QString& path, const QByteArray& bytes, LinkAtTarget links, QString* error = nullptr);
 
 } // namespace platform

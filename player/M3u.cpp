@@ -57,7 +57,7 @@ WriteResult write(const QString& file, const std::vector<Entry>& entries)
 {
     WriteResult r;
     const QByteArray bytes = encode(entries, &r.leftOut);
-    r.ok = platform::writeFileReplacing(file, bytes, &r.error);
+    r.ok = platform::writeFileReplacing(file, bytes, platform::LinkAtTarget::ReplaceLink, &r.error);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileListFixture.h"
@@ -251,6 +252,71 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), QByteArray("#EXTM3U\r\n#EXTINF:245,Artist 6 - Title 1\r\n") + existing.toUtf8() +
                                   "\r\n#EXTINF:245,Artist 5 - Title 2\r\n/music/5.mp3\r\n");
         QCOMPARE(dialogs->asked.size(), 0);
+    }
+
+    // A link planted at the list's name is replaced by the list; what it leads to stays as it was.
+    void aLinkAtThePlaylistsNameIsReplacedNotFollowed()
+    {
+        const QString mine = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/Vellomar");
+        QDir(mine).removeRecursively();
+        QVERIFY(QDir().mkdir(mine));
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's own words\n");
+        }
+        QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        QVERIFY(QFile::link(victim, mine + QStringLiteral("/Playlist.m3u")));
+        testsupport::DialogScript dialogs;
+        Grid g;
+        g.w.fill();
+        g.click(6);
+        g.click(5, Qt::ControlModifier);
+        QTest::keyClick(&g.w.grid, Qt::Key_Return);
+        QCOMPARE(g.opener->opened, QStringList{mine + QStringLiteral("/Playlist.m3u")});
+        QCOMPARE(dialogs->asked.size(), 0);
+        const QFileInfo list(mine + QStringLiteral("/Playlist.m3u"));
+        QVERIFY(!list.isSymLink());
+        QVERIFY(list.isFile());
+        QFile f(list.filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("#EXTM3U\r\n"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("the user's own words\n"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0604);
+        // Nothing of the write is left beside the list.
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Playlist.m3u")});
+    }
+
+    // A folder of that name that belongs to someone else is not used, whatever its rights.
+    void aPrivateFolderOfAnotherUserIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only the superuser can give a folder to another user");
+        const QString mine = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + QStringLiteral("/Vellomar");
+        QDir(mine).removeRecursively();
+        QVERIFY(QDir().mkdir(mine));
+        QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(::chown(QFile::encodeName(mine).constData(), 4242, 4242), 0);
+        testsupport::DialogScript dialogs;
+        {
+            Grid g;
+            g.w.fill();
+            g.click(6);
+            g.click(5, Qt::ControlModifier);
+            QTest::keyClick(&g.w.grid, Qt::Key_Return);
+            QVERIFY(g.opener->opened.isEmpty());
+        }
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(dialogs->asked.size(), 1);
+        QCOMPARE(dialogs->asked.at(0).message.title, QStringLiteral("Temporärer Ordner nicht nutzbar"));
+        QVERIFY(QDir(mine).removeRecursively());
     }
 
     // The private temporary folder is closed to others before use; when it cannot be had
