@@ -58,6 +58,15 @@ bool makeWorkingCopy(const QString& file)
     AppShutdown();
 }
 
+// The file at the database's place cannot be used and is left as it is: the user is told
+// which file and what to do, and the program ends.
+[[noreturn]] void unusableDatabasePath(int what, const QString& path, int whatToDo)
+{
+    platform::msgBox(GetResString(what) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n") + GetResString(whatToDo),
+                     platform::MsgIcon::Critical, platform::MsgButtons::OK, GetResString(TextId::DatabaseCannotOpenTitle));
+    AppShutdown();
+}
+
 // One program per database: a second start says so and ends.
 void lockDatabase(const QString& file)
 {
@@ -86,8 +95,12 @@ QString GetDatabasePath()
     if (haveDocuments && makeFolder(folder)) {
         // Taken before the copy, so two first starts at once do not copy over each other.
         lockDatabase(file);
-        if (QFileInfo(file).isFile())
+        const QFileInfo info(file);
+        if (info.isFile())
             return file;
+        // A folder (or a device, a socket, ...) of that name is the user's; no copy goes over it.
+        if (info.exists())
+            unusableDatabasePath(TextId::DatabasePathNotAFile, file, TextId::DatabaseMovePathAside);
         if (makeWorkingCopy(file))
             return file;
     }
@@ -105,7 +118,8 @@ void OpenDbConnection(const QString& path)
         notWritable(w, path);
     auto connection = std::make_unique<platform::DbConnection>();
     QString why;
-    if (connection->open(path, &why)) {
+    platform::DbConnection::OpenFailure failure = platform::DbConnection::OpenFailure::None;
+    if (connection->open(path, &why, &failure)) {
         try {
             FileStore::ensureUniquePaths(*connection);
         } catch (const platform::DbError& e) {
@@ -127,6 +141,9 @@ void OpenDbConnection(const QString& path)
         G().DbConnection = std::move(connection);
         return;
     }
+    qWarning("Vellomar: the database was not opened: %s", qPrintable(why));
+    if (failure == platform::DbConnection::OpenFailure::NotAStore)
+        unusableDatabasePath(TextId::DatabaseNotAStore, path, TextId::DatabaseMoveFileAside);
     platform::msgBox(GetResString(TextId::DriverTooOld) + QStringLiteral("\r\n") + GetResString(TextId::DriverStoreVersion) + QStringLiteral("\r\n")
                          + GetResString(TextId::DriverStorePart) + GetResString(TextId::DriverStoreSeparate),
                      platform::MsgIcon::Critical, platform::MsgButtons::OKCancel, GetResString(TextId::CannotAccessDatabase));

@@ -322,6 +322,12 @@ inline constexpr int SettingsNotSavedTitle = 917;
 inline constexpr int ValueLeftOut = 918; // scan log: " - Wert nicht lesbar, ausgelassen... "
 inline constexpr int ToolTimedOut = 919; // reason a file was skipped
 inline constexpr int SeenBefore = 920; // reason a folder reached again is left out
+// A database file that cannot be the program's store, and a path with something else at the database's place.
+inline constexpr int DatabaseNotAStore = 930;     // "Die Datenbankdatei ist beschädigt oder keine Vellomar-Datenbank:"
+inline constexpr int DatabaseMoveFileAside = 931; // move or rename it; a new one is made at the next start
+inline constexpr int DatabaseCannotOpenTitle = 932;
+inline constexpr int DatabasePathNotAFile = 933;
+inline constexpr int DatabaseMovePathAside = 934;
 
 // Charts and the toplist options (frmChart, frmOptToplist); own texts 840 to 849; ButtonOK, CannotOpenFile and
 // CannotPlayTitle above too.

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlDriver>
@@ -30,17 +31,56 @@ DbConnection::~DbConnection()
     close();
 }
 
-bool DbConnection::open(const QString& path, QString* error)
+namespace {
+// Whether the file can be a store at all, judged from its header without SQLite: a file that is
+// empty, not SQLite's, or shorter than the pages its header counts is none. SQLite would take an
+// empty file for a new store and write into it.
+bool plausibleStoreFile(const QString& path, QString* why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return true; // not readable: not a question of its content
+    }
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        *why = QStringLiteral("%1 is no SQLite database").arg(path);
+        return false;
+    }
+    auto number = [&header](int at, int bytes) {
+        quint64 n = 0;
+        for (int i = 0; i < bytes; ++i)
+            n = (n << 8) | quint8(header.at(at + i));
+        return n;
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const quint64 pages = number(28, 4);
+    // The page count is only valid when it was written with the current change counter.
+    if (pages != 0 && number(92, 4) == number(24, 4) && quint64(file.size()) < pageSize * pages) {
+        *why = QStringLiteral("%1 is cut short (%2 of %3 bytes)").arg(path).arg(file.size()).arg(pageSize * pages);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool DbConnection::open(const QString& path, QString* error, OpenFailure* failure)
 {
     close();
-    auto fail = [&](const QString& why) {
+    if (failure)
+        *failure = OpenFailure::None;
+    auto fail = [&](const QString& why, OpenFailure kind = OpenFailure::Unavailable) {
         if (error)
             *error = why;
+        if (failure)
+            *failure = kind;
         close();
         return false;
     };
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("no database file at %1").arg(path));
+    if (QString why; !plausibleStoreFile(path, &why))
+        return fail(why, OpenFailure::NotAStore);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     if (!m_db.isValid())
         return fail(QStringLiteral("the SQLite driver is not available"));
@@ -59,7 +99,7 @@ bool DbConnection::open(const QString& path, QString* error)
                                                 "('Files','Titel','Interpret','Albums','Quality','Drive','Extensions',"
                                                 "'Genres','Categories','FileCategories','Reminder','Covers')"));
         if (tables.value(0, 0).toInt() != 12)
-            return fail(QStringLiteral("%1 is not a Vellomar database").arg(path));
+            return fail(QStringLiteral("%1 is not a Vellomar database").arg(path), OpenFailure::NotAStore);
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -68,7 +108,9 @@ bool DbConnection::open(const QString& path, QString* error)
         execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
         execute(QStringLiteral("PRAGMA cache_size=-32768"));
     } catch (const DbError& e) {
-        return fail(e.message());
+        const int code = m_handle ? sqlite3_errcode(static_cast<sqlite3*>(m_handle)) & 0xff : SQLITE_OK;
+        return fail(e.message(), code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenFailure::NotAStore
+                                                                                  : OpenFailure::Unavailable);
     }
     return true;
 }

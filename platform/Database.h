@@ -121,8 +121,15 @@ public:
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
-    // Opens the file and checks that it is a store of ours. On failure `error` says why.
-    bool open(const QString& path, QString* error = nullptr);
+    // Why open() failed.
+    enum class OpenFailure {
+        None,
+        Unavailable, // the driver, the file system or a lock: the file itself may be fine
+        NotAStore,   // the file is damaged or no store of ours (not SQLite, cut short, tables missing)
+    };
+    // Opens the file and checks that it is a store of ours. On failure `error` says why and
+    // `failure` what kind of failure it was. A file refused as no store is left as it was.
+    bool open(const QString& path, QString* error = nullptr, OpenFailure* failure = nullptr);
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }

@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "core/DatabaseSetup.h"
@@ -9,6 +13,38 @@
 #include "platform/Database.h"
 #include "platform/SpecialFolders.h"
 #include "support/TestSupport.h"
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// The bytes of a store another program made: SQLite, with its own tables; `fromTemplate` starts
+// from a copy of the program's template instead of an empty file.
+QByteArray storeMadeBy(const QStringList& statements, bool fromTemplate = false)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("other.db"));
+    if (fromTemplate)
+        QFile::copy(QDir(platform::programFolder()).filePath(QStringLiteral("Vellomar.mdb")), path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            for (const QString& statement : statements)
+                if (!q.exec(statement))
+                    qWarning("%s", qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    return fileBytes(path);
+}
+} // namespace
 
 class DatabaseTest : public QObject {
     Q_OBJECT
@@ -81,15 +117,29 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dbFile()));
     }
 
-    void unusableFileGetsTheConnectionMessage_data()
+    void fileThatIsNoStoreIsNamedAndLeftAlone_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("garbage") << QByteArray("this is not a database at all, just some text\n").repeated(100);
-        QTest::newRow("empty") << QByteArray();
+        const QByteArray templ = fileBytes(QDir(platform::programFolder()).filePath(QStringLiteral("Vellomar.mdb")));
+        QVERIFY(templ.size() > 3 * 4096);
+        QByteArray noise(16384, '\0');
+        QRandomGenerator random(31);
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("random bytes") << "GER" << noise;
+        QTest::newRow("empty") << "GER" << QByteArray();
+        QTest::newRow("text") << "ENG" << QByteArray("this is not a database at all, just some text\n").repeated(100);
+        QTest::newRow("another program's store") << "GER" << storeMadeBy({QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"),
+                                                                      QStringLiteral("INSERT INTO notes (body) VALUES ('hello')")});
+        QTest::newRow("cut short") << "ENG" << templ.left(3 * 4096);
+        QTest::newRow("a table missing") << "GER" << storeMadeBy({QStringLiteral("DROP TABLE Covers")}, true);
     }
-    void unusableFileGetsTheConnectionMessage()
+    void fileThatIsNoStoreIsNamedAndLeftAlone()
     {
+        QFETCH(QString, language);
         QFETCH(QByteArray, content);
+        writeSetting(Setting::Language, language);
         QDir().mkpath(QFileInfo(dbFile()).path());
         QFile f(dbFile());
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -97,18 +147,78 @@ private Q_SLOTS:
         f.close();
         testsupport::DialogScript dialogs;
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, OpenDbConnection(GetDatabasePath()));
+        writeSetting(Setting::Language, QStringLiteral("GER"));
         QCOMPARE(dialogs->asked.size(), 1);
         const platform::MessageRequest& m = dialogs->asked.at(0).message;
-        QVERIFY(m.text.startsWith(QStringLiteral("Auf Ihrem System muss")));
-        QCOMPARE(m.text.count(QStringLiteral("\r\n")), 2);
-        QVERIFY(m.text.endsWith(QStringLiteral("Bei den Versionen 2.7 und 2.8 müssen Sie Jet gegebenenfalls getrennt "
-                                               "installieren!")));
-        QCOMPARE(m.title, QStringLiteral("Datenbank Zugriff nicht möglich"));
-        QCOMPARE(m.buttons, platform::MsgButtons::OKCancel);
-        // The user's file is left as it was.
-        QFile again(dbFile());
-        QVERIFY(again.open(QIODevice::ReadOnly));
-        QCOMPARE(again.readAll(), content);
+        if (language == QLatin1String("GER")) {
+            QCOMPARE(m.text, QStringLiteral("Die Datenbankdatei ist beschädigt oder keine Vellomar-Datenbank:\r\n") + dbFile()
+                                 + QStringLiteral("\r\nDie Datei wurde nicht verändert. Bitte verschieben Sie sie in einen "
+                                                  "anderen Ordner oder benennen Sie sie um; beim nächsten Start legt "
+                                                  "Vellomar eine neue, leere Datenbank an. Das Programm wird beendet."));
+            QCOMPARE(m.title, QStringLiteral("Datenbank kann nicht geöffnet werden"));
+        } else {
+            QCOMPARE(m.text, QStringLiteral("The database file is damaged or is not a Vellomar database:\r\n") + dbFile()
+                                 + QStringLiteral("\r\nThe file has not been changed. Please move it to another folder or "
+                                                  "rename it; at the next start Vellomar creates a new, empty database. "
+                                                  "The program will now close."));
+            QCOMPARE(m.title, QStringLiteral("The database cannot be opened"));
+        }
+        QCOMPARE(m.icon, platform::MsgIcon::Critical);
+        QCOMPARE(m.buttons, platform::MsgButtons::OK);
+        QVERIFY(!G().DbConnection);
+        // The user's file is left as it was, and nothing was made beside it.
+        QCOMPARE(fileBytes(dbFile()), content);
+        QCOMPARE(QDir(QFileInfo(dbFile()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Vellomar.mdb")});
+
+        // Moved aside as told, the next start makes a new store and leaves the moved file alone.
+        const QString aside = QFileInfo(dbFile()).path() + QStringLiteral("/Vellomar-old.mdb");
+        QVERIFY(QFile::rename(dbFile(), aside));
+        testsupport::DialogScript again;
+        OpenDbConnection(GetDatabasePath());
+        QCOMPARE(again->asked.size(), 0);
+        QCOMPARE(Db().query(QStringLiteral("SELECT count(*) FROM Genres")).value(0, 0).toInt(), 149);
+        QCOMPARE(fileBytes(aside), content);
+    }
+
+    void somethingElseAtTheDatabasesPlaceIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("GER") << "GER";
+        QTest::newRow("ENG") << "ENG";
+    }
+    void somethingElseAtTheDatabasesPlaceIsNamed()
+    {
+        QFETCH(QString, language);
+        writeSetting(Setting::Language, language);
+        QVERIFY(QDir().mkpath(dbFile()));
+        QFile inside(dbFile() + QStringLiteral("/keep.txt"));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.write("mine");
+        inside.close();
+        testsupport::DialogScript dialogs;
+        QVERIFY_THROWS_EXCEPTION(ShutdownRequested, OpenDbConnection(GetDatabasePath()));
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        QCOMPARE(dialogs->asked.size(), 1);
+        const platform::MessageRequest& m = dialogs->asked.at(0).message;
+        if (language == QLatin1String("GER")) {
+            QCOMPARE(m.text, QStringLiteral("An der Stelle der Datenbankdatei liegt ein Ordner oder etwas anderes als eine "
+                                            "Datei:\r\n") + dbFile()
+                                 + QStringLiteral("\r\nBitte verschieben Sie ihn in einen anderen Ordner oder benennen Sie "
+                                                  "ihn um; beim nächsten Start legt Vellomar dort eine neue, leere "
+                                                  "Datenbank an. Das Programm wird beendet."));
+            QCOMPARE(m.title, QStringLiteral("Datenbank kann nicht geöffnet werden"));
+        } else {
+            QCOMPARE(m.text, QStringLiteral("In place of the database file there is a folder or something else that is "
+                                            "not a file:\r\n") + dbFile()
+                                 + QStringLiteral("\r\nPlease move it to another folder or rename it; at the next start "
+                                                  "Vellomar creates a new, empty database there. The program will now close."));
+            QCOMPARE(m.title, QStringLiteral("The database cannot be opened"));
+        }
+        QCOMPARE(m.icon, platform::MsgIcon::Critical);
+        QCOMPARE(QDir(dbFile()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(fileBytes(inside.fileName()), QByteArray("mine"));
     }
 
     void templateHoldsTheTablesAndRows()
