@@ -1,6 +1,7 @@
 #include "core/DatabaseGuard.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
+#include "platform/NeverDestroyed.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,8 +16,9 @@
 namespace {
 std::unique_ptr<QLockFile>& heldLock()
 {
-    static std::unique_ptr<QLockFile> lock;
-    return lock;
+    // Released in order when the program ends (releaseDatabaseLock), not among the static objects.
+    static platform::NeverDestroyed<std::unique_ptr<QLockFile>> lock;
+    return lock.get();
 }
 } // namespace
 

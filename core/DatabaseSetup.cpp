@@ -139,6 +139,7 @@ void OpenDbConnection(const QString& path)
             qWarning("Vellomar: unfinished renames not settled: %s", qPrintable(e.message()));
         }
         G().DbConnection = std::move(connection);
+        releaseSharedObjectsAtExit();
         return;
     }
     qWarning("Vellomar: the database was not opened: %s", qPrintable(why));

@@ -1,6 +1,7 @@
 #include "core/Globals.h"
 #include "core/Errors.h"
 #include "platform/Database.h"
+#include "platform/NeverDestroyed.h"
 
 #include <algorithm>
 
@@ -52,8 +53,10 @@ void SelectedRowList::remove(int row)
 namespace {
 std::unique_ptr<Globals>& globalsSlot()
 {
-    static std::unique_ptr<Globals> g = std::make_unique<Globals>();
-    return g;
+    // The connection inside must be closed while Qt's SQL layer exists: releaseGlobals() does
+    // that in order, never a static destructor.
+    static platform::NeverDestroyed<std::unique_ptr<Globals>> g(std::make_unique<Globals>());
+    return g.get();
 }
 } // namespace
 
@@ -64,7 +67,19 @@ Globals& G()
 
 void resetGlobals()
 {
+    releaseGlobals();
     globalsSlot() = std::make_unique<Globals>();
+}
+
+void releaseGlobals()
+{
+    Globals& g = G();
+    if (g.DbConnection)
+        g.DbConnection->close();
+    g.DbConnection.reset();
+    g.SelectedRows.clear();
+    g.ExpandedNodes.clear();
+    g.ID3v2Object.reset();
 }
 
 platform::DbConnection& Db()

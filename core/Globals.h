@@ -124,5 +124,7 @@ struct Globals {
 Globals& G();
 // A fresh state (tests).
 void resetGlobals();
+// Closes the connection and releases the lists and the tag object, in this order.
+void releaseGlobals();
 // The open connection; throws when there is none.
 platform::DbConnection& Db();

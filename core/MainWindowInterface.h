@@ -16,4 +16,7 @@ public:
     virtual void LoadTree() = 0;
     // Rows of the file list, its header row included (1: no file shown).
     virtual int fileListRows() const { return 1; }
+    // Writes what the window keeps for the next start, as its close does; false when the
+    // settings could not be written.
+    virtual bool saveSettings() { return true; }
 };

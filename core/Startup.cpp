@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -78,15 +79,22 @@ void RepairDuplicateCategories()
     store.deleteCategories(duplicates);
 }
 
+void releaseSharedObjects()
+{
+    releaseGlobals();
+    releaseDatabaseLock();
+}
+
+void releaseSharedObjectsAtExit()
+{
+    static const bool registered = [] { return std::atexit([] { releaseSharedObjects(); }) == 0; }();
+    if (!registered)
+        qWarning("Vellomar: the database may not be closed in order at the end");
+}
+
 void AppShutdown()
 {
-    if (G().DbConnection)
-        G().DbConnection->close();
-    G().DbConnection.reset();
-    G().SelectedRows.clear();
-    G().ExpandedNodes.clear();
-    G().ID3v2Object.reset();
-    releaseDatabaseLock();
+    releaseSharedObjects();
     terminator()();
     // A terminator that returns still must not let the caller go on.
     throw ShutdownRequested{};

@@ -15,6 +15,12 @@ bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build);
 void RepairDuplicateCategories();
 // Releases the shared objects and ends the process at once.
 [[noreturn]] void AppShutdown();
+// Releases the shared objects in order (the connection while Qt's SQL layer exists, then the
+// lists, the tag object and the database's lock). Safe to call again.
+void releaseSharedObjects();
+// Has exit() release them too (Qt calls it when its display goes away). Called once the
+// database is open: what is registered later runs earlier, before Qt's SQL layer goes.
+void releaseSharedObjectsAtExit();
 
 // The main window start-up showed (null before).
 MainWindowInterface* mainWindow();

@@ -1,6 +1,7 @@
 #include "mainwindow/MainWindowScan.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
+#include "mainwindow/SessionEnd.h"
 #include "mainwindow/frmMain.h"
 #include "scanner/Drops.h"
 #include "scanner/ScanRun.h"
@@ -66,8 +67,11 @@ ScanOptions MainWindowScanHost::scanOptions() const
 
 void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
 {
-    MainWindowScanHost host(window, parts);
-    runScanCommand(host);
+    {
+        MainWindowScanHost host(window, parts);
+        runScanCommand(host);
+    }
+    endSessionIfAsked();
 }
 
 void acceptFileDrops(frmMain& window, FlexGrid& grid)

@@ -54,6 +54,7 @@ public:
     void LoadDatabase(const QString& FileIdList) override;
     void LoadTree() override;
     int fileListRows() const override;
+    bool saveSettings() override;
 
     // ---- Procedures --------------------------------------------------------------------
     // 0 normal, 1 scanning, 3 by the file list's current row; other values change nothing.

@@ -293,11 +293,16 @@ void frmMain::fitRestoredFrame()
     m_frameSettled = m_frameFitted && !margins.isNull();
 }
 
-void frmMain::Form_Unload()
+bool frmMain::saveSettings()
 {
     for (const auto& [key, value] : closingSettings())
         SaveSettingReg(kAppPath, kSection, key, value);
-    if (platform::SettingsStore::instance().hasUnsaved())
+    return !platform::SettingsStore::instance().hasUnsaved();
+}
+
+void frmMain::Form_Unload()
+{
+    if (!saveSettings())
         platform::msgBox(GetResString(TextId::SettingsNotSaved) + QStringLiteral("\r\n")
                              + platform::SettingsStore::filePath(kAppPath) + QStringLiteral("\r\n\r\n")
                              + GetResString(TextId::SettingsWhatToDo),

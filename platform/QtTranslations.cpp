@@ -1,4 +1,5 @@
 #include "platform/QtTranslations.h"
+#include "platform/NeverDestroyed.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -10,8 +11,10 @@ namespace platform {
 namespace {
 std::unique_ptr<QTranslator>& installed()
 {
-    static std::unique_ptr<QTranslator> translator;
-    return translator;
+    // Its destructor would remove it from an application that is ending (exit() when the display
+    // goes), sending events to windows among the static objects' destructors.
+    static NeverDestroyed<std::unique_ptr<QTranslator>> translator;
+    return translator.get();
 }
 } // namespace
 

@@ -1,0 +1,64 @@
+#include "mainwindow/SessionEnd.h"
+#include "core/Globals.h"
+#include "core/MainWindowInterface.h"
+#include "core/Registry.h"
+#include "core/Startup.h"
+#include "platform/SettingsStore.h"
+#include "player/frmPlayer.h"
+#include "scanner/ScanRun.h"
+
+#include <QApplication>
+#include <QDialog>
+
+namespace {
+bool g_waitingForScan = false;
+
+// The windows write what they keep for the next start; then the program ends.
+[[noreturn]] void endNow()
+{
+    g_waitingForScan = false;
+    // The player's own close writes its position; with the main window open it leaves the end to us.
+    if (frmPlayer* player = existingPlayer(); player && G().PlayerOpen)
+        player->close();
+    if (MainWindowInterface* window = mainWindow(); window && G().MainWindowOpen) {
+        // Nobody is left to read a message about it.
+        if (!window->saveSettings())
+            qWarning("Vellomar: the settings could not be written to %s",
+                     qPrintable(platform::SettingsStore::filePath(kAppPath)));
+    }
+    AppShutdown();
+}
+
+// A question the scan is waiting on is answered as Escape would answer it.
+void rejectOpenDialogs()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+}
+} // namespace
+
+SessionEnd::SessionEnd()
+{
+    connect(&m_signals, &platform::EndSignals::endRequested, this, &SessionEnd::requested);
+}
+
+void SessionEnd::requested(int signalNumber)
+{
+    qInfo("Vellomar: ending on signal %d", signalNumber);
+    if (G().ScanRunning) {
+        // The scan command's handler is below us on the stack: it stops at its next check,
+        // commits what it stored and returns, and then the end goes on.
+        g_waitingForScan = true;
+        CancelScan();
+        rejectOpenDialogs();
+        return;
+    }
+    endNow();
+}
+
+void endSessionIfAsked()
+{
+    if (g_waitingForScan)
+        endNow();
+}
