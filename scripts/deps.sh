@@ -6,7 +6,7 @@ want=(build-essential cmake ninja-build qt6-base-dev qt6-multimedia-dev libqt6sq
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good vorbis-tools lame qt6-translations-l10n)
 if [ "${1:-}" = "--tests" ]; then
   want+=(sox xvfb poppler-utils fonts-dejavu-core clang-14 libclang-rt-14-dev python3-mutagen python3-eyed3 libtag1-dev pkgconf e2fsprogs
-         opus-tools flac desktop-file-utils ffmpeg)
+         opus-tools flac desktop-file-utils ffmpeg x11-utils)
 fi
 if [ "${1:-}" = "--bench" ]; then
   want+=(sox libtag1-dev)

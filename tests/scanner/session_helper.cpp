@@ -1,0 +1,45 @@
+// The program as main() runs it, which scans the folder named on its command line from the
+// File menu once start-up is done; prints the number of stored files whenever the caption changes.
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Startup.h"
+#include "mainwindow/SessionEnd.h"
+#include "mainwindow/frmMain.h"
+#include "scanner/ScanRun.h"
+#include "support/TestSupport.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellomar"));
+    QApplication::setOrganizationName(QStringLiteral("Tessarine"));
+    struct ReleasedFirst {
+        ~ReleasedFirst() { releaseSharedObjects(); }
+    } const releasedFirst;
+    const SessionEnd sessionEnd;
+    if (argc != 2)
+        return 2;
+    testsupport::DialogScript dialogs;
+    writeSetting(Setting::Scanpath, QString::fromLocal8Bit(argv[1]));
+    writeSetting(Setting::ScanpathValue, QStringLiteral("1"));
+    ScanRun::setMessageInterval(0);
+    frmMain* window = nullptr;
+    Main([&window] {
+        window = new frmMain;
+        return window;
+    });
+    QObject::connect(window, &QWidget::windowTitleChanged, [] {
+        if (G().ScanRunning) {
+            std::printf("stored %d\n", int(scanState().ScanFilesDone));
+            std::fflush(stdout);
+        }
+    });
+    QTimer::singleShot(0, testsupport::control<QAction>(*window, "mnuScan"), &QAction::trigger);
+    return app.exec();
+}
