@@ -74,6 +74,42 @@ private:
     QProcess m_server;
     QString m_name;
 };
+// The program of scanner_session_helper scanning `tree`; returns once it reported `atLeast` stored files.
+int startScanning(QProcess& helper, const QString& tree, int atLeast)
+{
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/scanner_session_helper"), {tree});
+    if (!helper.waitForStarted())
+        return -1;
+    int stored = 0;
+    while (stored < atLeast) {
+        if (!helper.canReadLine() && !helper.waitForReadyRead(60000))
+            return -1;
+        while (helper.canReadLine()) {
+            const QString line = QString::fromUtf8(helper.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("stored ")))
+                stored = line.mid(7).toInt();
+        }
+    }
+    return stored;
+}
+
+// The store after the program ended: sound, not locked, every file reported stored in it as a
+// whole row, and not all files (the scan stopped). The number of rows, or -1.
+int checkedRowsAfterTheEnd(int reportedStored, int files)
+{
+    if (QFile::exists(databaseLockPath(dbFile())))
+        return -1;
+    platform::DbConnection db;
+    if (!db.open(dbFile()) || db.query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString() != QLatin1String("ok"))
+        return -1;
+    const int rows = count(db, QStringLiteral("SELECT count(*) FROM Files"));
+    qInfo("%d rows stored, %d reported stored before the end", rows, reportedStored);
+    const int whole = count(db, QStringLiteral("SELECT count(*) FROM Files JOIN Titel USING (Title_id) JOIN Interpret USING (Inter_id) "
+                                               "JOIN Albums USING (Album_id) JOIN Quality USING (Quality_id) "
+                                               "JOIN Drive USING (Drive_id) JOIN Extensions USING (Extension_id)"));
+    return rows >= reportedStored && rows < files && whole == rows ? rows : -1;
+}
 } // namespace
 
 class ProgramEndTest : public QObject {
@@ -134,43 +170,44 @@ private Q_SLOTS:
         QCOMPARE(db.query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
     }
 
+    // The same in the middle of a scan: the files stored before stay.
+    void displayGoneDuringAScanKeepsWhatWasStored()
+    {
+        OwnDisplay display;
+        QVERIFY(!display.name().isEmpty());
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        helper.setProcessEnvironment(env);
+        const int stored = startScanning(helper, m_tree, kFiles / 10);
+        QVERIFY(stored > 0);
+        display.end();
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QVERIFY(checkedRowsAfterTheEnd(stored, kFiles) > 0);
+    }
+
     // The session ends in the middle of a scan: what the scan stored stays, the store is sound,
     // the main window's settings are written, and the program ends with 0.
+    void sessionEndDuringAScanKeepsWhatWasStored_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
     void sessionEndDuringAScanKeepsWhatWasStored()
     {
+        QFETCH(int, signalNumber);
         QVERIFY(settingsValue(QStringLiteral("WindowWidth")).isEmpty());
         QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/scanner_session_helper"), {m_tree});
-        QVERIFY(helper.waitForStarted());
-        int stored = 0;
-        while (stored < kFiles / 10) {
-            if (!helper.canReadLine())
-                QVERIFY2(helper.waitForReadyRead(60000), "the helper reports no progress");
-            while (helper.canReadLine()) {
-                const QString line = QString::fromUtf8(helper.readLine()).trimmed();
-                if (line.startsWith(QLatin1String("stored ")))
-                    stored = line.mid(7).toInt();
-            }
-        }
-        ::kill(pid_t(helper.processId()), SIGTERM);
+        const int stored = startScanning(helper, m_tree, kFiles / 10);
+        QVERIFY(stored > 0);
+        ::kill(pid_t(helper.processId()), signalNumber);
         QVERIFY(helper.waitForFinished(60000));
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
-
-        QVERIFY(!QFile::exists(databaseLockPath(dbFile())));
-        platform::DbConnection db;
-        QVERIFY(db.open(dbFile()));
-        QCOMPARE(db.query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
-        const int rows = count(db, QStringLiteral("SELECT count(*) FROM Files"));
-        qInfo("%d rows stored, %d reported stored before the signal", rows, stored);
-        // Everything reported stored is there; the scan stopped before the end.
-        QVERIFY2(rows >= stored && rows < kFiles, qPrintable(QStringLiteral("%1 rows, %2 reported").arg(rows).arg(stored)));
-        // Whole rows only.
-        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Files JOIN Titel USING (Title_id) JOIN Interpret USING (Inter_id) "
-                                          "JOIN Albums USING (Album_id) JOIN Quality USING (Quality_id) "
-                                          "JOIN Drive USING (Drive_id) JOIN Extensions USING (Extension_id)")),
-                 rows);
+        QVERIFY(checkedRowsAfterTheEnd(stored, kFiles) > 0);
         // Written by the main window's close only.
         QVERIFY(!settingsValue(QStringLiteral("WindowWidth")).isEmpty());
         QCOMPARE(settingsValue(QStringLiteral("RecursiveScan")), QStringLiteral("1"));
