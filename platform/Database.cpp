@@ -1,7 +1,6 @@
 #include "platform/Database.h"
 
 #include <QAtomicInt>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlDriver>
@@ -31,39 +30,6 @@ DbConnection::~DbConnection()
     close();
 }
 
-namespace {
-// Whether the file can be a store at all, judged from its header without SQLite: a file that is
-// empty, not SQLite's, or shorter than the pages its header counts is none. SQLite would take an
-// empty file for a new store and write into it.
-bool plausibleStoreFile(const QString& path, QString* why)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = file.errorString();
-        return true; // not readable: not a question of its content
-    }
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
-        *why = QStringLiteral("%1 is no SQLite database").arg(path);
-        return false;
-    }
-    auto number = [&header](int at, int bytes) {
-        quint64 n = 0;
-        for (int i = 0; i < bytes; ++i)
-            n = (n << 8) | quint8(header.at(at + i));
-        return n;
-    };
-    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
-    const quint64 pages = number(28, 4);
-    // The page count is only valid when it was written with the current change counter.
-    if (pages != 0 && number(92, 4) == number(24, 4) && quint64(file.size()) < pageSize * pages) {
-        *why = QStringLiteral("%1 is cut short (%2 of %3 bytes)").arg(path).arg(file.size()).arg(pageSize * pages);
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool DbConnection::open(const QString& path, QString* error, OpenFailure* failure)
 {
     close();
@@ -79,8 +45,6 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
     };
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("no database file at %1").arg(path));
-    if (QString why; !plausibleStoreFile(path, &why))
-        return fail(why, OpenFailure::NotAStore);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     if (!m_db.isValid())
         return fail(QStringLiteral("the SQLite driver is not available"));
