@@ -18,6 +18,15 @@ void RepairDuplicateCategories();
 // Releases the shared objects in order (the connection while Qt's SQL layer exists, then the
 // lists, the tag object and the database's lock). Safe to call again.
 void releaseSharedObjects();
+// Made in main right after the application: releases the shared objects however main is left,
+// while the application and Qt's SQL layer still exist.
+class SharedObjectsGuard {
+public:
+    SharedObjectsGuard() = default;
+    ~SharedObjectsGuard() { releaseSharedObjects(); }
+    SharedObjectsGuard(const SharedObjectsGuard&) = delete;
+    SharedObjectsGuard& operator=(const SharedObjectsGuard&) = delete;
+};
 // Has exit() release them too (Qt calls it when its display goes away). Called once the
 // database is open: what is registered later runs earlier, before Qt's SQL layer goes.
 void releaseSharedObjectsAtExit();

@@ -20,9 +20,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellomar"));
     QApplication::setOrganizationName(QStringLiteral("Tessarine"));
-    struct ReleasedFirst {
-        ~ReleasedFirst() { releaseSharedObjects(); }
-    } const releasedFirst;
+    const SharedObjectsGuard sharedObjects;
     const SessionEnd sessionEnd;
     if (argc != 2)
         return 2;
