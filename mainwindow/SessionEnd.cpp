@@ -13,6 +13,17 @@
 namespace {
 bool g_waitingForScan = false;
 
+// The main window writes what it keeps for the next start, as its close would.
+void saveMainWindowSettings()
+{
+    if (MainWindowInterface* window = mainWindow(); window && G().MainWindowOpen) {
+        // Nobody is left to read a message about it.
+        if (!window->saveSettings())
+            qWarning("Vellomar: the settings could not be written to %s",
+                     qPrintable(platform::SettingsStore::filePath(kAppPath)));
+    }
+}
+
 // The windows write what they keep for the next start; then the program ends.
 [[noreturn]] void endNow()
 {
@@ -20,12 +31,7 @@ bool g_waitingForScan = false;
     // The player's own close writes its position; with the main window open it leaves the end to us.
     if (frmPlayer* player = existingPlayer(); player && G().PlayerOpen)
         player->close();
-    if (MainWindowInterface* window = mainWindow(); window && G().MainWindowOpen) {
-        // Nobody is left to read a message about it.
-        if (!window->saveSettings())
-            qWarning("Vellomar: the settings could not be written to %s",
-                     qPrintable(platform::SettingsStore::filePath(kAppPath)));
-    }
+    saveMainWindowSettings();
     AppShutdown();
 }
 
@@ -41,6 +47,9 @@ void rejectOpenDialogs()
 SessionEnd::SessionEnd()
 {
     connect(&m_signals, &platform::EndSignals::endRequested, this, &SessionEnd::requested);
+    // A session manager that logs out asks first; a scan would refuse the close that follows,
+    // and the display may be gone before it ends. The settings are written now.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [] { saveMainWindowSettings(); });
 }
 
 void SessionEnd::requested(int signalNumber)
