@@ -1,9 +1,13 @@
 // The program as main() runs it, which scans the folder named on its command line from the
 // File menu once start-up is done; prints the number of stored files whenever the caption changes.
+// With "--ask" instead of a folder the scan asks for its folder in the real dialog, and "dialog"
+// is printed when that is shown while the scan runs.
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -12,6 +16,20 @@
 #include "mainwindow/frmMain.h"
 #include "scanner/ScanRun.h"
 #include "support/TestSupport.h"
+
+namespace {
+class DialogShown final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched) && G().ScanRunning) {
+            std::printf("dialog\n");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,9 +42,16 @@ int main(int argc, char** argv)
     const SessionEnd sessionEnd;
     if (argc != 2)
         return 2;
-    testsupport::DialogScript dialogs;
-    writeSetting(Setting::Scanpath, QString::fromLocal8Bit(argv[1]));
-    writeSetting(Setting::ScanpathValue, QStringLiteral("1"));
+    const bool ask = qstrcmp(argv[1], "--ask") == 0;
+    std::optional<testsupport::DialogScript> dialogs;
+    DialogShown dialogShown;
+    if (ask) {
+        app.installEventFilter(&dialogShown);
+    } else {
+        dialogs.emplace();
+        writeSetting(Setting::Scanpath, QString::fromLocal8Bit(argv[1]));
+        writeSetting(Setting::ScanpathValue, QStringLiteral("1"));
+    }
     ScanRun::setMessageInterval(0);
     frmMain* window = nullptr;
     Main([&window] {

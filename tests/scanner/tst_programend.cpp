@@ -212,6 +212,29 @@ private Q_SLOTS:
         QVERIFY(!settingsValue(QStringLiteral("WindowWidth")).isEmpty());
         QCOMPARE(settingsValue(QStringLiteral("RecursiveScan")), QStringLiteral("1"));
     }
+
+    // The session ends while the scan waits for the user to choose its folder: the question is
+    // answered as Escape would, and the program ends all the same.
+    void sessionEndWhileTheScanAsksForItsFolder()
+    {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/scanner_session_helper"),
+                     {QStringLiteral("--ask")});
+        QVERIFY(helper.waitForStarted());
+        QString line;
+        while (line != QLatin1String("dialog")) {
+            if (!helper.canReadLine())
+                QVERIFY2(helper.waitForReadyRead(60000), "the folder is not asked for");
+            line = QString::fromUtf8(helper.readLine()).trimmed();
+        }
+        ::kill(pid_t(helper.processId()), SIGTERM);
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY(!settingsValue(QStringLiteral("WindowWidth")).isEmpty());
+        QVERIFY(!QFile::exists(databaseLockPath(dbFile())));
+    }
 };
 
 VELLOMAR_TEST_MAIN(ProgramEndTest)
