@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryFile>
 #include <QVariantList>
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +83,36 @@ double seconds(F&& f)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// The median milliseconds of the program's runs and of the shell's, taken in turns (the
+// program first in even runs, the shell first in odd ones); `prepare` runs untimed before each
+// pair, `program` is timed here, `shell` returns its own milliseconds.
+struct Paired {
+    double program = 0;
+    double shell = 0;        // the shell's statements
+    double shellProcess = 0; // the shell's whole process
+};
+template <typename Shell>
+Paired timePaired(int runs, const std::function<void(int)>& prepare, const std::function<void(int)>& program,
+                  Shell&& shell)
+{
+    std::vector<double> ours, statements, process;
+    auto runShell = [&](int i) {
+        const auto run = shell(i);
+        statements.push_back(run.statementsMs);
+        process.push_back(run.processMs);
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare(i);
+        if (i % 2)
+            runShell(i);
+        ours.push_back(seconds([&] { program(i); }) * 1e3);
+        if (i % 2 == 0)
+            runShell(i);
+    }
+    return {median(ours), median(statements), median(process)};
+}
+
 // The median milliseconds of `runs` runs of `body`; `prepare` runs untimed before each.
 inline double timeRuns(int runs, const std::function<void(int)>& body, const std::function<void(int)>& prepare = {})
 {
@@ -105,6 +137,108 @@ inline qint64 categoryPositionGaps()
     return scalar(QStringLiteral("Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, "
                                  "max([Position]) as hi, count(distinct [Position]) as d from FileCategories "
                                  "group by Category_id) where lo <> 1 or hi <> n or d <> n"));
+}
+
+// The machine's load averages (1, 5, 15 minutes) as /proc/loadavg gives them: other programs
+// at work slow every run, the program's and the shell's alike.
+inline QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return QString::fromLatin1(parts.mid(0, 3).join(' '));
+}
+
+// A text as an SQL literal for the shell.
+inline QString sqlText(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The settings the program's connection makes, so the shell writes under the same rules.
+inline QByteArray shellSettings()
+{
+    return "PRAGMA busy_timeout=5000;\nPRAGMA synchronous=NORMAL;\nPRAGMA temp_store=MEMORY;\n"
+           "PRAGMA cache_size=-32768;\n";
+}
+
+// One run of the sqlite3 shell: the milliseconds of the whole process (its start included) and
+// the sum of what its timer gives for the timed statements alone.
+struct ShellRun {
+    double processMs = 0;
+    double statementsMs = 0;
+};
+
+// Runs `warmUp` (untimed: reads that bring the pages into the shell's cache as the program's
+// cache holds them), then `sql` with the shell's timer on, on the store at `path`, after the
+// program's settings. Without `timed` the shell's timer stays off (its line per statement
+// would slow many small statements) and only the process is timed. A failure ends the run.
+inline ShellRun shellRun(const QString& path, const QByteArray& sql, const QByteArray& warmUp = {}, bool timed = true)
+{
+    QTemporaryFile script;
+    if (!script.open() || script.write(shellSettings() + warmUp + (timed ? ".timer on\n" : "") + sql) < 0
+        || !script.flush()) {
+        std::fprintf(stderr, "cannot write the shell's statements\n");
+        std::exit(1);
+    }
+    QProcess shell;
+    shell.setStandardInputFile(script.fileName());
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
+    QByteArray out;
+    while (shell.state() != QProcess::NotRunning) {
+        shell.waitForReadyRead(600000);
+        out += shell.readAllStandardOutput();
+    }
+    ShellRun run;
+    run.processMs = double(t.nsecsElapsed()) / 1e6;
+    out += shell.readAllStandardOutput();
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) {
+        std::fprintf(stderr, "the sqlite3 shell failed: %s\n", shell.readAllStandardError().constData());
+        std::exit(1);
+    }
+    // "Run Time: real 0.012 user 0.008000 sys 0.004000", one line per statement.
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("Run Time: real "))
+            run.statementsMs += line.mid(15).split(' ').value(0).toDouble() * 1e3;
+    if (!timed)
+        run.statementsMs = run.processMs;
+    return run;
+}
+
+// Reads every page of the category tables and their indexes (as the program's store has them).
+inline QByteArray shellWarmUp(platform::DbConnection& db)
+{
+    QByteArray sql = "Select count(*) from Categories where length(Category) >= 0;\n"
+                     "Select sum(length(Parent) + length(ParentKey) + length(Filename) + length(FilenameKey)) "
+                     "from FileCategories;\n";
+    // Each index read whole in its own order.
+    db.forEachRow(QStringLiteral("Select m.name, (Select group_concat('[' || i.name || ']') from pragma_index_info(m.name) i) "
+                                 "from sqlite_master m where m.type = 'index' and m.tbl_name = 'FileCategories' "
+                                 "and m.sql is not null"),
+                  {}, [&](const platform::RowReader& row) {
+                      const QByteArray columns = row.text(1).toUtf8();
+                      sql += "Select count(*) from (Select " + columns + " from FileCategories indexed by "
+                             + row.text(0).toUtf8() + " order by " + columns + ");\n";
+                  });
+    return sql;
+}
+
+// A copy of the program's store for the shell: everything written so far is moved from the
+// journal into the file first, so the copy holds the same rows in the same pages.
+inline void copyStore(platform::DbConnection& db, const QString& to)
+{
+    db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(to + QLatin1String(suffix));
+    if (!QFile::copy(db.path(), to)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(db.path()));
+        std::exit(1);
+    }
 }
 
 // A media control that plays nothing: the figures are the program's, not the sound system's.

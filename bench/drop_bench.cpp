@@ -114,19 +114,41 @@ int main(int argc, char** argv)
     host.loadTree = [&] { tree.LoadTree(); };
     TreeDrop drop(host);
 
-    // Move 1 -> end.
-    const double moveStore = timeRuns(9, [&](int) {
-        const qint64 first = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
-                                                   "and [Position] = 1"),
-                                    {big});
-        const qint64 last = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
-                                                  "and [Position] = ?"),
-                                   {big, kBig});
-        store.dropEntry(first, {0, last}, false);
-    });
+    // Move 1 -> end, in turns with the sqlite3 shell moving the same entry in a copy of the store
+    // with the plain statements (one transaction).
+    const QString reference = scratch.filePath(QStringLiteral("reference.mdb"));
+    bench::copyStore(db, reference);
+    const QByteArray warmUp = bench::shellWarmUp(db);
+    std::printf("load average: %s; the sqlite3 shell's start with reading the category tables: %.1f ms\n",
+                qPrintable(bench::loadAverage()), bench::shellRun(reference, QByteArray(), warmUp).processMs);
+    qint64 first = 0;
+    qint64 last = 0;
+    const bench::Paired moveStore = bench::timePaired(
+        9,
+        [&](int) {
+            first = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                          "and [Position] = 1"),
+                           {big});
+            last = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                         "and [Position] = ?"),
+                          {big, kBig});
+        },
+        [&](int) { store.dropEntry(first, {0, last}, false); },
+        [&](int) {
+            return bench::shellRun(reference,
+                                  QStringLiteral("Begin;\nUpdate FileCategories set [Position] = [Position] - 1 "
+                                                 "where Category_id = %1 and [Position] > 1 and [Position] <= %2;\n"
+                                                 "Update FileCategories set [Position] = %2 where FileCategory_id = %3;\n"
+                                                 "Commit;\n")
+                                      .arg(big)
+                                      .arg(kBig)
+                                      .arg(first)
+                                      .toUtf8(),
+                                  warmUp);
+        });
     std::printf("move entry 1 onto entry 10,000 of a 10,000-entry category, the store's transaction: %.1f ms "
-                "(goal < 30 ms)\n",
-                moveStore);
+                "(goal < 30 ms); the sqlite3 shell: %.1f ms (%.1f ms with its start); load %s\n",
+                moveStore.program, moveStore.shell, moveStore.shellProcess, qPrintable(bench::loadAverage()));
     std::unique_ptr<QMimeData> entryData;
     QString lastKey;
     const double moveDrop = timeRuns(

@@ -1,15 +1,19 @@
 // Category library file benchmark: a collection of 100,000 files, 1,000 categories and
 // 100,000 entries (five categories of 10,000 entries, the rest of about 50; names and paths
 // with commas and umlauts). Times the export to a file and the import of that file into a
-// collection that knows the files but has no categories; prints the median of several runs
-// and the process's peak memory.
+// collection that knows the files but has no categories, through the tree menu's command
+// (file chosen, read, stored, the tree rebuilt), in turns with the sqlite3 shell running the
+// same inserts on a copy of the same collection; prints the medians of several runs, the
+// machine's load and the process's peak memory.
 //
 //   library_bench [runs]
 #include "bench/BenchSupport.h"
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -18,10 +22,13 @@
 #include <vector>
 
 #include "categories/CategoryStore.h"
+#include "categories/CategoryTree.h"
 #include "categories/LibraryCommands.h"
 #include "categories/LibraryFile.h"
 #include "core/Globals.h"
+#include "mainwindow/ImageLists.h"
 #include "platform/Database.h"
+#include "platform/DialogService.h"
 
 namespace {
 
@@ -85,11 +92,70 @@ bool makeCollection(platform::DbConnection& db)
     return scalar(db, QStringLiteral("Select count(*) from FileCategories")) > 0;
 }
 
+// The statements the sqlite3 shell runs for the same import: each category of the source in id
+// order with its entries at 1..n, every File_id looked up by its path, committed in the same
+// groups as the program commits them.
+QByteArray shellImport(platform::DbConnection& source)
+{
+    CategoryStore store(source);
+    const QStringList names = store.libraryCategoryNames();
+    QHash<QString, std::vector<CategoryStore::LibraryEntry>> byName;
+    store.forEachLibraryEntry([&](const CategoryStore::LibraryEntry& e) { byName[e.parent].push_back(e); });
+    QString sql;
+    std::size_t group = 0;
+    for (const QString& name : names) {
+        if (group == 0)
+            sql += QStringLiteral("Begin;\n");
+        sql += QStringLiteral("Insert into Categories (Category, CategoryKey) values (%1, %2);\n")
+                   .arg(bench::sqlText(name), bench::sqlText(platform::foldKey(name)));
+        const std::vector<CategoryStore::LibraryEntry>& entries = byName[name];
+        qint64 position = 0;
+        for (const CategoryStore::LibraryEntry& e : entries)
+            sql += QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
+                                  "Filename, FilenameKey) values ((Select File_id from Files where Path = %1), "
+                                  "(Select max(Category_id) from Categories), %2, %3, %4, %5, %6);\n")
+                       .arg(bench::sqlText(e.path))
+                       .arg(++position)
+                       .arg(bench::sqlText(name), bench::sqlText(platform::foldKey(name)), bench::sqlText(e.fileName),
+                            bench::sqlText(platform::foldKey(e.fileName)));
+        group += entries.size() + 1;
+        if (group >= 5000) {
+            sql += QStringLiteral("Commit;\n");
+            group = 0;
+        }
+    }
+    if (group > 0)
+        sql += QStringLiteral("Commit;\n");
+    return sql.toUtf8();
+}
+
+// The user's answers: the library file in the open dialog; any message ends the run, as the
+// import of a file whose files are all stored has nothing to say.
+class ChooseFile final : public platform::DialogService {
+public:
+    explicit ChooseFile(QString file) : m_file(std::move(file)) {}
+    platform::MsgResult message(const platform::MessageRequest& request, QWidget*) override
+    {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(request.text));
+        std::exit(1);
+    }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&, QWidget*) override { return {}; }
+    std::optional<QString> openFileName(const platform::FileDialogRequest&, QWidget*) override { return m_file; }
+    std::optional<QStringList> openFileNames(const platform::FileDialogRequest&, QWidget*) override { return {}; }
+    std::optional<QString> saveFileName(const platform::FileDialogRequest&, QWidget*) override { return {}; }
+    std::optional<QString> folder(const QString&, const QString&, QWidget*) override { return {}; }
+    bool setupPrinter(QPrinter&, QWidget*) override { return false; }
+
+private:
+    QString m_file;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     QTemporaryDir scratch;
     const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
@@ -110,11 +176,13 @@ int main(int argc, char** argv)
                 scalar(*source, QStringLiteral("Select count(*) from Categories")), entries, made.elapsed() / 1000.0);
     // The other collection: the same files, no categories.
     {
-        std::unique_ptr<platform::DbConnection> known = openCopy(sourcePath, knownPath + QStringLiteral(".base"));
-        if (!known)
+        bench::copyStore(*source, knownPath + QStringLiteral(".base"));
+        platform::DbConnection known;
+        if (!known.open(knownPath + QStringLiteral(".base")))
             return 1;
-        CategoryStore(*known).deleteAll();
-        known->close();
+        CategoryStore(known).deleteAll();
+        known.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        known.close();
     }
     const double before = peakMegabytes();
 
@@ -132,36 +200,86 @@ int main(int argc, char** argv)
     std::printf("export: median %.0f ms of %d runs (%.1f MB file)\n", median(exportMs), runs,
                 QFileInfo(file).size() / 1048576.0);
 
-    std::vector<double> importMs, parseMs;
-    for (int i = 0; i < runs; ++i) {
-        std::unique_ptr<platform::DbConnection> known = openCopy(knownPath + QStringLiteral(".base"), knownPath);
-        if (!known)
-            return 1;
-        QElapsedTimer t;
-        t.start();
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return 1;
-        LibraryImportResult result;
-        {
-            const LibraryFile::Contents contents = LibraryFile::parse(in.readAll());
-            parseMs.push_back(t.nsecsElapsed() / 1e6);
-            LibraryTransfer::importLibrary(*known, contents, result);
+    // The import as the user runs it from the tree's menu, in turns with the sqlite3 shell
+    // running the same inserts on another copy of the same collection.
+    const QByteArray reference = shellImport(*source);
+    const QString referencePath = scratch.filePath(QStringLiteral("reference.mdb"));
+    const ImageList images = makeTreeImages(app.style());
+    CategoryTree tree;
+    tree.setImages(&images);
+    tree.resize(300, 700);
+    tree.show();
+    G().TreeView = &tree;
+    std::unique_ptr<platform::DialogService> realDialogs =
+        platform::setDialogService(std::make_unique<ChooseFile>(file));
+    LibraryCommandHost host;
+    host.tree = &tree;
+    host.loadTree = [&] { tree.LoadTree(); };
+    double storeMs = 0;
+    LibraryCommands commands(host);
+    std::printf("load average before the imports: %s\n", qPrintable(bench::loadAverage()));
+    const bench::Paired import = bench::timePaired(
+        runs,
+        [&](int) {
+            G().DbConnection.reset();
+            for (const QString& path : {knownPath, referencePath})
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    QFile::remove(path + QLatin1String(suffix));
+            if (!QFile::copy(knownPath + QStringLiteral(".base"), referencePath))
+                std::exit(1);
+            G().DbConnection = openCopy(knownPath + QStringLiteral(".base"), knownPath);
+            if (!G().DbConnection)
+                std::exit(1);
+            tree.LoadTree();
+        },
+        [&](int) { commands.mnuImport_Click(); },
+        [&](int) { return bench::shellRun(referencePath, reference, {}, false); });
+    // What the store's part alone takes (the file read and the rows written, without the tree).
+    {
+        std::vector<double> ms;
+        for (int i = 0; i < std::min(runs, 3); ++i) {
+            G().DbConnection.reset();
+            for (const char* suffix : {"-wal", "-shm"})
+                QFile::remove(knownPath + QStringLiteral(".store") + QLatin1String(suffix));
+            G().DbConnection = openCopy(knownPath + QStringLiteral(".base"), knownPath + QStringLiteral(".store"));
+            ms.push_back(bench::seconds([&] {
+                QFile in(file);
+                if (!in.open(QIODevice::ReadOnly))
+                    std::exit(1);
+                LibraryImportResult result;
+                LibraryTransfer::importLibrary(Db(), LibraryFile::parse(in), result);
+            }) * 1e3);
         }
-        importMs.push_back(t.nsecsElapsed() / 1e6);
-        const qint64 imported = scalar(*known, QStringLiteral("Select count(*) from FileCategories"));
-        const qint64 gaps = scalar(*known, QStringLiteral(
-            "Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, max([Position]) as hi, "
-            "count(distinct [Position]) as d from FileCategories group by Category_id) where lo <> 1 or hi <> n or d <> n"));
-        if (imported != entries || gaps != 0 || result.filesMissing || result.categories != kCategories) {
-            std::fprintf(stderr, "import wrong: %lld entries, %lld categories with gaps, missing %d, %d categories\n",
-                         imported, gaps, int(result.filesMissing), result.categories);
-            return 1;
-        }
+        storeMs = median(ms);
+        G().DbConnection.reset();
     }
-    std::printf("import into a collection that knows the files: median %.0f ms of %d runs (reading and splitting the "
-                "lines: %.0f ms)\n",
-                median(importMs), runs, median(parseMs));
+    platform::DbConnection known;
+    platform::DbConnection shellStore;
+    if (!known.open(knownPath) || !shellStore.open(referencePath))
+        return 1;
+    // Both stores hold the same entries, numbered 1..n.
+    const QString rows = QStringLiteral("Select count(*), sum(FileCategories.File_id * [Position]), "
+                                        "sum(length(Parent) + length(Filename)), count(distinct Category_id) "
+                                        "from FileCategories");
+    const QString gapsSql = QStringLiteral(
+        "Select count(*) from (Select Category_id, count(*) as n, min([Position]) as lo, max([Position]) as hi, "
+        "count(distinct [Position]) as d from FileCategories group by Category_id) where lo <> 1 or hi <> n or d <> n");
+    const platform::RecordSet ours = known.query(rows);
+    const platform::RecordSet theirs = shellStore.query(rows);
+    const qint64 imported = ours.value(0, 0).toLongLong();
+    const qint64 gaps = scalar(known, gapsSql);
+    if (imported != entries || gaps != 0 || ours.row(0) != theirs.row(0) || ours.value(0, 3).toInt() != kCategories) {
+        std::fprintf(stderr, "import wrong: %lld entries (the shell %lld), %lld categories with gaps\n", imported,
+                     theirs.value(0, 0).toLongLong(), gaps);
+        return 1;
+    }
+    std::printf("import through the tree's menu into a collection that knows the files (with the tree's rebuild): "
+                "median %.0f ms of %d runs; the sqlite3 shell, the same rows: %.0f ms; ratio %.2f (goal <= 1.2); "
+                "load %s\n",
+                import.program, runs, import.shell, import.program / import.shell, qPrintable(bench::loadAverage()));
+    std::printf("the store's part alone (the file read, the rows written): %.0f ms\n", storeMs);
+    G().TreeView = nullptr;
+    platform::setDialogService(std::move(realDialogs));
     std::printf("peak memory: %.0f MB (%.0f MB before the runs)\n", peakMegabytes(), before);
     return 0;
 }

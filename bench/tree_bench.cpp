@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -124,22 +125,85 @@ int main(int argc, char** argv)
         });
     std::printf("expanding a 10,000-entry category (with its paint): %.1f ms (goal < 100 ms)\n", expand);
 
+    // The shell works on a copy of the same store and makes the same changes with the plain
+    // statements (one transaction each), in turns with the program.
+    const QString reference = QFileInfo(Db().path()).absolutePath() + QStringLiteral("/reference.mdb");
+    // The rows of the categories the runs delete, kept to put them back (in both copies).
+    Db().execute(QStringLiteral("Create table BenchCategories as Select * from Categories where Category_id in (?, ?, ?)"),
+                 {big[2], big[3], big[4]});
+    Db().execute(QStringLiteral("Create table BenchEntries as Select * from FileCategories where Category_id in (?, ?, ?)"),
+                 {big[2], big[3], big[4]});
+    bench::copyStore(Db(), reference);
+    const QByteArray warmUp = bench::shellWarmUp(Db());
+    std::printf("load average before the changes: %s; the sqlite3 shell's start with reading the category tables: "
+                "%.1f ms\n",
+                qPrintable(bench::loadAverage()), bench::shellRun(reference, QByteArray(), warmUp).processMs);
+
     // One entry from the middle of a 10,000-entry category, the rows above it moved up.
-    const double deleteEntry = timeRuns(7, [&](int) {
-        const qint64 middle = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
-                                                    "and [Position] = ?"),
-                                     {big[0], store.entryCount(big[0]) / 2});
-        store.deleteEntry(middle);
-    });
-    std::printf("delete one entry from the middle of a 10,000-entry category: %.1f ms (goal < 50 ms)\n", deleteEntry);
+    qint64 middle = 0;
+    qint64 middlePosition = 0;
+    const bench::Paired deleteEntry = bench::timePaired(
+        7,
+        [&](int) {
+            middlePosition = store.entryCount(big[0]) / 2;
+            middle = scalar(QStringLiteral("Select FileCategory_id from FileCategories where Category_id = ? "
+                                           "and [Position] = ?"),
+                            {big[0], middlePosition});
+        },
+        [&](int) { store.deleteEntry(middle); },
+        [&](int) {
+            return bench::shellRun(reference, QStringLiteral("Begin;\nDelete from FileCategories where FileCategory_id = %1;\n"
+                                                            "Update FileCategories set [Position] = [Position] - 1 "
+                                                            "where Category_id = %2 and [Position] > %3;\nCommit;\n")
+                                                 .arg(middle)
+                                                 .arg(big[0])
+                                                 .arg(middlePosition)
+                                                 .toUtf8(),
+                                   warmUp);
+        });
+    std::printf("delete one entry from the middle of a 10,000-entry category: %.1f ms (goal < 50 ms); the sqlite3 "
+                "shell: %.1f ms (%.1f ms with its start); load %s\n",
+                deleteEntry.program, deleteEntry.shell, deleteEntry.shellProcess, qPrintable(bench::loadAverage()));
 
     const double rename = timeRuns(5, [&](int i) {
         store.renameCategory(big[1], i % 2 ? QStringLiteral("Umbenannt") : QStringLiteral("Noch einmal umbenannt"));
     });
     std::printf("rename a 10,000-entry category: %.1f ms (goal < 50 ms)\n", rename);
 
-    const double deleteCategory = timeRuns(3, [&](int i) { store.deleteCategory(big[std::size_t(2 + i)]); });
-    std::printf("delete a 10,000-entry category: %.1f ms (goal < 50 ms)\n", deleteCategory);
+    // Each run deletes one of three 10,000-entry categories; from the fourth run on, the one
+    // deleted three runs before is put back first, row for row, in both stores.
+    const auto restore = [&](qint64 id) {
+        return QStringLiteral("Insert into Categories Select * from BenchCategories where Category_id = %1;\n"
+                              "Insert into FileCategories Select * from BenchEntries where Category_id = %1;\n")
+            .arg(id);
+    };
+    const bench::Paired deleteCategory = bench::timePaired(
+        5,
+        [&](int i) {
+            if (i < 3)
+                return;
+            const qint64 id = big[std::size_t(2 + i % 3)];
+            {
+                platform::Transaction tx(Db());
+                for (const QString& sql : restore(id).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    Db().execute(sql);
+                tx.commit();
+            }
+            bench::shellRun(reference, (QStringLiteral("Begin;\n") + restore(id) + QStringLiteral("Commit;\n")).toUtf8());
+        },
+        [&](int i) { store.deleteCategory(big[std::size_t(2 + i % 3)]); },
+        [&](int i) {
+            const qint64 id = big[std::size_t(2 + i % 3)];
+            return bench::shellRun(reference, QStringLiteral("Begin;\nDelete from FileCategories where Category_id = %1;\n"
+                                                            "Delete from Categories where Category_id = %1;\nCommit;\n")
+                                                 .arg(id)
+                                                 .toUtf8(),
+                                   warmUp);
+        });
+    std::printf("delete a 10,000-entry category: %.1f ms (goal < 50 ms); the sqlite3 shell: %.1f ms (%.1f ms with "
+                "its start); load %s\n",
+                deleteCategory.program, deleteCategory.shell, deleteCategory.shellProcess,
+                qPrintable(bench::loadAverage()));
 
     const double reload = timeRuns(3, [&](int) { tree.LoadTree(); });
     const qint64 withGaps = bench::categoryPositionGaps();
