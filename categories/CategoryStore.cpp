@@ -31,6 +31,20 @@ void expectOneRow(int changed, const QString& what)
 
 } // namespace
 
+bool CategoryStore::dropUnusedIndexes(platform::DbConnection& db)
+{
+    if (db.query(QStringLiteral("Select count(*) from sqlite_master where type = 'index' and name = ?"),
+                 {QStringLiteral("FileCategories_Parent")})
+            .value(0, 0)
+            .toInt()
+        == 0)
+        return false;
+    platform::Transaction tx(db);
+    db.execute(QStringLiteral("Drop index if exists FileCategories_Parent"));
+    tx.commit();
+    return true;
+}
+
 // ---- Reads ------------------------------------------------------------------------------
 
 std::vector<CategoryStore::CategoryName> CategoryStore::categoriesInTreeOrder()

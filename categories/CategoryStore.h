@@ -19,6 +19,11 @@ class CategoryStore {
 public:
     explicit CategoryStore(platform::DbConnection& db) : m_db(db) {}
 
+    // Drops the index an older store kept on the entries' category names, which no statement
+    // reads any more (entries are found by their category's id) and which every written entry
+    // paid for. False when there was none.
+    static bool dropUnusedIndexes(platform::DbConnection& db);
+
     // ---- The tree's reads -----------------------------------------------------------
     struct CategoryName {
         qint64 id = 0;

@@ -1,11 +1,11 @@
 #include "core/DatabaseSetup.h"
+#include "categories/CategoryStore.h"
 #include "core/DatabaseGuard.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "core/Startup.h"
-#include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"
@@ -137,6 +137,11 @@ void OpenDbConnection(const QString& path)
             RenameJournal(*connection).settle();
         } catch (const platform::DbError& e) {
             qWarning("Vellomar: unfinished renames not settled: %s", qPrintable(e.message()));
+        }
+        try {
+            CategoryStore::dropUnusedIndexes(*connection);
+        } catch (const platform::DbError& e) {
+            qWarning("Vellomar: unused index of the entries not dropped: %s", qPrintable(e.message()));
         }
         G().DbConnection = std::move(connection);
         releaseSharedObjectsAtExit();

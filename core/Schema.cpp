@@ -51,7 +51,6 @@ const char* const kSchema[] = {
     "Category_id INTEGER, [Position] INTEGER, Parent TEXT, ParentKey TEXT, Filename TEXT, FilenameKey TEXT)",
     "CREATE INDEX FileCategories_File_id ON FileCategories(File_id)",
     "CREATE INDEX FileCategories_Category ON FileCategories(Category_id, [Position])",
-    "CREATE INDEX FileCategories_Parent ON FileCategories(ParentKey, [Position])",
     "CREATE TABLE Reminder (RemindFlag INTEGER, RemindDate TEXT, ScanPeriode TEXT)",
     "CREATE TABLE Covers (Cover_id INTEGER PRIMARY KEY AUTOINCREMENT, Album_id INTEGER, Interpret_id INTEGER, "
     "Front TEXT, Back TEXT, CD TEXT, CD2 TEXT, Inlay TEXT, Inlet TEXT)",

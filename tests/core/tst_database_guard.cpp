@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "categories/CategoryStore.h"
 #include "core/DatabaseGuard.h"
 #include "core/DatabaseSetup.h"
 #include "core/Globals.h"
@@ -312,6 +313,56 @@ private Q_SLOTS:
         QCOMPARE(Db().query(QStringLiteral("SELECT Path, Name, Hits FROM Files")).rows(),
                  (std::vector<platform::RecordSet::Row>{{music + QStringLiteral("b.mp3"), QStringLiteral("b.mp3"), 3}}));
         QDir(music).removeRecursively();
+    }
+
+    // A store of an older program kept an index on the entries' category names that no statement
+    // reads: the start drops it and keeps every entry; a new store is made without it.
+    void olderStoreLosesTheEntriesIndexNoStatementUses()
+    {
+        const auto indexesOfEntries = [](platform::DbConnection& db) {
+            QStringList names;
+            for (const auto& row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                           "AND tbl_name = 'FileCategories' ORDER BY name")))
+                names << row.at(0).toString();
+            return names;
+        };
+        const QStringList kept{QStringLiteral("FileCategories_Category"), QStringLiteral("FileCategories_File_id")};
+        OpenDbConnection(GetDatabasePath());
+        QCOMPARE(indexesOfEntries(Db()), kept);
+        QVERIFY(!CategoryStore::dropUnusedIndexes(Db()));
+        G().DbConnection.reset();
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            raw.setDatabaseName(dbFile());
+            QVERIFY(raw.open());
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(QStringLiteral("CREATE INDEX FileCategories_Parent ON FileCategories(ParentKey, [Position])")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Categories (Category_id, Category, CategoryKey) VALUES (1, 'Öl', 'öl')")));
+            for (int i = 1; i <= 3; ++i)
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO FileCategories (File_id, Category_id, [Position], Parent, "
+                                              "ParentKey, Filename, FilenameKey) VALUES (%1, 1, %1, 'Öl', 'öl', "
+                                              "'f%1.mp3', 'f%1.mp3')")
+                                   .arg(i)));
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+
+        testsupport::DialogScript dialogs;
+        OpenDbConnection(dbFile());
+        QCOMPARE(dialogs->asked.size(), 0);
+        QCOMPARE(indexesOfEntries(Db()), kept);
+        QCOMPARE(Db().query(QStringLiteral("SELECT group_concat(File_id || ':' || [Position] || ':' || Parent, ' ') FROM "
+                                           "(SELECT * FROM FileCategories ORDER BY [Position])"))
+                     .value(0, 0)
+                     .toString(),
+                 QStringLiteral("1:1:Öl 2:2:Öl 3:3:Öl"));
+        QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
+        QVERIFY(!CategoryStore::dropUnusedIndexes(Db()));
+        G().DbConnection.reset();
+        platform::DbConnection other;
+        QVERIFY(other.open(dbFile()));
+        QCOMPARE(indexesOfEntries(other), kept);
     }
 
     void unwritableStoreGetsOneClearMessage_data()
