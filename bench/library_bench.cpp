@@ -43,6 +43,13 @@ qint64 scalar(platform::DbConnection& db, const QString& sql)
     return db.query(sql).value(0, 0).toLongLong();
 }
 
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 double peakMegabytes()
 {
     rusage usage{};
@@ -214,8 +221,10 @@ int main(int argc, char** argv)
         platform::setDialogService(std::make_unique<ChooseFile>(file));
     LibraryCommandHost host;
     host.tree = &tree;
-    host.loadTree = [&] { tree.LoadTree(); };
+    std::vector<double> rebuildMs;
+    host.loadTree = [&] { rebuildMs.push_back(bench::seconds([&] { tree.LoadTree(); }) * 1e3); };
     double storeMs = 0;
+    double storeCpuMs = 0;
     LibraryCommands commands(host);
     std::printf("load average before the imports: %s\n", qPrintable(bench::loadAverage()));
     const bench::Paired import = bench::timePaired(
@@ -231,17 +240,19 @@ int main(int argc, char** argv)
             if (!G().DbConnection)
                 std::exit(1);
             tree.LoadTree();
+            rebuildMs.clear();
         },
         [&](int) { commands.mnuImport_Click(); },
         [&](int) { return bench::shellRun(referencePath, reference, {}, false); });
     // What the store's part alone takes (the file read and the rows written, without the tree).
     {
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         for (int i = 0; i < std::min(runs, 3); ++i) {
             G().DbConnection.reset();
             for (const char* suffix : {"-wal", "-shm"})
                 QFile::remove(knownPath + QStringLiteral(".store") + QLatin1String(suffix));
             G().DbConnection = openCopy(knownPath + QStringLiteral(".base"), knownPath + QStringLiteral(".store"));
+            const double cpuBefore = cpuMs();
             ms.push_back(bench::seconds([&] {
                 QFile in(file);
                 if (!in.open(QIODevice::ReadOnly))
@@ -249,8 +260,10 @@ int main(int argc, char** argv)
                 LibraryImportResult result;
                 LibraryTransfer::importLibrary(Db(), LibraryFile::parse(in), result);
             }) * 1e3);
+            cpu.push_back(cpuMs() - cpuBefore);
         }
         storeMs = median(ms);
+        storeCpuMs = median(cpu);
         G().DbConnection.reset();
     }
     platform::DbConnection known;
@@ -277,7 +290,9 @@ int main(int argc, char** argv)
                 "median %.0f ms of %d runs; the sqlite3 shell, the same rows: %.0f ms; ratio %.2f (goal <= 1.2); "
                 "load %s\n",
                 import.program, runs, import.shell, import.program / import.shell, qPrintable(bench::loadAverage()));
-    std::printf("the store's part alone (the file read, the rows written): %.0f ms\n", storeMs);
+    std::printf("of that the tree's rebuild (last run): %.0f ms; the store's part alone (the file read, the rows "
+                "written): %.0f ms (%.0f ms of processor time)\n",
+                median(rebuildMs), storeMs, storeCpuMs);
     G().TreeView = nullptr;
     platform::setDialogService(std::move(realDialogs));
     std::printf("peak memory: %.0f MB (%.0f MB before the runs)\n", peakMegabytes(), before);

@@ -4,8 +4,6 @@
 #include "scanner/FileQueries.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 using platform::foldKey;
 
@@ -94,24 +92,18 @@ void CategoryStore::insertEntries(qint64 categoryId, const QString& name, const 
     if (fileIds.empty())
         return;
     // The files' names in one read, however many entries.
-    QHash<qint64, QString> names;
-    const auto stored = FileQueries::nameLengthByFileId(m_db, fileIds);
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-        names.insert(it.key(), it.value().name);
-    // All entries in one statement: the rows go in as one bound JSON array, in list order.
-    QJsonArray rows;
+    const QHash<qint64, FileQueries::NameLength> files = FileQueries::nameLengthByFileId(m_db, fileIds);
+    // One statement prepared once, run for each entry: the category's values stay bound.
+    platform::SqlStatement& insert = m_db.statement(
+        QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, Filename, "
+                       "FilenameKey) values (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+    insert.bind(2, categoryId).bind(4, name).bind(5, foldKey(name));
+    qint64 position = 0;
     for (qint64 fileId : fileIds) {
-        const auto it = names.constFind(fileId);
-        if (it == names.constEnd())
+        const auto file = files.constFind(fileId);
+        if (file == files.constEnd())
             continue;
-        rows.append(QJsonArray{fileId, it.value(), foldKey(it.value())});
+        insert.bind(1, fileId).bind(3, ++position).bind(6, file->name).bind(7, foldKey(file->name));
+        insert.execute();
     }
-    if (rows.isEmpty())
-        return;
-    m_db.execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
-                                "Filename, FilenameKey) Select json_extract(value, '$[0]'), ?, key + 1, ?, ?, "
-                                "json_extract(value, '$[1]'), json_extract(value, '$[2]') from json_each(?) "
-                                "order by key"),
-                 {categoryId, name, foldKey(name),
-                  QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
 }

@@ -49,27 +49,13 @@ class FileResolver {
 public:
     explicit FileResolver(platform::DbConnection& db) : m_db(db), m_store(db, false) {}
 
-    // Looks the stored paths up in one read (a category's entries at once).
-    void prefetch(const QStringList& paths)
-    {
-        QStringList asked;
-        for (const QString& path : paths)
-            if (!m_ids.contains(path))
-                asked << path;
-        const QHash<QString, qint64> found = FileQueries::fileIdsByPath(m_db, asked);
-        for (const QString& path : asked)
-            if (const qint64 id = found.value(path, 0))
-                m_ids.insert(path, id);
-            else
-                m_notStored.insert(path);
-    }
-
     qint64 fileId(const QString& path, LibraryImportResult& result)
     {
         const auto known = m_ids.constFind(path);
         if (known != m_ids.constEnd())
             return known.value();
-        qint64 id = m_notStored.contains(path) ? 0 : m_store.fileIdOfPath(path);
+        // One prepared statement, run for each path: cheaper than a list of paths in one read.
+        qint64 id = m_store.fileIdOfPath(path);
         // While a scan holds the current-file record no file is stored beside it.
         if (id == 0 && !dropsRefused() && storable(path)) {
             bool added = false;
@@ -94,8 +80,6 @@ private:
     platform::DbConnection& m_db;
     FileStore m_store;
     QHash<QString, qint64> m_ids;
-    QSet<QString> m_notStored; // looked up by prefetch() and not found
-
 };
 
 } // namespace
@@ -199,11 +183,6 @@ void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& cont
                          [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
         if (!group)
             group = std::make_unique<platform::Transaction>(db);
-        QStringList paths;
-        paths.reserve(qsizetype(category.entries.size()));
-        for (std::size_t i : category.entries)
-            paths << contents.entries[i].path;
-        files.prefetch(paths);
         std::vector<qint64> ids;
         ids.reserve(category.entries.size());
         for (std::size_t i : category.entries) {
