@@ -258,9 +258,17 @@ bool CategoryStore::deleteEntry(qint64 fileCategoryId)
     const std::optional<EntryRow> row = entry(fileCategoryId);
     if (!row)
         return false;
+    const bool dense = isDense(row->categoryId);
     expectOneRow(m_db.execute(QStringLiteral("Delete from FileCategories where FileCategory_id = ?"), {fileCategoryId}),
                  QStringLiteral("deleting an entry"));
-    renumberInTransaction(row->categoryId);
+    // The entries after it move up by one; only a category with gaps or repeats before (an
+    // older store) is numbered anew, in its present order.
+    if (dense)
+        m_db.execute(QStringLiteral("Update FileCategories set [Position] = [Position] - 1 "
+                                    "where Category_id = ? and [Position] > ?"),
+                     {row->categoryId, row->position});
+    else
+        renumberInTransaction(row->categoryId);
     tx.commit();
     return true;
 }

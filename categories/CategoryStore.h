@@ -169,6 +169,8 @@ private:
     };
     ResolvedPlace resolvePlace(const DropPlace& place);
     qint64 lastPosition(qint64 categoryId);
+    // True when the category's entries are numbered exactly 1..n.
+    bool isDense(qint64 categoryId);
     void keepDense(qint64 categoryId);
     void insertEntriesAt(const ResolvedPlace& at, const std::vector<qint64>& fileIds, DropDone& done);
     void insertEntries(qint64 categoryId, const QString& name, const std::vector<qint64>& fileIds);

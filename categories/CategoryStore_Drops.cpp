@@ -17,16 +17,21 @@ namespace {
 
 } // namespace
 
-void CategoryStore::keepDense(qint64 categoryId)
+bool CategoryStore::isDense(qint64 categoryId)
 {
-    // The drop's statements keep 1..n; only a category that had gaps or repeats before (an
-    // older store) is numbered again, in its present order.
     const platform::RecordSet rs = m_db.query(
         QStringLiteral("Select count(*), count(distinct [Position]), coalesce(min([Position]), 1), "
                        "coalesce(max([Position]), 0) from FileCategories where Category_id = ?"),
         {categoryId});
     const qint64 count = rs.value(0, 0).toLongLong();
-    if (rs.value(0, 1).toLongLong() != count || rs.value(0, 2).toLongLong() != 1 || rs.value(0, 3).toLongLong() != count)
+    return rs.value(0, 1).toLongLong() == count && rs.value(0, 2).toLongLong() == 1 && rs.value(0, 3).toLongLong() == count;
+}
+
+void CategoryStore::keepDense(qint64 categoryId)
+{
+    // The drop's statements keep 1..n; only a category that had gaps or repeats before (an
+    // older store) is numbered again, in its present order.
+    if (!isDense(categoryId))
         renumberInTransaction(categoryId);
 }
 

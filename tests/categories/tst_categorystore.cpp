@@ -103,6 +103,48 @@ private Q_SLOTS:
         QCOMPARE(entries(other), (QList<QPair<qint64, qint64>>{{a, 1}}));
     }
 
+    // Entries written by an older program may have gaps or repeated positions: deleting one of
+    // them leaves its category at 1..n in the present order (position, then age), a dense
+    // category just closes the gap.
+    void deleteEntryLeavesItsCategoryNumberedOneToN_data()
+    {
+        QTest::addColumn<QList<qint64>>("positions"); // of the entries of files 1, 2, 3, 4 in that order
+        QTest::addColumn<int>("deleted");              // which of them (0-based)
+        QTest::addColumn<QList<int>>("filesAfter");    // the files left, at 1, 2, ...
+        QTest::newRow("dense, first") << QList<qint64>{1, 2, 3, 4} << 0 << QList<int>{2, 3, 4};
+        QTest::newRow("dense, middle") << QList<qint64>{1, 2, 3, 4} << 2 << QList<int>{1, 2, 4};
+        QTest::newRow("dense, last") << QList<qint64>{1, 2, 3, 4} << 3 << QList<int>{1, 2, 3};
+        QTest::newRow("dense, out of file order") << QList<qint64>{3, 1, 4, 2} << 0 << QList<int>{2, 4, 3};
+        QTest::newRow("gaps") << QList<qint64>{2, 5, 9, 12} << 1 << QList<int>{1, 3, 4};
+        QTest::newRow("repeats, the later one") << QList<qint64>{1, 1, 2, 2} << 1 << QList<int>{1, 3, 4};
+        QTest::newRow("repeats, before them") << QList<qint64>{2, 3, 3, 1} << 3 << QList<int>{1, 2, 3};
+        QTest::newRow("starts at 0") << QList<qint64>{0, 1, 2, 3} << 3 << QList<int>{1, 2, 3};
+    }
+
+    void deleteEntryLeavesItsCategoryNumberedOneToN()
+    {
+        QFETCH(QList<qint64>, positions);
+        QFETCH(int, deleted);
+        QFETCH(QList<int>, filesAfter);
+        const qint64 rock = *store->addCategory(QStringLiteral("Rock"));
+        const qint64 other = *store->addCategory(QStringLiteral("Other"));
+        std::vector<qint64> files, ids;
+        for (int i = 0; i < positions.size(); ++i) {
+            files.push_back(addFile(QStringLiteral("%1.mp3").arg(i + 1)));
+            Db().execute(QStringLiteral("Insert into FileCategories (File_id, Category_id, [Position], Parent, ParentKey, "
+                                        "Filename, FilenameKey) values (?, ?, ?, 'Rock', 'rock', 'x', 'x')"),
+                         {files.back(), rock, positions[i]});
+            ids.push_back(Db().lastInsertId());
+        }
+        store->appendEntries(other, {files[0], files[1]});
+        QVERIFY(store->deleteEntry(ids[std::size_t(deleted)]));
+        QList<QPair<qint64, qint64>> expected;
+        for (int i = 0; i < filesAfter.size(); ++i)
+            expected << qMakePair(files[std::size_t(filesAfter[i] - 1)], qint64(i + 1));
+        QCOMPARE(entries(rock), expected);
+        QCOMPARE(entries(other), (QList<QPair<qint64, qint64>>{{files[0], 1}, {files[1], 2}}));
+    }
+
     void renamedFileKeepsItsEntries()
     {
         const qint64 rock = *store->addCategory(QStringLiteral("Rock"));
