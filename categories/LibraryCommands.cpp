@@ -12,7 +12,6 @@
 #include "platform/SafeFile.h"
 #include "platform/UiGuards.h"
 #include "scanner/Drops.h"
-#include "scanner/FileQueries.h"
 #include "scanner/FileStore.h"
 
 #include <QElapsedTimer>
@@ -47,7 +46,7 @@ std::pair<int, qint64> positionKey(const QString& text)
 // file is neither stored nor there. Each path is looked at once per import.
 class FileResolver {
 public:
-    explicit FileResolver(platform::DbConnection& db) : m_db(db), m_store(db, false) {}
+    explicit FileResolver(platform::DbConnection& db) : m_store(db, false) {}
 
     qint64 fileId(const QString& path, LibraryImportResult& result)
     {
@@ -77,7 +76,6 @@ private:
         return info.isAbsolute() && info.isFile() && !info.isHidden();
     }
 
-    platform::DbConnection& m_db;
     FileStore m_store;
     QHash<QString, qint64> m_ids;
 };
