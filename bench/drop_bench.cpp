@@ -5,6 +5,8 @@
 //   - the entry at position 1 of the 10,000-entry category moved onto its last entry;
 //   - 1,000 file-list rows dropped on a category;
 //   - a playlist of 10,000 lines, every file already stored, dropped on the tree.
+// The move is timed in turns with the sqlite3 shell moving the same entry in a copy of the store
+// (its statements timed by its own timer, its whole process beside), with the machine's load.
 //
 //   drop_bench
 #include "bench/BenchSupport.h"

@@ -1,7 +1,9 @@
 // Category tree benchmark: a store of 100,000 files, 1,000 categories and 100,000 entries
 // (five categories of 10,000 entries, the rest of about 50). Times the changes the tree's
 // commands make (each one transaction, before the rebuild), the rebuild of the tree and the
-// expanding of a 10,000-entry category; prints the median of several runs of each.
+// expanding of a 10,000-entry category; prints the median of several runs of each. The deletes
+// are timed in turns with the sqlite3 shell making them in a copy of the store (its statements
+// timed by its own timer, its whole process beside), with the machine's load.
 //
 //   tree_bench
 #include "bench/BenchSupport.h"
