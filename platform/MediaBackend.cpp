@@ -1,5 +1,5 @@
 #include "platform/MediaBackend.h"
-#include "platform/QtMediaBackend.h"
+#include "platform/GstMediaBackend.h"
 
 #include <cmath>
 
@@ -26,7 +26,7 @@ std::unique_ptr<MediaBackend> createMediaBackend()
 {
     if (factory())
         return factory()();
-    return std::make_unique<QtMediaBackend>();
+    return std::make_unique<GstMediaBackend>();
 }
 
 MediaBackendFactory setMediaBackendFactory(MediaBackendFactory replacement)

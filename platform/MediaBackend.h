@@ -7,15 +7,17 @@
 namespace platform {
 
 // The media control of the player window: one file at a time, opened by name, played,
-// paused, stopped and positioned in seconds. Errors and the end of a file arrive later as
-// signals that name the load they belong to, so a late signal of an earlier file is told apart.
+// paused, stopped and positioned in seconds. A file that cannot be opened is refused at once
+// and leaves the open file playing; errors found later and the end of a file arrive as signals
+// that name the load they belong to, so a late signal of an earlier file is told apart.
 class MediaBackend : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~MediaBackend() override = default;
 
-    // Opens the file; returns the number of this load (increasing, never 0).
+    // Opens the file and returns the number of this load (increasing). 0 when the file cannot
+    // be opened or decoded: then the file opened before stays open and plays on as it did.
     virtual quint64 setFileName(const QString& path) = 0;
     virtual QString fileName() const = 0;
     virtual void play() = 0;
@@ -44,7 +46,7 @@ Q_SIGNALS:
 // Linear gain (0..1) of a volume in hundredths of a decibel.
 double linearVolume(int hundredthsOfDb);
 
-// The backend of the platform (Qt Multimedia) or the one a test installed.
+// The backend of the platform (GStreamer) or the one a test installed.
 std::unique_ptr<MediaBackend> createMediaBackend();
 using MediaBackendFactory = std::function<std::unique_ptr<MediaBackend>()>;
 // Replaces the factory (tests); an empty one restores the platform's. Returns the previous one.

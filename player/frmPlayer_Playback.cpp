@@ -156,9 +156,15 @@ void frmPlayer::startEntry(int index, bool fromTree)
         failEntry(index);
         return;
     }
+    // The media control refuses a file it cannot decode before it gives up what it plays.
+    const quint64 load = m_media->setFileName(path);
+    if (load == 0) {
+        failEntry(index);
+        return;
+    }
+    m_load = load;
     m_loadEntry = entry;
     m_lengthFromMedia = false;
-    m_load = m_media->setFileName(path);
     m_media->play();
     if (!fromTree)
         QCoreApplication::processEvents();

@@ -187,6 +187,55 @@ private Q_SLOTS:
         QCOMPARE(fake().opened().last(), paths[1]);
     }
 
+    void aFileTheMediaControlRefusesLeavesThePlayingOneAlone_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<QString>("playingRow");
+        // The double-click takes the marker off the current row before it starts one; Enter does not.
+        QTest::newRow("double-click") << true << "A - a";
+        QTest::newRow("Enter") << false << "|> A - a";
+    }
+
+    void aFileTheMediaControlRefusesLeavesThePlayingOneAlone()
+    {
+        QFETCH(bool, doubleClick);
+        QFETCH(QString, playingRow);
+        const QStringList paths = storedSongs(3);
+        fill(paths);
+        fake().undecodable << paths[1];
+        w->lstFiles->setFocus();
+        w->PlayFile(1);
+        fake().knowDuration(75);
+        fake().moveTo(12);
+        QTRY_COMPARE(w->lblTime->text(), QStringLiteral("00:12"));
+        const auto shown = [this] {
+            return QStringList{w->lblFile->text(), w->lblFile->toolTip(), w->lblQuality->text(), w->lblLength->text(),
+                               w->lblTime->text(), QString::number(w->Slider1->maximum())};
+        };
+        const QStringList before = shown();
+        if (doubleClick) {
+            const QRect r = w->lstFiles->visualRect(w->list().index(1));
+            QTest::mouseClick(w->lstFiles->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            QTest::mouseDClick(w->lstFiles->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        } else {
+            QTest::keyClick(w->lstFiles, Qt::Key_Down);
+            QTest::keyClick(w->lstFiles, Qt::Key_Return);
+        }
+        QVERIFY(fake().calls.contains(QStringLiteral("refuse ") + paths[1]));
+        QCOMPARE(fake().opened(), QStringList{paths[0]});
+        QCOMPARE(fake().fileName(), paths[0]);
+        QVERIFY(fake().isPlaying());
+        QCOMPARE(rows(*w), (QStringList{playingRow, "(A - b) ***FileError***", "A - c"}));
+        QCOMPARE(shown(), before);
+        QCOMPARE(w->CurrentIndex, 2);
+        QCOMPARE(w->selectedRow(), 2);
+        // The file that plays on ends into the entry after the refused one.
+        fake().finish();
+        QCOMPARE(fake().opened().last(), paths[2]);
+        QCOMPARE(w->list().text(2), QStringLiteral("|> A - c"));
+        QCOMPARE(w->lblFile->text(), QStringLiteral("c.mp3"));
+    }
+
     void aFileTheStoreDoesNotKnowTakesItsFactsFromTheFile()
     {
         const QString mp3 = music->filePath(QStringLiteral("loose file.mp3"));

@@ -12,10 +12,15 @@ namespace testsupport {
 class FakeMediaBackend final : public platform::MediaBackend {
     Q_OBJECT
 public:
-    QStringList calls; // "open <path>", "play", "pause", "stop", "seek <s>", "volume <n>"
+    QStringList calls; // "open <path>", "refuse <path>", "play", "pause", "stop", "seek <s>", "volume <n>"
+    QStringList undecodable; // paths it refuses to open, as the real one refuses what it cannot decode
 
     quint64 setFileName(const QString& path) override
     {
+        if (undecodable.contains(path)) {
+            calls << QStringLiteral("refuse ") + path;
+            return 0;
+        }
         calls << QStringLiteral("open ") + path;
         m_file = path;
         m_position = 0;
