@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gst/gst.h>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -25,8 +26,15 @@ bool gstreamerReady()
         if (!ok) {
             qWarning("GStreamer cannot start: %s", error ? error->message : "unknown error");
             g_clear_error(&error);
+            return false;
         }
-        return ok;
+        // Loaded now, with the window, these do not delay the start of the first file.
+        for (const char* name : {"coreelements", "playback", "typefindfunctions", "audioparsers", "id3demux", "mpg123",
+                                 "wavparse", "audioconvert", "audioresample", "volume", "pulseaudio", "autodetect"}) {
+            if (GstPlugin* plugin = gst_plugin_load_by_name(name))
+                gst_object_unref(plugin);
+        }
+        return true;
     }();
     return ready;
 }
@@ -61,7 +69,8 @@ QString errorText(GstMessage* message)
 // One playbin for one file, audio only, with its bus watched for the backend.
 class GstMediaBackend::Pipeline {
 public:
-    Pipeline(const QString& path, GstMediaBackend* owner, double volume)
+    Pipeline(const QString& path, GstMediaBackend* owner, quint64 serial, double volume)
+        : m_watch{owner, serial}
     {
         if (!gstreamerReady())
             return;
@@ -81,7 +90,7 @@ public:
         g_free(uri);
         setVolume(volume);
         m_bus = gst_element_get_bus(m_bin);
-        gst_bus_set_sync_handler(m_bus, &Pipeline::onMessage, owner, nullptr);
+        gst_bus_set_sync_handler(m_bus, &Pipeline::onMessage, &m_watch, nullptr);
     }
 
     ~Pipeline()
@@ -99,6 +108,7 @@ public:
     Pipeline& operator=(const Pipeline&) = delete;
 
     GstElement* bin() const { return m_bin; }
+    quint64 serial() const { return m_watch.serial; }
     GstBus* bus() const { return m_bus; }
 
     // Opens the file up to its first sound; the error's text when it cannot.
@@ -134,26 +144,37 @@ public:
     }
 
 private:
-    // Runs on GStreamer's threads: keeps what the backend reads and wakes it in its own thread.
-    static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer owner)
+    struct Watch {
+        GstMediaBackend* owner;
+        quint64 serial;
+    };
+
+    // Runs on GStreamer's threads: hands what the backend reads to its own thread, with the
+    // pipeline it came from. Errors also stay on the bus for open().
+    static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data)
     {
-        switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_EOS:
-        case GST_MESSAGE_ERROR:
-        case GST_MESSAGE_DURATION_CHANGED:
-            QMetaObject::invokeMethod(static_cast<GstMediaBackend*>(owner), &GstMediaBackend::drainBus,
-                                      Qt::QueuedConnection);
-            return GST_BUS_PASS;
-        default:
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR && type != GST_MESSAGE_DURATION_CHANGED)
             return GST_BUS_DROP;
-        }
+        const Watch* watch = static_cast<const Watch*>(data);
+        std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
+        GstMediaBackend* owner = watch->owner;
+        const quint64 serial = watch->serial;
+        QMetaObject::invokeMethod(
+            owner, [owner, serial, held] { owner->handle(serial, held.get()); }, Qt::QueuedConnection);
+        return type == GST_MESSAGE_ERROR ? GST_BUS_PASS : GST_BUS_DROP;
     }
 
+    Watch m_watch;
     GstElement* m_bin = nullptr;
     GstBus* m_bus = nullptr;
 };
 
-GstMediaBackend::GstMediaBackend(QObject* parent) : MediaBackend(parent) { }
+GstMediaBackend::GstMediaBackend(QObject* parent) : MediaBackend(parent)
+{
+    // The first start reads the plugins; done here, it does not delay the first play.
+    gstreamerReady();
+}
 
 GstMediaBackend::~GstMediaBackend() = default;
 
@@ -175,7 +196,7 @@ void GstMediaBackend::fail(const QString& message)
 
 quint64 GstMediaBackend::setFileName(const QString& path)
 {
-    auto next = std::make_unique<Pipeline>(path, this, linearVolume(m_volume));
+    auto next = std::make_unique<Pipeline>(path, this, ++m_serial, linearVolume(m_volume));
     if (next->open())
         return 0;
     // Only now does the file played so far go.
@@ -275,34 +296,32 @@ void GstMediaBackend::setVolume(int hundredthsOfDb)
         m_pipeline->setVolume(linearVolume(m_volume));
 }
 
-void GstMediaBackend::drainBus()
+void GstMediaBackend::handle(quint64 serial, GstMessage* message)
 {
-    if (!m_pipeline)
+    // A message of a pipeline given up since is no longer anyone's.
+    if (!m_pipeline || m_pipeline->serial() != serial)
         return;
     const quint64 load = m_load;
-    while (GstMessage* message = gst_bus_pop(m_pipeline->bus())) {
-        switch (GST_MESSAGE_TYPE(message)) {
-        case GST_MESSAGE_EOS:
-            if (!m_failed && !m_stopped) {
-                m_playing = false;
-                m_ended = true;
-                post([this, load] { Q_EMIT endOfStream(load); });
-            }
-            break;
-        case GST_MESSAGE_ERROR:
-            fail(errorText(message));
-            break;
-        case GST_MESSAGE_DURATION_CHANGED: {
-            const double before = m_duration;
-            const double length = duration();
-            if (length > 0 && length != before)
-                post([this, load, length] { Q_EMIT durationKnown(load, length); });
-            break;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        if (!m_failed && !m_stopped) {
+            m_playing = false;
+            m_ended = true;
+            Q_EMIT endOfStream(load);
         }
-        default:
-            break;
-        }
-        gst_message_unref(message);
+        break;
+    case GST_MESSAGE_ERROR:
+        fail(errorText(message));
+        break;
+    case GST_MESSAGE_DURATION_CHANGED: {
+        const double before = m_duration;
+        const double length = duration();
+        if (length > 0 && length != before)
+            Q_EMIT durationKnown(load, length);
+        break;
+    }
+    default:
+        break;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <memory>
 
+using GstMessage = struct _GstMessage;
+
 namespace platform {
 
 // The media control on GStreamer's playbin. A new file is opened up to its first sound before
@@ -30,13 +32,14 @@ public:
 
 private:
     class Pipeline;
-    void drainBus();
+    void handle(quint64 serial, GstMessage* message);
     void fail(const QString& message);
     void post(std::function<void()> signal);
 
     std::unique_ptr<Pipeline> m_pipeline;
     QString m_fileName;
     quint64 m_load = 0;
+    quint64 m_serial = 0;          // of the pipelines made, so late messages find theirs
     int m_volume = 0;
     mutable double m_duration = 0;
     double m_startAt = 0;          // where a stopped or ended file starts again

@@ -57,7 +57,11 @@ TestHome::TestHome()
     const QString h = m_dir.path();
     QDir(h).mkpath(QStringLiteral("tmp"));
     qputenv("TMPDIR", QFile::encodeName(h + QStringLiteral("/tmp")));
-    QDir(h).mkpath(QStringLiteral(".config"));
+    QDir(h).mkpath(QStringLiteral(".config/pulse"));
+    // A sound client must not start a sound server of its own that outlives the test.
+    QFile clientConf(h + QStringLiteral("/.config/pulse/client.conf"));
+    if (clientConf.open(QIODevice::WriteOnly))
+        clientConf.write("autospawn = no\n");
     QDir(h).mkpath(QStringLiteral(".local/share"));
     QDir(h).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(h + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
