@@ -109,7 +109,6 @@ public:
 
     GstElement* bin() const { return m_bin; }
     quint64 serial() const { return m_watch.serial; }
-    GstBus* bus() const { return m_bus; }
 
     // Opens the file up to its first sound; the error's text when it cannot.
     std::optional<QString> open()

@@ -151,7 +151,7 @@ void frmPlayer::startEntry(int index, bool fromTree)
     const quint64 entry = m_list->id(index - 1);
 
     // The internal player does not play ogg files. A file that cannot be read is refused here,
-    // before the media control, whose own errors arrive only later.
+    // without asking the media control.
     if (path.right(4).compare(QLatin1String(".ogg"), Qt::CaseInsensitive) == 0 || !readable(path)) {
         failEntry(index);
         return;
