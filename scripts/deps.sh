@@ -9,7 +9,7 @@ if [ "${1:-}" = "--tests" ]; then
          opus-tools flac desktop-file-utils ffmpeg x11-utils pulseaudio pulseaudio-utils)
 fi
 if [ "${1:-}" = "--bench" ]; then
-  want+=(sox libtag1-dev)
+  want+=(sox libtag1-dev python3-mutagen python3-eyed3)
 fi
 missing=()
 for p in "${want[@]}"; do
