@@ -5,6 +5,15 @@
 
 namespace brantag::core {
 
+void clsFrame::parseBytes(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail, const SharedBytes&) {
+  if (head.empty()) return parseBytes(tail);
+  std::vector<std::uint8_t> body;
+  body.reserve(head.size() + tail.size());
+  body.insert(body.end(), head.begin(), head.end());
+  body.insert(body.end(), tail.begin(), tail.end());
+  parseBytes(body);
+}
+
 void FrameCommon::FrameID(std::string_view a_sFrameID) {
   const std::u32string chars = Utf8ToCodePoints(a_sFrameID);
   bool valid = chars.size() == 4;
@@ -44,20 +53,20 @@ std::int32_t FrameCommon::FrameSize() const {
 void FrameCommon::getBytes(std::vector<std::uint8_t>& a_bytes) const {
   a_bytes.clear();
   if (m_sourceValid) {
-    a_bytes.assign(m_source.begin(), m_source.end());
+    m_source.AppendTo(a_bytes);
     return;
   }
   Render(WriteEncoding(), a_bytes);
 }
 
 void FrameCommon::KeepSourceBytes(std::span<const std::uint8_t> body) {
-  m_source.assign(body.begin(), body.end());
+  m_source.Assign(body);
   m_sourceValid = true;
 }
 
 void FrameCommon::FieldsChanged() {
   m_sourceValid = false;
-  m_source.clear();
+  m_source.Clear();
 }
 
 void FrameCommon::ForgetSourceBytes() { FieldsChanged(); }

@@ -2,12 +2,15 @@
 // nothing (readers give "" or 0); FrameCommon holds what the kinds share.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "SourceBytes.h"
 
 namespace brantag::core {
 
@@ -28,6 +31,13 @@ class clsFrame {
   virtual void setFlags(std::span<const std::uint8_t> /*a_flags*/) {}
   virtual std::array<std::uint8_t, 2> getFlags() const { return {0, 0}; }
   virtual void parseBytes(std::span<const std::uint8_t> /*a_bytes*/) {}
+  // As parseBytes of head followed by tail. A kind that keeps its body as it
+  // came keeps tail as a view into the bytes of owner (which hold it) instead
+  // of a copy.
+  virtual void parseBytes(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+                          const SharedBytes& owner);
+  // Sets the id from the four bytes of a frame header, as FrameID does from text.
+  virtual void IdBytes(std::span<const std::uint8_t, 4> /*a_id*/) {}
   virtual void getBytes(std::vector<std::uint8_t>& a_bytes) const { a_bytes.clear(); }
   virtual std::uint8_t TextEncoding() const { return 0; }
   virtual void TextEncoding(std::uint8_t /*a_enc*/) {}
@@ -58,6 +68,7 @@ class FrameCommon : public clsFrame {
   std::uint8_t TextEncoding() const override;
   void TextEncoding(std::uint8_t a_enc) override;
   std::array<std::uint8_t, 4> IdBytes() const override { return m_id; }
+  void IdBytes(std::span<const std::uint8_t, 4> a_id) override { std::copy(a_id.begin(), a_id.end(), m_id.begin()); }
   void ForgetSourceBytes() override;
 
  protected:
@@ -78,7 +89,7 @@ class FrameCommon : public clsFrame {
   std::array<std::uint8_t, 4> m_id{' ', ' ', ' ', ' '};
   std::array<std::uint8_t, 2> m_flags{0, 0};
   std::uint8_t m_encoding = 0;
-  std::vector<std::uint8_t> m_source;
+  SourceBytes m_source;
   bool m_sourceValid = false;
 };
 

@@ -114,13 +114,16 @@ bool IsPeopleList(std::span<const std::uint8_t, 4> id) { return Is(id, "TIPL") |
 
 // Text-bearing frames of an ID3v2.4 tag made ID3v2.3 bodies: strings in an
 // encoding v2.3 knows, and the several values a v2.4 text frame may hold
-// joined with "/" into the one string v2.3 readers show.
-void ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::vector<std::uint8_t>& body) {
-  if (body.empty()) return;
+// joined with "/" into the one string v2.3 readers show. The new body is
+// what is appended to `out`, then body from `restFrom` on (a picture stays
+// where it is); false, with nothing appended, when the body stays as it is.
+bool ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::span<const std::uint8_t> body,
+                    std::vector<std::uint8_t>& out, std::size_t& restFrom) {
+  if (body.empty()) return false;
   const std::uint8_t enc = body[0];
-  std::vector<std::uint8_t> out;
+  restFrom = body.size();
   if (id[0] == 'T' && !IsPeopleList(id)) {
-    const std::string decoded = DecodeStrings(enc, std::span(body).subspan(1));
+    const std::string decoded = DecodeStrings(enc, body.subspan(1));
     std::string text;
     if (Is(id, "TXXX")) {
       const std::size_t nul = decoded.find('\0');
@@ -137,11 +140,11 @@ void ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::vector<std::uint8_
     out.push_back(to);
     EncodeStrings(to, text, out);
   } else if (enc != kUtf16BE && enc != kUtf8) {
-    return;  // the other kinds need new bytes only for the encodings v2.3 lacks
+    return false;  // the other kinds need new bytes only for the encodings v2.3 lacks
   } else if (IsPeopleList(id) || Is(id, "USLT")) {
     const std::size_t skip = Is(id, "USLT") ? 4 : 1;  // encoding, language for USLT
-    if (body.size() < skip) return;
-    const std::string text = DecodeStrings(enc, std::span(body).subspan(skip));
+    if (body.size() < skip) return false;
+    const std::string text = DecodeStrings(enc, body.subspan(skip));
     const std::uint8_t to = V3Encoding(text);
     out.push_back(to);
     out.insert(out.end(), body.begin() + 1, body.begin() + static_cast<std::ptrdiff_t>(skip));
@@ -150,22 +153,21 @@ void ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::vector<std::uint8_
     // encoding, MIME type (ISO-8859-1), picture type, description, picture data
     const std::span<const std::uint8_t> b(body);
     const std::size_t mimeEnd = FindTerminator(kLatin1, b, 1);
-    if (mimeEnd == std::string::npos || mimeEnd + 2 > b.size()) return;
+    if (mimeEnd == std::string::npos || mimeEnd + 2 > b.size()) return false;
     const std::size_t descStart = mimeEnd + 2;
     const std::size_t descEnd = FindTerminator(enc, b, descStart);
-    if (descEnd == std::string::npos) return;
+    if (descEnd == std::string::npos) return false;
     std::string desc = DecodeField(enc, b.subspan(descStart, descEnd - descStart));
     desc.push_back('\0');
     const std::uint8_t to = V3Encoding(desc);
     out.push_back(to);
     out.insert(out.end(), b.begin() + 1, b.begin() + static_cast<std::ptrdiff_t>(descStart));
     EncodeStrings(to, desc, out);
-    const auto picture = b.subspan(descEnd + TerminatorWidth(enc));
-    out.insert(out.end(), picture.begin(), picture.end());
+    restFrom = descEnd + TerminatorWidth(enc);  // the picture
   } else {
-    return;
+    return false;
   }
-  body.swap(out);
+  return true;
 }
 
 }  // namespace
@@ -211,9 +213,15 @@ std::unique_ptr<clsFrame> NewFrame(FrameKind kind) {
 }
 
 FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised, const FrameHeaderRecord& header,
-                              std::span<const std::uint8_t> body) {
+                              std::span<const std::uint8_t> body, const SharedBytes& owner,
+                              std::span<const std::uint8_t> head) {
   std::array<std::uint8_t, 2> flags = header.flags;
-  std::vector<std::uint8_t> converted;
+  // The frame's body is `lead` followed by `tail`; tail stays inside the
+  // bytes of owner until something makes new bytes of it.
+  std::vector<std::uint8_t> lead(head.begin(), head.end());
+  std::span<const std::uint8_t> tail = body;
+  bool tailShared = owner != nullptr;
+  std::vector<std::uint8_t> data;  // resynchronised or inflated bytes
   bool fromV4 = majorVersion == 4;
 
   if (fromV4) {
@@ -234,17 +242,20 @@ FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised,
       dataLength = ReadSyncSafe(body.data() + pos);
       pos += 4;
     }
-    std::vector<std::uint8_t> data;
-    if ((format & k4Unsync) || tagUnsynchronised)
-      data = Resynchronise(body.subspan(pos));
-    else
-      data.assign(body.begin() + static_cast<std::ptrdiff_t>(pos), body.end());
+    std::span<const std::uint8_t> payload = body.subspan(pos);
+    if ((format & k4Unsync) || tagUnsynchronised) {
+      data = Resynchronise(payload);
+      payload = data;
+      tailShared = false;
+    }
 
     bool compressed = format & k4Compression;
     // Inflated, the frame can be read and re-encoded like any other.
     if (compressed && !method && !group) {
-      if (auto inflated = InflateFrameData(data)) {
+      if (auto inflated = InflateFrameData(payload)) {
         data = std::move(*inflated);
+        payload = data;
+        tailShared = false;
         compressed = false;
       }
     }
@@ -258,45 +269,65 @@ FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised,
     flags[1] = static_cast<std::uint8_t>((compressed ? k3Compression : 0) | (method ? k3Encryption : 0) |
                                          (group ? k3Grouping : 0));
     // ID3v2.3 order of the additions: inflated size, encryption method, group.
+    lead.clear();
     if (compressed) {
-      converted.resize(4);
-      WriteUInt32BE(*dataLength, converted.data());
+      lead.resize(4);
+      WriteUInt32BE(*dataLength, lead.data());
     }
-    if (method) converted.push_back(*method);
-    if (group) converted.push_back(*group);
-    if (flags[1] == 0) ReencodeV4Body(header.id, data);
-    converted.insert(converted.end(), data.begin(), data.end());
-    body = converted;
+    if (method) lead.push_back(*method);
+    if (group) lead.push_back(*group);
+    std::size_t restFrom = 0;
+    if (flags[1] == 0 && ReencodeV4Body(header.id, payload, lead, restFrom)) payload = payload.subspan(restFrom);
+    tail = payload;
   }
 
   FrameKind kind = GetFrameKind(header.id);
+  // Kinds the library reads parse one run of bytes; their bodies are short.
+  std::vector<std::uint8_t> whole;
+  auto contiguous = [&]() -> std::span<const std::uint8_t> {
+    if (lead.empty()) return tail;
+    if (whole.empty()) {
+      whole.reserve(lead.size() + tail.size());
+      whole.insert(whole.end(), lead.begin(), lead.end());
+      whole.insert(whole.end(), tail.begin(), tail.end());
+    }
+    return whole;
+  };
   // A compressed frame of a kind the library reads is inflated, so that its
   // text is seen and an edit replaces it; after its 4-byte inflated size
   // comes the zlib stream. Other compressed frames stay as they are.
-  if (!fromV4 && kind != kKindOther && flags[1] == k3Compression && body.size() > 4) {
-    if (auto inflated = InflateFrameData(body.subspan(4))) {
-      converted = std::move(*inflated);
-      body = converted;
+  if (!fromV4 && kind != kKindOther && flags[1] == k3Compression && contiguous().size() > 4) {
+    if (auto inflated = InflateFrameData(contiguous().subspan(4))) {
+      data = std::move(*inflated);
+      lead.clear();
+      tail = data;
+      tailShared = false;
       flags[1] = 0;
     }
   }
   // Compressed, encrypted or grouped bodies are not text we could read.
   if ((flags[1] & (k3Compression | k3Encryption | k3Grouping)) != 0) kind = kKindOther;
 
+  const SharedBytes& share = tailShared ? owner : SharedBytes();
   FrameFromTag result;
   auto frame = NewFrame(kind);
-  frame->FrameID(Latin1ToUtf8(header.id));
+  frame->IdBytes(header.id);
   frame->setFlags(flags);
   try {
-    frame->parseBytes(body);
-    if (fromV4 && kind != kKindOther && body[0] != kLatin1 && body[0] != kUtf16) frame->ForgetSourceBytes();
+    if (kind == kKindOther) {
+      frame->parseBytes(lead, tail, share);
+    } else {
+      const auto bytes = contiguous();
+      frame->parseBytes(bytes);
+      if (fromV4 && bytes[0] != kLatin1 && bytes[0] != kUtf16) frame->ForgetSourceBytes();
+    }
   } catch (const TagError& e) {
     // Kept as it came so that a write gives it back; the failure is reported.
     result.error = e;
     frame = NewFrame(kKindOther);
-    frame->FrameID(Latin1ToUtf8(header.id));
+    frame->IdBytes(header.id);
     frame->setFlags(flags);
-    frame->parseBytes(body);
+    frame->parseBytes(lead, tail, share);
   }
   result.frame = std::move(frame);
   return result;

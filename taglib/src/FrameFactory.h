@@ -40,8 +40,11 @@ struct FrameFromTag {
 // A frame of a tag of that major version (3 or 4), made ready to be written
 // as ID3v2.3: v2.4 flags and encodings are translated, frame-level
 // unsynchronisation undone; interpreted kinds are parsed, every other frame
-// keeps its body byte for byte.
+// keeps its body byte for byte. When owner is given, body lies inside its
+// bytes and a frame kept as it came points there instead of copying; head,
+// when given, are bytes of a converted frame's own that come before body.
 FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised, const FrameHeaderRecord& header,
-                              std::span<const std::uint8_t> body);
+                              std::span<const std::uint8_t> body, const SharedBytes& owner = {},
+                              std::span<const std::uint8_t> head = {});
 
 }  // namespace brantag::core

@@ -22,6 +22,9 @@ namespace {
 
 // Most tags fit in the first read; larger ones need exactly one more.
 constexpr std::size_t kFirstRead = 16 * 1024;
+// Buffers up to this size (covers of the usual size) are kept for the next
+// read; the bytes of a bigger tag go with its frames.
+constexpr std::size_t kKeptBuffer = 512 * 1024;
 
 // Opens an existing regular file for reading, without ever waiting in
 // open(): a missing one or a folder raises 109, a FIFO or a device 75.
@@ -31,24 +34,33 @@ UniqueFd OpenExisting(const std::string& path, std::string_view source, struct s
 
 }  // namespace
 
-bool clsID3v2::ParseTag(std::span<const std::uint8_t> fileStart, clsFrames& frames) {
+bool clsID3v2::ParseTag(std::span<const std::uint8_t> fileStart, clsFrames& frames, const SharedBytes& owner) {
   const auto header = TagHeader::Parse(fileStart);
   if (!header || !IsReadableVersion(*header)) return false;
   const auto body = fileStart.size() > kTagHeaderSize ? fileStart.subspan(kTagHeaderSize) : std::span<const std::uint8_t>{};
-  ReadFrames(*header, body, frames);
+  ReadFrames(*header, body, frames, owner);
   return true;
+}
+
+void clsID3v2::ReserveBuffer(std::size_t size, std::size_t keep) {
+  if (m_buffer && m_capacity >= size && m_buffer.use_count() == 1) return;
+  // Bytes the read overwrites need no zeroing.
+  auto fresh = std::make_shared_for_overwrite<std::uint8_t[]>(size);
+  if (keep > 0) std::memcpy(fresh.get(), m_buffer.get(), keep);
+  m_buffer = std::move(fresh);
+  m_capacity = size;
 }
 
 void clsID3v2::ReadTag(const std::string& a_sfile) {
   static constexpr std::string_view kSource = "ID3v2::ReadTag";
-  m_frames.Clear();
+  m_frames.Clear();  // lets go of the bytes of the last read
   m_bHasTag = false;
 
   struct stat st;
   UniqueFd fd = OpenExisting(a_sfile, kSource, &st);
-  m_buffer.resize(kFirstRead);
-  std::size_t got = ReadAt(fd.get(), m_buffer, 0, kSource, a_sfile);
-  const auto header = TagHeader::Parse(std::span(m_buffer).first(got));
+  ReserveBuffer(kFirstRead, 0);
+  std::size_t got = ReadAt(fd.get(), std::span(m_buffer.get(), kFirstRead), 0, kSource, a_sfile);
+  const auto header = TagHeader::Parse(std::span<const std::uint8_t>(m_buffer.get(), got));
   if (!header) return;
   if (!IsReadableVersion(*header)) return;
   m_bHasTag = true;
@@ -58,18 +70,22 @@ void clsID3v2::ReadTag(const std::string& a_sfile) {
     // Never trust the size field with memory: take what the file holds.
     const std::uint64_t available = std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(st.st_size));
     if (available > got) {
-      m_buffer.resize(static_cast<std::size_t>(available));
-      got += ReadAt(fd.get(), std::span(m_buffer).subspan(got), got, kSource, a_sfile);
+      const auto size = static_cast<std::size_t>(available);
+      ReserveBuffer(size, got);
+      got += ReadAt(fd.get(), std::span(m_buffer.get() + got, size - got), got, kSource, a_sfile);
     }
   }
   fd.reset();
   // The bytes go through the same parser the fuzz target drives.
-  ParseTag(std::span<const std::uint8_t>(m_buffer).first(got), m_frames);
-  // Big pictures should not stay resident in a long-lived object.
-  if (m_buffer.size() > kFirstRead) {
-    m_buffer.resize(kFirstRead);
-    m_buffer.shrink_to_fit();
+  const std::span<const std::uint8_t> read(m_buffer.get(), got);
+  if (m_capacity > kKeptBuffer) {
+    // Big pictures should not stay resident in a long-lived object: they go with the frames.
+    SharedBytes owner = std::move(m_buffer);
+    m_capacity = 0;
+    ParseTag(read, m_frames, owner);
+    return;
   }
+  ParseTag(read, m_frames, m_buffer);
 }
 
 void clsID3v2::WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,9 @@ class clsID3v2 {
   const clsFrames& Frames() const { return m_frames; }
 
   // Reads a tag from the bytes at the start of a file, as ReadTag does after
-  // its file checks. Returns whether a readable tag was found.
-  static bool ParseTag(std::span<const std::uint8_t> fileStart, clsFrames& frames);
+  // its file checks. Returns whether a readable tag was found. When owner is
+  // given, fileStart lies inside its bytes and pictures are not copied out.
+  static bool ParseTag(std::span<const std::uint8_t> fileStart, clsFrames& frames, const SharedBytes& owner = {});
 
  private:
   clsFrame* FirstTextFrame(std::string_view id) const;
@@ -35,7 +37,13 @@ class clsID3v2 {
   clsFrames m_frames;
   bool m_bHasTag = false;
   std::string m_commentLanguage = "XXX";
-  std::vector<std::uint8_t> m_buffer;  // reused between reads
+  // Room for at least `size` bytes in m_buffer, the first `keep` of them kept.
+  void ReserveBuffer(std::size_t size, std::size_t keep);
+
+  // The bytes of the last tag read, which its frames point into; reused by
+  // the next read when no frame holds them any more.
+  std::shared_ptr<std::uint8_t[]> m_buffer;
+  std::size_t m_capacity = 0;
 };
 
 }  // namespace brantag::core

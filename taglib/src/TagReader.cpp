@@ -100,19 +100,22 @@ bool IsReadableVersion(const TagHeader& header) {
   return header.majorVersion == 3 || header.majorVersion == 4;
 }
 
-void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, clsFrames& frames) {
+void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, clsFrames& frames,
+                const SharedBytes& readBytes) {
   if (!IsReadableVersion(header)) return;
   if (body.size() > header.tagSize) body = body.first(header.tagSize);
 
   const bool v4 = header.majorVersion == 4;
+  SharedBytes owner = readBytes;
   std::vector<std::uint8_t> resynchronised;
   // In ID3v2.2 and v2.3 the whole tag is unsynchronised at once; in ID3v2.4 each frame.
   if (!v4 && (header.flags & TagHeader::kUnsynchronisation)) {
     resynchronised = Resynchronise(body);
     body = resynchronised;
+    owner.reset();
   }
   if (header.majorVersion == 2) {
-    ReadV22Frames(body, frames);
+    ReadV22Frames(body, frames, owner);
     return;
   }
 
@@ -152,7 +155,7 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
     // frames after it are as good as any: read on.
     if (L == 0) continue;
     FrameFromTag made = MakeFrameFromTag(header.majorVersion, v4 && (header.flags & TagHeader::kUnsynchronisation),
-                                         fh, frameBody);
+                                         fh, frameBody, owner);
     if (made.error && !firstError) firstError = made.error;
     if (made.frame) frames.Add(std::move(made.frame));
   }

@@ -17,6 +17,9 @@ bool IsReadableVersion(const TagHeader& header);
 // `frames`. A frame that runs past the end of the body raises error 9; a
 // frame body its kind cannot parse is kept uninterpreted, and the first such
 // failure is raised once the whole body has been read. Frames appended stay.
-void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, clsFrames& frames);
+// When owner is given, body lies inside its bytes, and frames kept as they
+// came (pictures) point there instead of holding copies.
+void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, clsFrames& frames,
+                const SharedBytes& owner = {});
 
 }  // namespace brantag::core

@@ -55,8 +55,9 @@ bool IsV22Id(const std::uint8_t* p) {
 }
 
 // PIC: encoding, a three-letter image format, picture type, description,
-// data. APIC names the format by a MIME type ended by a zero byte instead.
-std::optional<std::vector<std::uint8_t>> PictureBody(std::span<const std::uint8_t> pic) {
+// data. APIC names the format by a MIME type ended by a zero byte instead:
+// the bytes that replace the first four of the body.
+std::optional<std::vector<std::uint8_t>> PictureHead(std::span<const std::uint8_t> pic) {
   if (pic.size() < 5) return std::nullopt;
   std::string format(reinterpret_cast<const char*>(pic.data() + 1), 3);
   std::string mime;
@@ -68,18 +69,17 @@ std::optional<std::vector<std::uint8_t>> PictureBody(std::span<const std::uint8_
     if (format == "jpg") format = "jpeg";
     mime = format.empty() ? std::string("image/") : "image/" + format;
   }
-  std::vector<std::uint8_t> body;
-  body.reserve(pic.size() + mime.size() + 1);
-  body.push_back(pic[0]);
-  body.insert(body.end(), mime.begin(), mime.end());
-  body.push_back(0);
-  body.insert(body.end(), pic.begin() + 4, pic.end());
-  return body;
+  std::vector<std::uint8_t> head;
+  head.reserve(mime.size() + 2);
+  head.push_back(pic[0]);
+  head.insert(head.end(), mime.begin(), mime.end());
+  head.push_back(0);
+  return head;
 }
 
 }  // namespace
 
-void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames) {
+void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames, const SharedBytes& owner) {
   std::optional<TagError> firstError;
   std::size_t p = 0;
   while (body.size() - p >= kV22HeaderSize) {
@@ -95,17 +95,17 @@ void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames) {
     const std::optional<std::string_view> id = V23Id(h);
     if (!id || L == 0) continue;
 
-    std::vector<std::uint8_t> converted;
-    std::span<const std::uint8_t> v23Body = frameBody;
+    std::vector<std::uint8_t> head;
+    std::span<const std::uint8_t> rest = frameBody;
     if (*id == "APIC") {
-      auto picture = PictureBody(frameBody);
+      auto picture = PictureHead(frameBody);
       if (!picture) continue;
-      converted = std::move(*picture);
-      v23Body = converted;
+      head = std::move(*picture);
+      rest = frameBody.subspan(4);
     }
     FrameHeaderRecord record;
     std::memcpy(record.id.data(), id->data(), 4);
-    FrameFromTag made = MakeFrameFromTag(3, false, record, v23Body);
+    FrameFromTag made = MakeFrameFromTag(3, false, record, rest, owner, head);
     if (made.error && !firstError) firstError = made.error;
     if (made.frame) frames.Add(std::move(made.frame));
   }

@@ -12,7 +12,8 @@ namespace brantag::core {
 // Appends the frames of a v2.2 tag body (unsynchronisation already undone)
 // to `frames` as v2.3 frames. A frame that runs past the end of the body
 // raises error 9 once the frames before it are in place; frames v2.3 has no
-// counterpart for are left out.
-void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames);
+// counterpart for are left out. Frames may point into the bytes of owner,
+// when given, which then hold body.
+void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames, const SharedBytes& owner = {});
 
 }  // namespace brantag::core
