@@ -59,8 +59,24 @@ void FrameCommon::getBytes(std::vector<std::uint8_t>& a_bytes) const {
   Render(WriteEncoding(), a_bytes);
 }
 
+void FrameCommon::parseBytes(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+                             const SharedBytes& owner) {
+  if (!owner || !head.empty()) return clsFrame::parseBytes(head, tail, owner);
+  m_parseOwner = &owner;
+  try {
+    parseBytes(tail);
+  } catch (...) {
+    m_parseOwner = nullptr;
+    throw;
+  }
+  m_parseOwner = nullptr;
+}
+
 void FrameCommon::KeepSourceBytes(std::span<const std::uint8_t> body) {
-  m_source.Assign(body);
+  if (m_parseOwner)
+    m_source.Share({}, body, *m_parseOwner);
+  else
+    m_source.Assign(body);
   m_sourceValid = true;
 }
 

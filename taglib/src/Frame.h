@@ -69,6 +69,10 @@ class FrameCommon : public clsFrame {
   void TextEncoding(std::uint8_t a_enc) override;
   std::array<std::uint8_t, 4> IdBytes() const override { return m_id; }
   void IdBytes(std::span<const std::uint8_t, 4> a_id) override { std::copy(a_id.begin(), a_id.end(), m_id.begin()); }
+  using clsFrame::parseBytes;
+  // Without head, the body kept is a view into owner's bytes.
+  void parseBytes(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+                  const SharedBytes& owner) override;
   void ForgetSourceBytes() override;
 
  protected:
@@ -91,6 +95,7 @@ class FrameCommon : public clsFrame {
   std::uint8_t m_encoding = 0;
   SourceBytes m_source;
   bool m_sourceValid = false;
+  const SharedBytes* m_parseOwner = nullptr;  // while parseBytes with an owner runs
 };
 
 }  // namespace brantag::core

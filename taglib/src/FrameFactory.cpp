@@ -314,8 +314,9 @@ FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised,
   frame->IdBytes(header.id);
   frame->setFlags(flags);
   try {
-    if (kind == kKindOther) {
+    if (kind == kKindOther || lead.empty()) {
       frame->parseBytes(lead, tail, share);
+      if (fromV4 && kind != kKindOther && tail[0] != kLatin1 && tail[0] != kUtf16) frame->ForgetSourceBytes();
     } else {
       const auto bytes = contiguous();
       frame->parseBytes(bytes);

@@ -1,5 +1,6 @@
 #include "TagReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -37,9 +38,14 @@ bool LandsWell(std::span<const std::uint8_t> body, std::uint64_t q) {
   return body.size() - q >= 10 && IsFrameId(body.data() + q);
 }
 
+// Padding runs to kilobytes: compared a block at a time.
 bool ZerosFrom(std::span<const std::uint8_t> body, std::size_t p) {
-  for (; p < body.size(); ++p)
-    if (body[p] != 0) return false;
+  static constexpr std::uint8_t kZeros[256] = {};
+  while (p < body.size()) {
+    const std::size_t n = std::min(body.size() - p, sizeof kZeros);
+    if (std::memcmp(body.data() + p, kZeros, n) != 0) return false;
+    p += n;
+  }
   return true;
 }
 

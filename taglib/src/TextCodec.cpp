@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include <cstring>
+
 namespace brantag::core {
 
 namespace {
@@ -36,17 +38,60 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-std::string DecodeUtf16(std::span<const std::uint8_t> b, bool bigEndian) {
-  std::string out;
-  out.reserve(b.size() / 2);
+// Writes the UTF-8 form of cp at p (room for 4 bytes); returns the end.
+char* PutUtf8(char32_t cp, char* p) {
+  if (cp < 0x80) {
+    *p++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *p++ = static_cast<char>(0xC0 | (cp >> 6));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *p++ = static_cast<char>(0xE0 | (cp >> 12));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *p++ = static_cast<char>(0xF0 | (cp >> 18));
+    *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return p;
+}
+
+// Appends the bytes before the first one outside ASCII; returns their count.
+std::size_t AppendAscii(const std::uint8_t* b, std::size_t n, std::string& out) {
+  std::size_t i = 0;
+  while (i < n && b[i] < 0x80) ++i;
+  out.append(reinterpret_cast<const char*>(b), i);
+  return i;
+}
+
+void AppendLatin1(std::span<const std::uint8_t> b, std::string& out) {
+  for (std::size_t i = 0; i < b.size();) {
+    i += AppendAscii(b.data() + i, b.size() - i, out);
+    if (i < b.size()) AppendUtf8(b[i++], out);
+  }
+}
+
+// Written straight into the string: a code unit takes at most three bytes
+// of UTF-8, a surrogate pair (two units) four.
+void AppendUtf16(std::span<const std::uint8_t> b, bool bigEndian, std::string& out) {
   const std::size_t n = b.size() & ~std::size_t{1};  // an odd last byte is no character
+  const std::size_t start = out.size();
+  out.resize(start + n / 2 * 3);
+  char* const first = out.data() + start;
+  char* p = first;
   for (std::size_t i = 0; i < n; i += 2) {
     char32_t u = bigEndian ? char32_t((b[i] << 8) | b[i + 1]) : char32_t((b[i + 1] << 8) | b[i]);
+    if (u < 0x80) {
+      *p++ = static_cast<char>(u);
+      continue;
+    }
     if (u >= 0xD800 && u <= 0xDBFF) {
       if (i + 3 < n) {
         const char32_t lo = bigEndian ? char32_t((b[i + 2] << 8) | b[i + 3]) : char32_t((b[i + 3] << 8) | b[i + 2]);
         if (lo >= 0xDC00 && lo <= 0xDFFF) {
-          AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), out);
+          p = PutUtf8(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00), p);
           i += 2;
           continue;
         }
@@ -55,9 +100,36 @@ std::string DecodeUtf16(std::span<const std::uint8_t> b, bool bigEndian) {
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
       u = kReplacement;
     }
-    AppendUtf8(u, out);
+    p = PutUtf8(u, p);
   }
-  return out;
+  out.resize(start + static_cast<std::size_t>(p - first));
+}
+
+// DecodeField, appending to out.
+void AppendField(std::uint8_t enc, std::span<const std::uint8_t> b, std::string& out) {
+  switch (enc) {
+    case kUtf16:
+      if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) return AppendUtf16(b.subspan(2), true, out);
+      if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) return AppendUtf16(b.subspan(2), false, out);
+      // No byte-order mark although the standard asks for one: software that
+      // left it out wrote for Windows, so little endian is the better guess.
+      return AppendUtf16(b, false, out);
+    case kUtf16BE:
+      if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) return AppendUtf16(b.subspan(2), true, out);
+      return AppendUtf16(b, true, out);
+    case kUtf8: {
+      if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) b = b.subspan(3);
+      const std::string_view raw(reinterpret_cast<const char*>(b.data()), b.size());
+      for (std::size_t i = 0; i < raw.size();) {
+        i += AppendAscii(b.data() + i, b.size() - i, out);
+        if (i < raw.size()) AppendUtf8(NextCodePoint(raw, i), out);
+      }
+      return;
+    }
+    default:
+      // Encoding 0 and bytes the standard does not define alike: one byte, one character.
+      return AppendLatin1(b, out);
+  }
 }
 
 }  // namespace
@@ -90,13 +162,18 @@ std::u32string Utf8ToCodePoints(std::string_view utf8) {
 std::string Latin1ToUtf8(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  for (std::uint8_t b : bytes) AppendUtf8(b, out);
+  AppendLatin1(bytes, out);
   return out;
 }
 
 bool FitsLatin1(std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();)
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     if (NextCodePoint(utf8, i) > 0xFF) return false;
+  }
   return true;
 }
 
@@ -104,9 +181,9 @@ std::size_t TerminatorWidth(std::uint8_t enc) { return (enc == kUtf16 || enc == 
 
 std::size_t FindTerminator(std::uint8_t enc, std::span<const std::uint8_t> bytes, std::size_t from) {
   if (TerminatorWidth(enc) == 1) {
-    for (std::size_t i = from; i < bytes.size(); ++i)
-      if (bytes[i] == 0) return i;
-    return std::string::npos;
+    if (from >= bytes.size()) return std::string::npos;
+    const void* nul = std::memchr(bytes.data() + from, 0, bytes.size() - from);
+    return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data()) : std::string::npos;
   }
   for (std::size_t i = from; i + 1 < bytes.size(); i += 2)
     if (bytes[i] == 0 && bytes[i + 1] == 0) return i;
@@ -114,41 +191,24 @@ std::size_t FindTerminator(std::uint8_t enc, std::span<const std::uint8_t> bytes
 }
 
 std::string DecodeField(std::uint8_t enc, std::span<const std::uint8_t> b) {
-  switch (enc) {
-    case kUtf16:
-      if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) return DecodeUtf16(b.subspan(2), true);
-      if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) return DecodeUtf16(b.subspan(2), false);
-      // No byte-order mark although the standard asks for one: software that
-      // left it out wrote for Windows, so little endian is the better guess.
-      return DecodeUtf16(b, false);
-    case kUtf16BE:
-      if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) return DecodeUtf16(b.subspan(2), true);
-      return DecodeUtf16(b, true);
-    case kUtf8: {
-      std::string_view raw(reinterpret_cast<const char*>(b.data()), b.size());
-      if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
-      std::string out;
-      out.reserve(raw.size());
-      for (std::size_t i = 0; i < raw.size();) AppendUtf8(NextCodePoint(raw, i), out);
-      return out;
-    }
-    default:
-      // Encoding 0 and bytes the standard does not define alike: one byte, one character.
-      return Latin1ToUtf8(b);
-  }
+  std::string out;
+  out.reserve(b.size());
+  AppendField(enc, b, out);
+  return out;
 }
 
 std::string DecodeStrings(std::uint8_t enc, std::span<const std::uint8_t> bytes) {
   std::string out;
+  out.reserve(bytes.size());
   const std::size_t width = TerminatorWidth(enc);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::size_t term = FindTerminator(enc, bytes, pos);
     if (term == std::string::npos) {
-      out += DecodeField(enc, bytes.subspan(pos));
+      AppendField(enc, bytes.subspan(pos), out);
       break;
     }
-    out += DecodeField(enc, bytes.subspan(pos, term - pos));
+    AppendField(enc, bytes.subspan(pos, term - pos), out);
     out.push_back('\0');
     pos = term + width;
   }
@@ -157,6 +217,7 @@ std::string DecodeStrings(std::uint8_t enc, std::span<const std::uint8_t> bytes)
 
 void EncodeStrings(std::uint8_t enc, std::string_view text, std::vector<std::uint8_t>& out) {
   const bool utf16 = enc == kUtf16;
+  out.reserve(out.size() + (utf16 ? 2 * text.size() + 4 : text.size() + 1));
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t nul = text.find('\0', start);
@@ -186,6 +247,10 @@ void EncodeStrings(std::uint8_t enc, std::string_view text, std::vector<std::uin
       }
     } else {
       for (std::size_t i = 0; i < piece.size();) {
+        if (static_cast<unsigned char>(piece[i]) < 0x80) {
+          out.push_back(static_cast<std::uint8_t>(piece[i++]));
+          continue;
+        }
         const char32_t cp = NextCodePoint(piece, i);
         out.push_back(cp <= 0xFF ? static_cast<std::uint8_t>(cp) : std::uint8_t{'?'});
       }
