@@ -465,7 +465,13 @@ int main(int argc, char** argv) {
   }
   if (!profile.empty()) {
     brantag::ID3v2 tag = brantag::ID3v2::Create();
-    ProfiledReads(profile, 1, reader == "taglib", &tag);  // the first read pays for lazy set-up
+    // The first read pays for lazy set-up; it is not counted.
+    if (reader == "taglib") {
+      TagLib::MPEG::File warm(profile.c_str(), false);
+      (void)warm.ID3v2Tag();
+    } else {
+      tag.ReadTag(profile);
+    }
     std::printf("%zu characters\n", ProfiledReads(profile, repeat, reader == "taglib", &tag));
     return 0;
   }
