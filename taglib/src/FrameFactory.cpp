@@ -36,6 +36,9 @@ constexpr std::uint8_t k3Compression = 0x80, k3Encryption = 0x40, k3Grouping = 0
 // Strings in encodings 2 and 3 exist in ID3v2.4 only; re-encode them.
 std::uint8_t V3Encoding(std::string_view text) { return FitsLatin1(text) ? kLatin1 : kUtf16; }
 
+std::vector<std::string> SplitValues(const std::string& text);
+std::string JoinValues(const std::vector<std::string>& values, std::size_t from = 0);
+
 // Values of a run of strings (NUL characters between them); the terminator
 // closing the last one adds no empty value.
 std::vector<std::string> SplitValues(const std::string& text) {
@@ -50,7 +53,19 @@ std::vector<std::string> SplitValues(const std::string& text) {
   return values;
 }
 
-std::string JoinValues(const std::vector<std::string>& values, std::size_t from = 0) {
+// JoinValues(SplitValues(text)) without the pieces when the text holds one
+// value, which is what nearly every frame holds.
+std::string JoinedValues(std::string text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string::npos) return text;
+  if (text.find_first_not_of('\0', nul) == std::string::npos) {
+    text.resize(nul);
+    return text;
+  }
+  return JoinValues(SplitValues(text));
+}
+
+std::string JoinValues(const std::vector<std::string>& values, std::size_t from) {
   std::string out;
   for (std::size_t i = from; i < values.size(); ++i) {
     if (values[i].empty()) continue;
@@ -123,7 +138,7 @@ bool ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::span<const std::ui
   const std::uint8_t enc = body[0];
   restFrom = body.size();
   if (id[0] == 'T' && !IsPeopleList(id)) {
-    const std::string decoded = DecodeStrings(enc, body.subspan(1));
+    std::string decoded = DecodeStrings(enc, body.subspan(1));
     std::string text;
     if (Is(id, "TXXX")) {
       const std::size_t nul = decoded.find('\0');
@@ -132,9 +147,10 @@ bool ReencodeV4Body(std::span<const std::uint8_t, 4> id, std::span<const std::ui
       } else {
         text = decoded.substr(0, nul + 1) + JoinValues(SplitValues(decoded.substr(nul + 1)));
       }
+    } else if (Is(id, "TCON")) {
+      text = GenreForV3(SplitValues(decoded));
     } else {
-      const std::vector<std::string> values = SplitValues(decoded);
-      text = Is(id, "TCON") ? GenreForV3(values) : JoinValues(values);
+      text = JoinedValues(std::move(decoded));
     }
     const std::uint8_t to = V3Encoding(text);
     out.push_back(to);
@@ -190,6 +206,7 @@ std::string_view LookupFrameID(std::int32_t a_eFrameID) {
 FrameKind GetFrameKind(std::span<const std::uint8_t, 4> id) {
   if (Is(id, "WXXX")) return kKindWeb;
   if (Is(id, "COMM")) return kKindComment;
+  if (id[0] != 'T') return kKindOther;
   for (const char* t : {"TRCK", "TIT2", "TPE1", "TALB", "TYER", "TCON", "TCOM", "TOPE", "TCOP", "TENC"})
     if (Is(id, t)) return kKindText;
   return kKindOther;

@@ -21,6 +21,8 @@ class clsFrames {
   std::int32_t Count() const { return static_cast<std::int32_t>(m_frames.size()); }
   void Remove(std::int32_t a_Index);
   void Clear();
+  // Room for n frames in all, so that adding them does not move the others.
+  void Reserve(std::size_t n) { m_frames.reserve(n); }
   // Hands every frame out and leaves the collection empty (for reordering).
   Container TakeAll() { return std::exchange(m_frames, {}); }
 

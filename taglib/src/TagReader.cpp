@@ -110,6 +110,7 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
                 const SharedBytes& readBytes) {
   if (!IsReadableVersion(header)) return;
   if (body.size() > header.tagSize) body = body.first(header.tagSize);
+  frames.Reserve(static_cast<std::size_t>(frames.Count()) + 16);  // as many as most tags hold
 
   const bool v4 = header.majorVersion == 4;
   SharedBytes owner = readBytes;

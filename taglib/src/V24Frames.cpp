@@ -53,7 +53,7 @@ std::unique_ptr<clsFrame> MakeTextFrame(const char* id, const std::string& text)
   body.push_back(enc);
   EncodeStrings(enc, text, body);
   auto frame = NewFrame(GetFrameKind(std::string_view(id, 4)));
-  frame->FrameID(std::string_view(id, 4));
+  frame->IdBytes(std::span<const std::uint8_t, 4>(reinterpret_cast<const std::uint8_t*>(id), 4));
   frame->parseBytes(body);
   return frame;
 }
@@ -137,6 +137,7 @@ void ConvertV24FramesToV23(clsFrames& frames) {
   }
   if (peoplePosition && !people.empty())
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(*peoplePosition), MakeTextFrame("IPLS", people));
+  frames.Reserve(out.size());
   for (auto& frame : out) frames.Add(std::move(frame));
 }
 
