@@ -2,7 +2,9 @@
 // Input byte 0 picks what is fed: the whole tag reader (with a write and a
 // second read of what it produced), or one frame kind's parser.
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,13 +49,42 @@ void RoundTrip(std::span<const std::uint8_t> body) {
   if (!description.empty() && description.back() == '\0') Expect(again.Description() == description);
 }
 
+// Read from bytes the frames share rather than copy (as ReadTag reads a
+// file), the tag gives the same frames. The frames alone hold the bytes
+// afterwards, so a frame pointing anywhere else shows as a use after free.
+void SharedRead(std::span<const std::uint8_t> input, const clsFrames& copied, bool copiedFailed) {
+  std::shared_ptr<std::uint8_t[]> bytes = std::make_shared_for_overwrite<std::uint8_t[]>(input.size());
+  std::copy(input.begin(), input.end(), bytes.get());
+  clsFrames frames;
+  bool failed = false;
+  try {
+    clsID3v2::ParseTag(std::span<const std::uint8_t>(bytes.get(), input.size()), frames, bytes);
+  } catch (const TagError&) {
+    failed = true;
+  }
+  bytes.reset();
+  Expect(failed == copiedFailed && frames.Count() == copied.Count());
+  std::vector<std::uint8_t> a, b;
+  for (std::int32_t i = 1; i <= frames.Count(); ++i) {
+    const clsFrame& x = frames.Item(i);
+    const clsFrame& y = copied.Item(i);
+    x.getBytes(a);
+    y.getBytes(b);
+    Expect(x.Kind() == y.Kind() && x.IdBytes() == y.IdBytes() && x.getFlags() == y.getFlags() && a == b &&
+           x.Data() == y.Data() && x.Description() == y.Description() && x.TextEncoding() == y.TextEncoding());
+  }
+}
+
 void WholeTag(std::span<const std::uint8_t> input) {
   clsFrames frames;
+  bool failed = false;
   try {
     clsID3v2::ParseTag(input, frames);
   } catch (const TagError& e) {
     Expect(e.Number() != 0);
+    failed = true;
   }
+  SharedRead(input, frames, failed);
   for (const auto& frame : frames) {
     (void)frame->Data();
     (void)frame->Description();

@@ -271,6 +271,63 @@ TEST(version_2_tag_read_and_written_as_version_3) {
   CHECK_EQ(out[7].second, (Bytes{0} + B("image/png") + Bytes{0, 3} + B("Vorne") + Bytes{0} + png));
 }
 
+// One object reads tags of every size in turn (its read buffer reused or
+// replaced between them) and writes each to a new file: every picture comes
+// out as it was read, never with bytes of another file's tag.
+TEST(pictures_written_as_read_whatever_was_read_before) {
+  TempDir dir;
+  const Bytes audio = Audio(900);
+  auto picture = [](std::size_t n, std::uint8_t seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 13 + seed) ^ (i >> 9));
+    return b;
+  };
+  auto apic = [](const Bytes& data) { return Bytes{0} + B("image/jpeg") + Bytes{0, 3} + B("Cover") + Bytes{0} + data; };
+  auto frame4 = [](std::string_view id, const Bytes& body) {
+    return B(id) + Size4(static_cast<std::uint32_t>(body.size()), SizeForm::SevenBit) + Bytes{0, 0} + body;
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    Bytes apic;  // the APIC body an ID3v2.3 tag gets; empty for none
+  };
+  const Bytes big = picture(100 * 1024, 1), huge = picture(700 * 1024, 2), v4 = picture(40 * 1024, 3),
+              v2 = picture(30 * 1024, 4), small = picture(2000, 5);
+  const Bytes frames22 = Frame22("TT2", TextBody("Fuenf")) + Frame22("PIC", Bytes{0} + B("JPG") + Bytes{3} + Bytes{0} + v2);
+  std::vector<Case> cases = {
+      {"v2.3, 100 KB", Tag(3, Frame("TIT2", TextBody("Eins")) + Frame("APIC", apic(big)), 300) + audio, apic(big)},
+      {"no picture", Tag(3, Frame("TIT2", TextBody("Zwei")), 100) + audio, {}},
+      {"v2.3, 700 KB", Tag(3, Frame("APIC", apic(huge)) + Frame("TIT2", TextBody("Drei")), 10) + audio, apic(huge)},
+      // UTF-8 has no place in ID3v2.3: the description is written anew, the picture follows it.
+      {"v2.4, UTF-8 description",
+       Tag(4, frame4("TIT2", Bytes{3} + B("Vier")) +
+                  frame4("APIC", Bytes{3} + B("image/png") + Bytes{0, 4} + B("HÃ¼lle") + Bytes{0} + v4)) +
+           audio,
+       Bytes{0} + B("image/png") + Bytes{0, 4} + B("Hülle") + Bytes{0} + v4},
+      {"v2.2 PIC",
+       B("ID3") + Bytes{2, 0, 0} + Size4(static_cast<std::uint32_t>(frames22.size()), SizeForm::SevenBit) + frames22 +
+           audio,
+       Bytes{0} + B("image/jpeg") + Bytes{0, 3, 0} + v2},
+      {"v2.3, small", Tag(3, Frame("APIC", apic(small)) + Frame("TIT2", TextBody("Sechs"))) + audio, apic(small)},
+  };
+  clsID3v2 tag;
+  // Every order of sizes: growing, shrinking, past the kept size and back.
+  for (const std::size_t i : {0, 1, 2, 0, 3, 4, 2, 5, 0, 3}) {
+    const Case& c = cases[i];
+    const std::string in = dir / "in.mp3", out = dir / "out.mp3";
+    WriteFile(in, c.file);
+    tag.ReadTag(in);
+    WriteFile(in, audio);  // what was read is in memory now, not in the file
+    WriteFile(out, audio);
+    tag.WriteTag(out);
+    const auto frames = FramesOf(ReadFile(out));
+    Bytes written;
+    for (const auto& f : frames)
+      if (f.first == "APIC") written = f.second;
+    if (written != c.apic) check::Fail(__FILE__, __LINE__, std::string("picture of ") + c.name);
+  }
+}
+
 TEST(unreadable_tag_is_never_replaced) {
   TempDir dir;
   const std::string file = dir / "a.mp3";
