@@ -303,6 +303,7 @@ FrameFromTag MakeFrameFromTag(std::uint8_t majorVersion, bool tagUnsynchronised,
   std::vector<std::uint8_t> whole;
   auto contiguous = [&]() -> std::span<const std::uint8_t> {
     if (lead.empty()) return tail;
+    if (tail.empty()) return lead;
     if (whole.empty()) {
       whole.reserve(lead.size() + tail.size());
       whole.insert(whole.end(), lead.begin(), lead.end());
