@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
   ReadWithBrantag(tag, entries);
   ReadWithTagLib(entries);
 
-  std::vector<double> brantagRates, tagLibRates, loads;
+  std::vector<double> brantagRates, tagLibRates, ratios, loads;
   std::size_t badBrantag = 0, badTagLib = 0;
   for (int r = 0; r < rounds; ++r) {
     // Alternating who goes first evens out a load that changes during the round.
@@ -509,6 +509,7 @@ int main(int argc, char** argv) {
     if (!brantagFirst) b = ReadWithBrantag(tag, entries);
     brantagRates.push_back(count / b.seconds);
     tagLibRates.push_back(count / t.seconds);
+    ratios.push_back(brantagRates.back() / tagLibRates.back());
     loads.push_back(LoadAverage());
     badBrantag += b.mismatches;
     badTagLib += t.mismatches;
@@ -518,8 +519,10 @@ int main(int argc, char** argv) {
   const double brantagRate = Median(brantagRates), tagLibRate = Median(tagLibRates);
   std::printf("Brantag: %.0f files/s, %.1f us a file (median of %d)\n", brantagRate, 1e6 / brantagRate, rounds);
   std::printf("TagLib:  %.0f files/s, %.1f us a file (median of %d)\n", tagLibRate, 1e6 / tagLibRate, rounds);
-  std::printf("ratio Brantag/TagLib: %.2f; load average (1 min) during the rounds %.2f-%.2f on %ld cores\n",
-              brantagRate / tagLibRate, *std::min_element(loads.begin(), loads.end()),
+  // The ratio within a round compares the two under the same load.
+  std::printf("ratio Brantag/TagLib: %.2f (of the medians), %.2f (median of the rounds' ratios); load average (1 min) "
+              "during the rounds %.2f-%.2f on %ld cores\n",
+              brantagRate / tagLibRate, Median(ratios), *std::min_element(loads.begin(), loads.end()),
               *std::max_element(loads.begin(), loads.end()), ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("values differing from the written tags: Brantag %zu, TagLib %zu\n", badBrantag, badTagLib);
 
