@@ -12,7 +12,7 @@
 #include <QSlider>
 #include "support/TestSupport.h"
 
-// The real media control on Qt Multimedia, headless: without a sound device GStreamer
+// The real media control on GStreamer's playbin, headless: without a sound server it
 // plays into a silent sink in real time.
 class MediaBackendTest : public QObject {
     Q_OBJECT
