@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <deque>
 #include <limits>
@@ -204,10 +203,10 @@ private:
                            for (int i : described)
                                if (!readComments(*group, i))
                                    forTool.push_back(i);
-                           if (forTool.size() == 1)
-                               describeComments(group, forTool.front());
-                           else if (!forTool.empty())
-                               describeCommentsTogether(group, forTool);
+                           // The tool reads one file per run; it is started directly, never through a
+                           // shell, so a file name reaches it as one argument and nothing else.
+                           for (int i : forTool)
+                               describeComments(group, i);
                        });
     }
 
@@ -244,40 +243,6 @@ private:
                            applyComments(result.started ? QString::fromUtf8(result.standardOutput) : QString(),
                                          group->described[std::size_t(index)].listed.facts);
                            finishFile(*group, index, std::nullopt);
-                       });
-    }
-
-    // The comment tool reads one file per run; a small shell runs it for each file of the
-    // group, so the program starts one process per group (starting one costs far more than
-    // the tool's work). The files' listings are parted by a line no listing can hold: a random
-    // token of this run. The paths go in as the shell's arguments, never into its script.
-    void describeCommentsTogether(const std::shared_ptr<Group>& group, const std::vector<int>& indexes)
-    {
-        const QString token = QStringLiteral("--%1%2--")
-                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-                                  .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-        QStringList arguments{QStringLiteral("-c"),
-                              QStringLiteral("tool=$1; token=$2; shift 2\n"
-                                             "for f do printf '\\n%s\\n' \"$token\"; \"$tool\" -l -R -e -- \"$f\"; done\n"
-                                             "printf '\\n%s\\n' \"$token\"\n"),
-                              QStringLiteral("sh"), vorbisCommentProgram(), token};
-        for (int i : indexes)
-            arguments << group->files.at(i);
-        m_pool.enqueue(request(QStringLiteral("/bin/sh"), arguments),
-                       [this, group, indexes, token](const platform::ProcessResult& result) {
-                           const QStringList parts = QString::fromUtf8(result.standardOutput)
-                                                         .split(QLatin1Char('\n') + token + QLatin1Char('\n'));
-                           // A hanging file, or a shell that could not run: each file on its own.
-                           if (result.timedOut || !result.started || parts.size() != qsizetype(indexes.size()) + 2) {
-                               for (int i : indexes)
-                                   describeComments(group, i);
-                               return;
-                           }
-                           for (std::size_t k = 0; k < indexes.size(); ++k) {
-                               applyComments(parts.at(qsizetype(k) + 1),
-                                             group->described[std::size_t(indexes[k])].listed.facts);
-                               finishFile(*group, indexes[k], std::nullopt);
-                           }
                        });
     }
 

@@ -690,6 +690,72 @@ private Q_SLOTS:
         QCOMPARE(rowOf(last).value(0, 0).toString(), QStringLiteral("Drei"));
     }
 
+    // Files the reader refuses go to the comment tool one run each; every name reaches it as one
+    // argument, byte for byte, and nothing in a name is ever run.
+    void namesReachTheCommentToolUntouched()
+    {
+        const QStringList names{QStringLiteral("$(touch pwned1) `touch pwned2`.ogg"),
+                                QStringLiteral("we\"ird 'quo\\tes'.ogg"),
+                                QStringLiteral("a; touch pwned3 & | > pwned4.ogg"),
+                                QStringLiteral("first line\ntouch pwned5.ogg"),
+                                QStringLiteral("-R.ogg"),
+                                QStringLiteral("--help.ogg"),
+                                QStringLiteral("* ?.ogg")};
+        for (int i = 0; i < names.size(); ++i)
+            makeOgg(names.at(i), {QStringLiteral("Titel %1").arg(i), QStringLiteral("A")});
+        // Each run writes its arguments, each ended by a zero byte, to a file of its own.
+        const QString argDir = QDir::home().filePath(QStringLiteral("commentargs"));
+        QDir(argDir).removeRecursively();
+        QVERIFY(QDir().mkpath(argDir));
+        const QString tool = QDir::home().filePath(QStringLiteral("vorbiscomment-args"));
+        {
+            QFile w(tool);
+            QVERIFY(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            // Beside them, who started it: the program itself, no shell in between.
+            w.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1/run.'$$\n"
+                                   "readlink /proc/$PPID/exe > '%1/parent.'$$\nexec vorbiscomment \"$@\"\n")
+                        .arg(argDir)
+                        .toUtf8());
+            w.close();
+            w.setPermissions(w.permissions() | QFile::ExeOwner);
+        }
+        const QString previousTool = setVorbisCommentProgram(tool);
+        const OggCommentReader previousReader = setOggCommentReader(refuseEveryFile);
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(m_dir); // relative names, so that "-R.ogg" is the argument's start
+        PassRecorder host;
+        runOggPass(names, host);
+        QDir::setCurrent(cwd);
+        setOggCommentReader(previousReader);
+        setVorbisCommentProgram(previousTool);
+
+        QCOMPARE(host.stored, names);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(rowOf(names.at(i)).value(0, 0).toString(), QStringLiteral("Titel %1").arg(i));
+        // One run per file: its options, the end of options, then the name as it was given.
+        QStringList seen;
+        const QStringList runs = QDir(argDir).entryList({QStringLiteral("run.*")}, QDir::Files);
+        QCOMPARE(runs.size(), names.size());
+        const QByteArray program = QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        const QStringList parents = QDir(argDir).entryList({QStringLiteral("parent.*")}, QDir::Files);
+        QCOMPARE(parents.size(), runs.size());
+        for (const QString& parent : parents)
+            QCOMPARE(readBytes(QDir(argDir).filePath(parent)).trimmed(), program);
+        for (const QString& run : runs) {
+            QList<QByteArray> arguments = readBytes(QDir(argDir).filePath(run)).split('\0');
+            QCOMPARE(arguments.takeLast(), QByteArray()); // after the last one's end
+            QCOMPARE(arguments.size(), 5);
+            QCOMPARE(arguments.mid(0, 4), (QList<QByteArray>{"-l", "-R", "-e", "--"}));
+            seen << QFile::decodeName(arguments.at(4));
+        }
+        std::sort(seen.begin(), seen.end());
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(seen, expected);
+        for (const QString& where : {m_dir, QDir::homePath(), cwd})
+            QVERIFY2(QDir(where).entryList({QStringLiteral("pwned*")}).isEmpty(), qPrintable(where));
+    }
+
     void queueIsTakenFromTheScan()
     {
         const QString path = makeOgg(QStringLiteral("queued.ogg"), {QStringLiteral("Q"), QStringLiteral("A")});
