@@ -250,6 +250,16 @@ void ScanRun::advanceProgress(qint64 done, double total)
 void ScanRun::StartScan()
 {
     m_state.host = &m_host;
+    // However the run ends, the window gets its controls back and the run lets go of it.
+    struct AtEnd {
+        ScanRun& run;
+        ~AtEnd()
+        {
+            run.endOfRun();
+            run.m_store.reset();
+            run.m_state.host = nullptr;
+        }
+    } atEnd{*this};
     m_listEmptied = false;
     for (int i = 0; i < 5; ++i)
         m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), QString());
@@ -276,14 +286,12 @@ void ScanRun::StartScan()
             platform::dialogs().folder(GetResString(TextId::ChooseFolder), QDir::homePath(), m_host.ownerWindow());
         folder = chosen.value_or(QString());
     }
-    if (folder.isEmpty()) {
-        G().SuppressReload = false;
-        m_state.host = nullptr;
+    if (folder.isEmpty())
         return;
-    }
 
     G().OggFiles.clear();
     m_host.SetControlsState(1);
+    m_controlsTaken = true;
     try {
         std::optional<platform::WaitCursor> hourglass;
         if (!QFileInfo(folder).isDir())
@@ -299,16 +307,8 @@ void ScanRun::StartScan()
         setPanel(Scanning, GetResString(TextId::InitializationComplete));
         hourglass.reset();
 
-        if (m_state.ScanFileCount == 0 || m_state.ScanCancelled) {
-            G().OggFiles.clear();
-            m_host.SetControlsState(0);
-            setPanel(Scanning, QString());
-            flushDisplay();
-            m_host.setCaption(captions::windowTitle());
-            G().SuppressReload = false;
-            m_state.host = nullptr;
+        if (m_state.ScanFileCount == 0 || m_state.ScanCancelled)
             return;
-        }
 
         if (G().ScanLog)
             OpenScanLog(m_host.ownerWindow());
@@ -364,32 +364,33 @@ void ScanRun::StartScan()
         m_host.FillAlbumCombo();
         if (!G().LoadOverSearch)
             m_host.LoadDatabase(QString());
-        G().SuppressReload = false;
-        m_host.SetControlsState(0);
-        m_host.setCaption(captions::windowTitle());
-        m_caption.clear();
-        setPanel(Scanning, QString());
-        flushDisplay();
-        G().OggFiles.clear();
+        endOfRun(); // before the bulk writes and the ogg run end
     } catch (const std::exception&) {
         m_store.reset();
         reportError(currentError());
     }
-    m_store.reset();
-    m_state.host = nullptr;
+}
+
+void ScanRun::endOfRun()
+{
+    if (m_controlsTaken) {
+        m_controlsTaken = false;
+        m_state.ProgressValue = 0;
+        m_host.SetControlsState(0);
+        G().OggFiles.clear();
+        setPanel(Scanning, QString());
+        flushDisplay();
+        m_host.setCaption(captions::windowTitle());
+        m_caption.clear();
+    }
+    G().SuppressReload = false;
 }
 
 void ScanRun::reportError(const ErrorInfo& error)
 {
-    m_state.ProgressValue = 0;
-    m_host.SetControlsState(0);
-    G().OggFiles.clear();
-    setPanel(Scanning, QString());
-    flushDisplay();
+    endOfRun(); // the window is back before the message
     if (G().ScanLog)
         EnableScanLogClose();
-    m_host.setCaption(captions::windowTitle());
-    G().SuppressReload = false;
     if (error.number == kPathNotFound && !m_missingFolder.isEmpty())
         sayFolderMissing();
     else

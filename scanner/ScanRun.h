@@ -134,6 +134,7 @@ private:
     void letMessagesThrough(bool force = false);
     void setPanel(int index, const QString& text);
     void flushDisplay();
+    // Gives the window back after a run: its controls (once), panel, caption and reloads.
     void endOfRun();
     void reportError(const ErrorInfo& error);
     // The folder to scan is gone: remembered for the report, which names it.
@@ -171,6 +172,7 @@ private:
     } m_progress;
     int m_bar = -1;
     bool m_captionDirty = false;
+    bool m_controlsTaken = false; // the window's controls are off for the run
     std::map<SkipReason, int> m_skipped;
     bool m_listEmptied = false; // the walk began: a failed scan reloads the list
     QString m_missingFolder;      // the folder to scan, when it was not found
