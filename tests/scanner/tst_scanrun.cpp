@@ -906,11 +906,6 @@ private Q_SLOTS:
         QCOMPARE(record.Title, QStringLiteral("Gehaltener Titel"));
         QVERIFY(record.HasID3v2);
         GetFileInfo(held); // the program-wide record too, as the windows read it
-        const FileInfo before = record;
-
-        QVERIFY(StoreDroppedFiles({at(QStringLiteral("drop/Fremd.mp3"))}, DropTarget::FileList));
-        scan(at(QStringLiteral("scan")));
-        QCOMPARE(storedNames(), (QStringList{"Anders.mp3", "Fremd.mp3", "tone.wav"}));
 
         const auto same = [](const FileInfo& a, const FileInfo& b) {
             return a.Title == b.Title && a.Interpret == b.Interpret && a.Album == b.Album && a.Genre == b.Genre &&
@@ -919,7 +914,30 @@ private Q_SLOTS:
                    a.AudioInfo.Bitrate == b.AudioInfo.Bitrate && a.HasID3v1 == b.HasID3v1 &&
                    a.HasID3v2 == b.HasID3v2 && a.HasNoTag == b.HasNoTag;
         };
-        QVERIFY(same(record, before));
+        // The program-wide record in the shape of a read one.
+        const auto programWide = [] {
+            const Mp3InfoState& m = Mp3Info();
+            FileInfo f;
+            f.Title = m.CurrentFileInfo.Title;
+            f.Interpret = m.CurrentFileInfo.Interpret;
+            f.Album = m.CurrentFileInfo.Album;
+            f.Genre = m.CurrentFileInfo.Genre;
+            f.Quality = m.CurrentFileInfo.Quality;
+            f.ID3v1Tag = m.ID3v1Tag;
+            f.AudioInfo = m.AudioInfo;
+            f.HasID3v1 = m.HasID3v1;
+            f.HasID3v2 = m.HasID3v2;
+            f.HasNoTag = m.HasNoTag;
+            return f;
+        };
+        QVERIFY(same(programWide(), record)); // both ways of reading agree on the held file
+
+        QVERIFY(StoreDroppedFiles({at(QStringLiteral("drop/Fremd.mp3"))}, DropTarget::FileList));
+        scan(at(QStringLiteral("scan")));
+        QCOMPARE(storedNames(), (QStringList{"Anders.mp3", "Fremd.mp3", "tone.wav"}));
+
+        // Neither the drop nor the scan wrote the other files into the program-wide record.
+        QVERIFY(same(programWide(), record));
         QCOMPARE(QString::fromStdString(G().ID3v2Object->GetFrameValue(brantag::eTitle)),
                  QStringLiteral("Gehaltener Titel"));
         QCOMPARE(currentFileInfo().Title, QStringLiteral("Gehaltener Titel"));
