@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
@@ -18,6 +19,8 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/Startup.h"
+#include "core/TagObject.h"
+#include "details/frmDetails.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
@@ -209,6 +212,64 @@ private Q_SLOTS:
         QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(4));
         QCOMPARE(dialogs->last("message")->message.text, GetResString(330));
         platform::setOpener(std::move(previous));
+    }
+
+    // A title changed and saved in the details window shows in the list's row at once.
+    void detailsSaveShowsInTheListRow()
+    {
+        const QString folder = QDir::home().filePath(QStringLiteral("details-music"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString wav = QDir(folder).filePath(QStringLiteral("tone.wav"));
+        const QString mp3 = QDir(folder).filePath(QStringLiteral("Alte Band - Alter Titel.mp3"));
+        QCOMPARE(testsupport::run(QStringLiteral("sox"),
+                                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                   QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav,
+                                   QStringLiteral("synth"), QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")}),
+                 0);
+        QCOMPARE(testsupport::run(QStringLiteral("lame"),
+                                  {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                                   QStringLiteral("--add-id3v2"), QStringLiteral("--tt"), QStringLiteral("Alter Titel"),
+                                   QStringLiteral("--ta"), QStringLiteral("Alte Band"), wav, mp3}),
+                 0);
+        fixture::addFile({.artist = QStringLiteral("Erste Band"), .title = QStringLiteral("Anderer Titel"),
+                          .path = QDir(folder).filePath(QStringLiteral("other.mp3"))});
+        const qint64 id = fixture::addFile({.artist = QStringLiteral("Alte Band"), .title = QStringLiteral("Alter Titel"),
+                                            .path = mp3});
+        G().ID3v2Object = createTagObject();
+        testsupport::DialogScript dialogs;
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        FlexGrid* grid = gridOf(*w);
+        QCOMPARE(grid->Rows(), 3);
+        const auto rowOf = [grid](qint64 fileId) {
+            for (int r = 1; r < grid->Rows(); ++r)
+                if (grid->RowData(r) == fileId)
+                    return r;
+            return -1;
+        };
+        QCOMPARE(grid->TextMatrix(rowOf(id), 1), QStringLiteral("Alter Titel"));
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(rowOf(id)));
+        menuItem(*w, "mnuDetails")->trigger();
+        frmDetails* details = openDetailsWindow();
+        QVERIFY(details);
+        QCOMPARE(details->txtTitle->text(), QStringLiteral("Alter Titel"));
+        QTest::mouseClick(details->cmdEdit, Qt::LeftButton);
+        details->txtTitle->setFocus();
+        QTest::keyClick(details->txtTitle, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(details->txtTitle, QStringLiteral("Neuer Titel"));
+        QCOMPARE(details->txtTitle->text(), QStringLiteral("Neuer Titel"));
+        QTest::mouseClick(details->cmdSave, Qt::LeftButton);
+
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QCOMPARE(grid->Rows(), 3);
+        QCOMPARE(grid->TextMatrix(rowOf(id), 1), QStringLiteral("Neuer Titel"));
+        QCOMPARE(grid->TextMatrix(rowOf(id), 0), QStringLiteral("Alte Band"));
+        QCOMPARE(grid->Row(), rowOf(id)); // the saved file stays the current row
+        details->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!openDetailsWindow());
+        G().ID3v2Object.reset();
     }
 
     // Only a double-click on a header sorts; a single click leaves the order and the arrow.
