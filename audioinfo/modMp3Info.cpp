@@ -123,27 +123,14 @@ void tagsFromFileName(TagReading& r, const QString& path)
     if (r.out.FileName.isEmpty())
         r.out.FileName = fileName;
 
-    QStringList parts = fileName.split(QLatin1Char('-'));
-    for (QString& part : parts)
-        part = trimSpaces(part);
-    QString& last = parts.last();
+    const NameTags named = tagsFromName(fileName);
     QString artist;
     QString title;
-    if (last.size() < 4) {
+    if (named.lastTooShort) {
         artist = title = r.texts.unknown;
     } else {
-        last.chop(4); // the extension with its dot
-        if (parts.size() == 1) {
-            title = parts[0];
-            artist = r.texts.unknown;
-        } else if (parts.size() == 2) {
-            artist = parts[0];
-            title = parts[1];
-        } else {
-            // A leading track number sorts before letters and so drops out.
-            artist = parts[0].compare(parts[1]) > 0 ? parts[0] : parts[1];
-            title = parts[2];
-        }
+        title = named.title;
+        artist = named.titleOnly ? r.texts.unknown : named.artist;
     }
     r.out.ID3v1Tag.Artist = artist;
     r.out.ID3v1Tag.Title = title;
@@ -248,6 +235,28 @@ QString StripParentheses(const QString& text)
 void ReadID3v2Fields()
 {
     onProgramWideRecord([](TagReading& r) { readId3v2Fields(r); });
+}
+
+NameTags tagsFromName(const QString& name)
+{
+    QStringList parts = name.split(QLatin1Char('-'));
+    for (QString& part : parts)
+        part = trimSpaces(part);
+    QString& last = parts.last();
+    NameTags tags;
+    tags.lastTooShort = last.size() < 4;
+    last.chop(std::min<qsizetype>(4, last.size())); // the extension with its dot
+    if (parts.size() == 1) {
+        tags.titleOnly = true;
+        tags.title = parts.at(0);
+    } else if (parts.size() == 2) {
+        tags.artist = parts.at(0);
+        tags.title = parts.at(1);
+    } else {
+        tags.artist = QString::compare(parts.at(0), parts.at(1), Qt::CaseSensitive) > 0 ? parts.at(0) : parts.at(1);
+        tags.title = parts.at(2);
+    }
+    return tags;
 }
 
 void TagsFromFileName(const QString& path)

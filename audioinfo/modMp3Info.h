@@ -141,6 +141,17 @@ void ReadID3v2Fields();
 // Artist and title from the file name ("Artist - Title.mp3", "07 - Artist - Title.mp3");
 // into ID3v1Tag cut to 30 characters, whole for GetFileInfo.
 void TagsFromFileName(const QString& path);
+// The file name rule: `name` (its extension included) cut at every "-", each part without the
+// blanks at its ends, the last without its four-character extension. One part gives the title
+// alone; more give as artist the first part when it sorts after the second (so a leading track
+// number drops out), else the second, and the next part as title.
+struct NameTags {
+    QString artist;
+    QString title;
+    bool titleOnly = false;    // a name of one part: no artist in it
+    bool lastTooShort = false; // the last part had no room for an extension
+};
+NameTags tagsFromName(const QString& name);
 // 1 ID3v1, 2 ID3v2, 3 no tag, 4 none of them; any other kind changes nothing.
 void SetTagKind(int kind);
 QString RemoveNuls(const QString& text);

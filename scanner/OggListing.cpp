@@ -1,4 +1,5 @@
 #include "scanner/OggListing.h"
+#include "audioinfo/modMp3Info.h"
 
 #include <cmath>
 
@@ -218,23 +219,8 @@ std::vector<OggListedFile> parseOggListing(const QString& listing, const QString
 
 void OggTagsFromFileName(const QString& path, QString& artist, QString& title)
 {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    QStringList parts = name.split(QLatin1Char('-'));
-    for (QString& part : parts)
-        part = part.trimmed();
-    QString& last = parts.last();
-    last.chop(std::min<qsizetype>(4, last.size())); // ".ogg"
-
-    artist.clear();
-    title.clear();
-    if (parts.size() == 1) {
-        title = parts.at(0);
-    } else if (parts.size() == 2) {
-        artist = parts.at(0);
-        title = parts.at(1);
-    } else {
-        // A leading track number sorts before letters, so the artist is the later of the two.
-        artist = QString::compare(parts.at(0), parts.at(1), Qt::CaseSensitive) > 0 ? parts.at(0) : parts.at(1);
-        title = parts.at(2);
-    }
+    // The rule of the mp3 reading; a name of one part leaves the artist empty here.
+    const NameTags named = tagsFromName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    artist = named.titleOnly ? QString() : named.artist;
+    title = named.title;
 }

@@ -165,6 +165,8 @@ private Q_SLOTS:
         QTest::newRow("artist after number") << "/m/Zed - 01 - Song.ogg" << "Zed" << "Song";
         QTest::newRow("title only") << "/m/Song.ogg" << "" << "Song";
         QTest::newRow("four parts") << "/m/01 - Band - Song - Live.ogg" << "Band" << "Song";
+        QTest::newRow("nothing before the dash") << "/m/ - Song.ogg" << "" << "Song";
+        QTest::newRow("a tab is no blank") << "/m/Band\t - Song.ogg" << "Band\t" << "Song";
     }
     void namesFromTheFileName()
     {
