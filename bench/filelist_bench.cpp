@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <cstdio>
 
+#include "bench/BenchSupport.h"
 #include "core/Globals.h"
 #include "mainwindow/FileListLoader.h"
 #include "scanner/FileListStore.h"
@@ -24,6 +25,9 @@
 #include "platform/Database.h"
 
 namespace {
+
+using bench::resetPeak;
+using bench::statusKb;
 
 const char* const kFirst[] = {"Die", "Ärzte", "Böhse", "Über", "Öl", "Anna", "Max", "Mia", "Sven", "Jürgen", "Maria",
                               "Udo", "Herbert", "Nena", "Peter", "Klaus", "Elke", "Tom", "Lena", "Ina", "Zoë",
@@ -137,25 +141,6 @@ int generate(const QString& path, int files)
     std::printf("\ngenerated %d files, %lld artists, %lld titles, %lld albums in %s\n", files,
                 qint64(artists.size()), qint64(titles.size()), qint64(albums.size()), qPrintable(path));
     return 0;
-}
-
-long statusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray& line : lines)
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // The statement with its values written in, for the shell (values are our own numbers and

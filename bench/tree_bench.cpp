@@ -104,15 +104,19 @@ int main(int argc, char** argv)
     tree.show();
     G().TreeView = &tree;
 
-    const double query = timeRuns(5, [&](int) {
-        qint64 n = 0;
-        store.forEachTreeEntry([&](const CategoryStore::TreeEntry&) { ++n; });
-    });
-    std::printf("the entries' query alone: %.0f ms\n", query);
-    const double load = timeRuns(5, [&](int) {
+    QCoreApplication::processEvents();
+    std::printf("load average before the tree: %s\n", qPrintable(bench::loadAverage()));
+    const long before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
+    const double load = timeRuns(7, [&](int) {
         tree.LoadTree();
+        tree.repaint();
     });
-    std::printf("LoadTree of 100,000 entries: %.0f ms (goal < 500 ms)\n", load);
+    std::printf("LoadTree of 100,000 entries (with its paint): %.0f ms (goal <= 150 ms); load %s\n", load,
+                qPrintable(bench::loadAverage()));
+    std::printf("memory: RSS %.1f MB before the tree, %.1f MB with it, peak %.1f MB while it was built\n",
+                double(before) / 1024.0, double(bench::statusKb("VmRSS:")) / 1024.0,
+                double(bench::statusKb("VmHWM:")) / 1024.0);
 
     const QString bigKey = QStringLiteral("CAT_") + *store.categoryName(big[0]);
     const double expand = timeRuns(
@@ -122,10 +126,14 @@ int main(int argc, char** argv)
             tree.repaint();
         },
         [&](int) {
+            // Collapsed first (the rebuild would open it again), then a fresh tree: the expand
+            // is the first since the rebuild, as after a change.
             tree.node(bigKey)->setExpanded(false);
+            tree.LoadTree();
             tree.repaint();
         });
-    std::printf("expanding a 10,000-entry category (with its paint): %.1f ms (goal < 100 ms)\n", expand);
+    std::printf("expanding a 10,000-entry category first after a rebuild (with its paint): %.1f ms (goal < 100 ms)\n",
+                expand);
 
     // The shell works on a copy of the same store and makes the same changes with the plain
     // statements (one transaction each), in turns with the program.
