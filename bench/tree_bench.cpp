@@ -106,6 +106,10 @@ int main(int argc, char** argv)
 
     QCoreApplication::processEvents();
     std::printf("load average before the tree: %s\n", qPrintable(bench::loadAverage()));
+    const double totals = timeRuns(7, [&](int) { store.categoryTotals(); });
+    const double names = timeRuns(7, [&](int) { store.categoriesInTreeOrder(); });
+    std::printf("the tree's reads alone: the categories' playing times %.0f ms, their names in order %.1f ms\n",
+                totals, names);
     const long before = bench::statusKb("VmRSS:");
     bench::resetPeak();
     const double load = timeRuns(7, [&](int) {

@@ -72,48 +72,68 @@ QStringList CategoryStore::categoryNames()
     return names;
 }
 
-void CategoryStore::forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry)
+void CategoryStore::forEachTreeEntry(qint64 categoryId, const std::function<void(const TreeEntry&)>& onEntry)
 {
     // The index on (Category_id, [Position]) gives the order without a sort; the files' names
-    // and lengths come from their owner in one pass over the files.
+    // and lengths come from their owner in one statement.
     std::vector<TreeEntry> entries;
     std::vector<qint64> fileIds;
-    m_db.forEachRow(QStringLiteral("Select Category_id, [Position], FileCategory_id, File_id from FileCategories "
-                                   "order by Category_id, [Position], FileCategory_id"),
-                    {}, [&](const platform::RowReader& row) {
+    m_db.forEachRow(QStringLiteral("Select [Position], FileCategory_id, File_id from FileCategories "
+                                   "where Category_id = ? order by [Position], FileCategory_id"),
+                    {categoryId}, [&](const platform::RowReader& row) {
                         TreeEntry e;
-                        e.categoryId = row.integer(0);
-                        e.position = row.integer(1);
-                        e.fileCategoryId = row.integer(2);
+                        e.categoryId = categoryId;
+                        e.position = row.integer(0);
+                        e.fileCategoryId = row.integer(1);
                         entries.push_back(std::move(e));
-                        fileIds.push_back(row.integer(3));
+                        fileIds.push_back(row.integer(2));
                     });
     if (entries.empty())
         return;
-    struct NameLength {
-        QString name;
-        qint64 length = 0;
-    };
-    QHash<qint64, NameLength> files;
-    files.reserve(qsizetype(entries.size()));
-    // A few entries ask for their files; many read the files in one pass (cheaper than a list of ids).
-    if (entries.size() < 5000) {
-        const QHash<qint64, FileQueries::NameLength> found = FileQueries::nameLengthByFileId(m_db, fileIds);
-        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
-            files.insert(it.key(), NameLength{it->name, it->length.value_or(0)});
-    } else {
-        FileQueries::forEachNameLength(m_db, [&](qint64 fileId, const QString& name, qint64 length) {
-            files.insert(fileId, NameLength{name, length});
-        });
-    }
+    const QHash<qint64, FileQueries::NameLength> files = FileQueries::nameLengthByFileId(m_db, fileIds);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto file = files.constFind(fileIds[i]);
         if (file == files.constEnd())
             continue; // an entry whose file row is gone is not shown
         entries[i].fileName = file->name;
-        entries[i].length = file->length;
+        entries[i].length = file->length.value_or(0);
         onEntry(entries[i]);
     }
+}
+
+QHash<qint64, CategoryStore::CategoryTotal> CategoryStore::categoryTotals()
+{
+    // Two plain scans summed here: a lookup of every entry's file by its key costs several
+    // times more than reading the files' lengths in table order.
+    std::vector<std::pair<qint64, qint64>> entries; // category, file
+    m_db.forEachRow(QStringLiteral("Select Category_id, File_id from FileCategories"), {},
+                    [&](const platform::RowReader& row) { entries.emplace_back(row.integer(0), row.integer(1)); });
+    QHash<qint64, CategoryTotal> totals;
+    if (entries.empty())
+        return totals;
+    QHash<qint64, qint64> lengths;
+    lengths.reserve(qsizetype(entries.size()));
+    if (entries.size() < 5000) {
+        std::vector<qint64> fileIds;
+        fileIds.reserve(entries.size());
+        for (const auto& entry : entries)
+            fileIds.push_back(entry.second);
+        const QHash<qint64, FileQueries::NameLength> found = FileQueries::nameLengthByFileId(m_db, fileIds);
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            lengths.insert(it.key(), it->length.value_or(0));
+    } else {
+        m_db.forEachRow(QStringLiteral("Select File_id, Length from Files"), {},
+                        [&](const platform::RowReader& row) { lengths.insert(row.integer(0), row.integer(1)); });
+    }
+    for (const auto& [categoryId, fileId] : entries) {
+        const auto length = lengths.constFind(fileId);
+        if (length == lengths.constEnd())
+            continue; // an entry whose file row is gone counts for nothing
+        CategoryTotal& total = totals[categoryId];
+        ++total.entries;
+        total.seconds += *length;
+    }
+    return totals;
 }
 
 std::optional<qint64> CategoryStore::categoryId(const QString& name)

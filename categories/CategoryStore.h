@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -41,8 +42,14 @@ public:
         QString fileName;    // Files.Name
         qint64 length = 0;   // Files.Length, seconds
     };
-    // Every entry whose file row exists, category by category, each by ascending position.
-    void forEachTreeEntry(const std::function<void(const TreeEntry&)>& onEntry);
+    // The entries of one category whose file row exists, by ascending position.
+    void forEachTreeEntry(qint64 categoryId, const std::function<void(const TreeEntry&)>& onEntry);
+    struct CategoryTotal {
+        qint64 entries = 0; // entries whose file row exists
+        qint64 seconds = 0; // the sum of their files' lengths
+    };
+    // What each category's node shows before its entries are made, for all categories at once.
+    QHash<qint64, CategoryTotal> categoryTotals();
 
     // ---- Lookups --------------------------------------------------------------------
     // The category of this name (letter case ignored); the lowest id when the name is stored twice.

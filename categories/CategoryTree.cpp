@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <memory>
+#include <optional>
 
 namespace {
 const QColor kCategoryColor(0, 0, 192);
@@ -101,7 +103,66 @@ QString CategoryTree::keyOf(const QTreeWidgetItem* item)
 void CategoryTree::clearNodes()
 {
     m_index.clear();
+    m_unfilled.clear();
+    m_categoryById.clear();
     clear();
+}
+
+QTreeWidgetItem* CategoryTree::node(const QString& key) const
+{
+    if (QTreeWidgetItem* item = m_index.value(key))
+        return item;
+    if (m_unfilled.isEmpty() || TreeKeys::kindOf(key) != TreeKeys::Kind::Entry)
+        return nullptr;
+    // An entry of a category not expanded since the last rebuild: its category is filled first.
+    const qint64 fileCategoryId = TreeKeys::entryId(key);
+    if (fileCategoryId == 0)
+        return nullptr;
+    try {
+        const std::optional<CategoryStore::EntryRow> row = CategoryStore(Db()).entry(fileCategoryId);
+        QTreeWidgetItem* category = row ? m_categoryById.value(row->categoryId) : nullptr;
+        if (!category || !m_unfilled.contains(category))
+            return nullptr;
+        fillCategory(category);
+    } catch (const std::exception&) {
+        return nullptr; // the rows behind the key cannot be read: no such node
+    }
+    return m_index.value(key);
+}
+
+bool CategoryTree::hasEntries(const QTreeWidgetItem* category) const
+{
+    return category && (category->childCount() > 0 || m_unfilled.contains(category));
+}
+
+void CategoryTree::fillCategory(QTreeWidgetItem* category) const
+{
+    const auto unfilled = m_unfilled.constFind(category);
+    if (unfilled == m_unfilled.constEnd())
+        return;
+    std::vector<std::unique_ptr<QTreeWidgetItem>> made;
+    std::vector<QString> keys;
+    CategoryStore(Db()).forEachTreeEntry(unfilled.value(), [&](const CategoryStore::TreeEntry& e) {
+        QString key = QStringLiteral("file") + QString::number(e.fileCategoryId) + QStringLiteral("pos")
+            + QString::number(e.position);
+        if (m_index.contains(key))
+            return;
+        auto item = std::make_unique<QTreeWidgetItem>();
+        item->setText(0, e.fileName);
+        item->setData(0, KeyRole, key);
+        item->setIcon(0, m_fileIcon);
+        made.push_back(std::move(item));
+        keys.push_back(std::move(key));
+    });
+    m_unfilled.erase(unfilled);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(qsizetype(made.size()));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        m_index.insert(keys[i], made[i].get());
+        children.append(made[i].release()); // owned by the category from here on
+    }
+    category->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    category->addChildren(children);
 }
 
 QIcon CategoryTree::iconFor(const QString& image, const QString& selectedImage) const
@@ -170,23 +231,32 @@ void CategoryTree::rebuild()
     rootItem->setExpanded(true);
 
     CategoryStore store(Db());
+    m_fileIcon = iconFor(QStringLiteral("file"), QString());
+    // A category's entries are made when it is expanded (or one of them is looked up); until
+    // then it shows its expand sign and carries the playing time of all its entries.
+    const QHash<qint64, CategoryStore::CategoryTotal> totals = store.categoryTotals();
     // Window messages go through while the categories are added, at most every 50 ms: a
     // pass per category would repaint the tree a thousand times.
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    QHash<qint64, QTreeWidgetItem*> byId;
     const std::vector<CategoryStore::CategoryName> categories = store.categoriesInTreeOrder();
-    byId.reserve(qsizetype(categories.size()));
+    m_categoryById.reserve(qsizetype(categories.size()));
     for (const CategoryStore::CategoryName& category : categories) {
         if (m_rebuildAgain)
             return;
+        const CategoryStore::CategoryTotal total = totals.value(category.id);
         // A name that collides with one already listed is shown once.
-        QTreeWidgetItem* c = addNode(root, QStringLiteral("CAT_") + category.name, category.name,
+        QTreeWidgetItem* c = addNode(root, QStringLiteral("CAT_") + category.name,
+                                     total.entries > 0 ? category.name + playingTimeSuffix(total.seconds) : category.name,
                                      QStringLiteral("close"), QStringLiteral("open"));
         if (c) {
             c->setForeground(0, kCategoryColor);
             c->setFont(0, bold);
-            byId.insert(category.id, c);
+            m_categoryById.insert(category.id, c);
+            if (total.entries > 0) {
+                c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+                m_unfilled.insert(c, category.id);
+            }
         }
         if (sinceEvents.elapsed() >= 50) {
             QCoreApplication::processEvents();
@@ -196,39 +266,6 @@ void CategoryTree::rebuild()
     if (m_rebuildAgain)
         return;
 
-    // Entries come by category and position; each category takes its own at once, and its
-    // playing time is the sum of their files' lengths.
-    QHash<QTreeWidgetItem*, QList<QTreeWidgetItem*>> children;
-    QHash<QTreeWidgetItem*, qint64> seconds;
-    const QIcon fileIcon = iconFor(QStringLiteral("file"), QString());
-    QTreeWidgetItem* parentItem = nullptr;
-    QList<QTreeWidgetItem*>* siblings = nullptr;
-    qint64 currentCategory = -1;
-    store.forEachTreeEntry([&](const CategoryStore::TreeEntry& e) {
-        if (e.categoryId != currentCategory) {
-            currentCategory = e.categoryId;
-            parentItem = byId.value(e.categoryId);
-            siblings = parentItem ? &children[parentItem] : nullptr;
-        }
-        if (!parentItem)
-            return;
-        QString key = QStringLiteral("file") + QString::number(e.fileCategoryId) + QStringLiteral("pos")
-            + QString::number(e.position);
-        if (m_index.contains(key))
-            return;
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, e.fileName);
-        item->setData(0, KeyRole, key);
-        item->setIcon(0, fileIcon);
-        m_index.insert(std::move(key), item);
-        siblings->append(item);
-        seconds[parentItem] += e.length;
-    });
-    for (auto it = children.begin(); it != children.end(); ++it) {
-        it.key()->addChildren(it.value());
-        it.key()->setText(0, it.key()->text(0) + playingTimeSuffix(seconds.value(it.key())));
-    }
-
     QCoreApplication::processEvents();
     if (m_rebuildAgain)
         return;
@@ -236,13 +273,20 @@ void CategoryTree::rebuild()
     // Keys of nodes that no longer exist (a renamed or deleted category) are passed over.
     const QStringList expanded = G().ExpandedNodes;
     for (const QString& key : expanded)
-        if (QTreeWidgetItem* n = m_index.value(key))
+        if (QTreeWidgetItem* n = m_index.value(key)) {
+            fillCategory(n);
             n->setExpanded(true);
+        }
     fitColumn();
 }
 
 void CategoryTree::TreeView_Expand(QTreeWidgetItem* item)
 {
+    try {
+        fillCategory(item);
+    } catch (const std::exception&) {
+        // The entries cannot be read: the category stays unfilled and shows none.
+    }
     if (m_building)
         return;
     fitColumn();
@@ -290,7 +334,7 @@ std::optional<TreeNodeInfo> CategoryTree::selectedNode() const
 
 std::optional<TreeNodeInfo> CategoryTree::nodeByKey(const QString& key) const
 {
-    const QTreeWidgetItem* item = m_index.value(key);
+    const QTreeWidgetItem* item = node(key);
     if (!item)
         return std::nullopt;
     return TreeNodeInfo{key, item->text(0), keyOf(item->parent())};

@@ -61,9 +61,13 @@ public:
     // missing or the key is taken.
     QTreeWidgetItem* addNode(const QString& parentKey, const QString& key, const QString& text,
                              const QString& image, const QString& selectedImage = {});
-    QTreeWidgetItem* node(const QString& key) const { return m_index.value(key); }
+    // The node of a key; an entry of a category whose entries are not made yet has them made first.
+    QTreeWidgetItem* node(const QString& key) const;
     static QString keyOf(const QTreeWidgetItem* item);
+    // The nodes made so far (a category's entries are made when it is first expanded).
     int nodeCount() const { return int(m_index.size()); }
+    // Whether a category node has entries, made or not.
+    bool hasEntries(const QTreeWidgetItem* category) const;
 
     // Rebuilds the whole tree from the database.
     void LoadTree();
@@ -114,12 +118,19 @@ private:
     void TreeView_Expand(QTreeWidgetItem* item);
     void TreeView_Collapse(QTreeWidgetItem* item);
     void rebuild();
+    // Makes the entries of a category not filled yet (throws when they cannot be read).
+    void fillCategory(QTreeWidgetItem* category) const;
     QIcon iconFor(const QString& image, const QString& selectedImage) const;
     void showIndicator(const DropIndicator& indicator);
     // The column as wide as the widest shown name, at least the view's width.
     void fitColumn();
 
-    QHash<QString, QTreeWidgetItem*> m_index;
+    // Entries are made on demand, also from lookups, hence mutable.
+    mutable QHash<QString, QTreeWidgetItem*> m_index;
+    // Categories with entries not made yet, with their ids; and every category node by id.
+    mutable QHash<const QTreeWidgetItem*, qint64> m_unfilled;
+    QHash<qint64, QTreeWidgetItem*> m_categoryById;
+    QIcon m_fileIcon;
     const ImageList* m_images = nullptr;
     bool m_building = false;
     bool m_rebuildAgain = false;

@@ -118,7 +118,7 @@ void TreeCommands::mnuDeleteContent_Click()
         return;
     }
     const QTreeWidgetItem* node = m_host.tree->node(key);
-    if (kind == Kind::Category && node && node->childCount() > 0) {
+    if (kind == Kind::Category && m_host.tree->hasEntries(node)) {
         const platform::MsgResult answer =
             platform::msgBox(GetResString(TextId::CategoryContentDeleted) + QLatin1Char('\n') + GetResString(TextId::WantToContinue), platform::MsgIcon::Question,
                              platform::MsgButtons::YesNo, GetResString(TextId::ConfirmDeleteTitle), m_host.window);

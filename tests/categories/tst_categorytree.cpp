@@ -10,6 +10,7 @@
 #include "core/MainModule.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
+#include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -48,6 +49,26 @@ QStringList childKeys(const QTreeWidgetItem* item)
 class CategoryTreeTest : public QObject {
     Q_OBJECT
     std::unique_ptr<CategoryTree> tree;
+
+    // A category opened with a click on its expand sign, as a user opens it.
+    QTreeWidgetItem* opened(const QString& key)
+    {
+        if (!tree->isVisible()) {
+            tree->resize(300, 400);
+            tree->show();
+            if (!QTest::qWaitForWindowExposed(tree.get()))
+                return nullptr;
+        }
+        return testsupport::expandInView(*tree, key);
+    }
+
+    // Whether the view draws an expand sign at a category (the root's child `key`).
+    bool showsExpandSign(const QString& key) const
+    {
+        const QTreeWidgetItem* root = tree->node(QStringLiteral("Parent"));
+        const QModelIndex rootIndex = tree->model()->index(0, 0);
+        return tree->model()->hasChildren(tree->model()->index(root->indexOfChild(tree->node(key)), 0, rootIndex));
+    }
 
 private Q_SLOTS:
     void init()
@@ -120,7 +141,8 @@ private Q_SLOTS:
         const qint64 e1 = addEntry(b, cat, QStringLiteral("Jazz"), 1, QStringLiteral("b.ogg"));
         const qint64 e2 = addEntry(a, cat, QStringLiteral("Jazz"), 2, QStringLiteral("a.mp3"));
         tree->LoadTree();
-        QTreeWidgetItem* c = tree->node(QStringLiteral("CAT_Jazz"));
+        QTreeWidgetItem* c = opened(QStringLiteral("CAT_Jazz"));
+        QVERIFY(c);
         QCOMPARE(childKeys(c), (QStringList{QStringLiteral("file%1pos1").arg(e1), QStringLiteral("file%1pos2").arg(e2),
                                             QStringLiteral("file%1pos3").arg(e3)}));
         QCOMPARE(c->child(0)->text(0), QStringLiteral("b.ogg"));
@@ -148,7 +170,8 @@ private Q_SLOTS:
         addEntry(gone, cat, QStringLiteral("Pop"), 2, QStringLiteral("gone.mp3"));
         Db().execute(QStringLiteral("Delete from Files where File_id = ?"), {gone});
         tree->LoadTree();
-        QTreeWidgetItem* c = tree->node(QStringLiteral("CAT_Pop"));
+        QTreeWidgetItem* c = opened(QStringLiteral("CAT_Pop"));
+        QVERIFY(c);
         QCOMPARE(c->childCount(), 1);
         QCOMPARE(c->text(0), QStringLiteral("Pop (01:40)"));
     }
@@ -160,6 +183,7 @@ private Q_SLOTS:
         addEntry(addFile(QStringLiteral("x.mp3"), 61), cat, QStringLiteral("Old name"), 1, QStringLiteral("x.mp3"));
         tree->LoadTree();
         QCOMPARE(tree->node(QStringLiteral("CAT_New name"))->text(0), QStringLiteral("New name (01:01)"));
+        QVERIFY(opened(QStringLiteral("CAT_New name")));
         QCOMPARE(tree->node(QStringLiteral("CAT_New name"))->childCount(), 1);
     }
 
@@ -178,8 +202,22 @@ private Q_SLOTS:
 
         tree->LoadTree();
         QVERIFY(tree->node(QStringLiteral("CAT_Rock"))->isExpanded());
+        QCOMPARE(tree->node(QStringLiteral("CAT_Rock"))->childCount(), 1);
         QVERIFY(!tree->node(QStringLiteral("CAT_Soul"))->isExpanded());
         QVERIFY(G().TreeLoaded);
+
+        // A new tree (the window made anew) opens the same nodes with their entries in view.
+        tree = std::make_unique<CategoryTree>();
+        G().TreeView = tree.get();
+        tree->resize(300, 400);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        tree->LoadTree();
+        QTreeWidgetItem* rock = tree->node(QStringLiteral("CAT_Rock"));
+        QVERIFY(rock->isExpanded());
+        QCOMPARE(childKeys(rock), QStringList{tree->keyOf(rock->child(0))});
+        QCOMPARE(rock->child(0)->text(0), QStringLiteral("r.mp3"));
+        QVERIFY(tree->visualItemRect(rock->child(0)).isValid());
 
         tree->node(QStringLiteral("CAT_Rock"))->setExpanded(false);
         QCOMPARE(G().ExpandedNodes, QStringList{QStringLiteral("CAT_Deleted long ago")});
@@ -192,6 +230,7 @@ private Q_SLOTS:
         const qint64 cat = addCategory(QStringLiteral("Rock"));
         addEntry(addFile(QStringLiteral("r.mp3"), 1), cat, QStringLiteral("Rock"), 1, QStringLiteral("r.mp3"));
         tree->LoadTree();
+        QVERIFY(opened(QStringLiteral("CAT_Rock")));
         QCOMPARE(tree->nodeCount(), 3);
         Db().execute(QStringLiteral("Delete from FileCategories"));
         Db().execute(QStringLiteral("Delete from Categories"));
@@ -216,6 +255,78 @@ private Q_SLOTS:
         tree->setCurrentItem(tree->node(key));
         QCOMPARE(FindFileIdOfTreeEntry(QString()), QString::number(file));
         QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(QStringLiteral("file999pos1")));
+    }
+
+    // A closed category shows its expand sign and playing time; its entries appear when it
+    // is opened by a click on the sign or by the keys, in position order.
+    void closedCategoriesOpenWithTheirEntries()
+    {
+        const qint64 rock = addCategory(QStringLiteral("Rock"));
+        const qint64 soul = addCategory(QStringLiteral("Soul"));
+        addCategory(QStringLiteral("Leer"));
+        QList<qint64> rockEntries;
+        for (int pos : {3, 1, 2}) {
+            const QString name = QStringLiteral("r%1.mp3").arg(pos);
+            rockEntries << addEntry(addFile(name, 30), rock, QStringLiteral("Rock"), pos, name);
+        }
+        const qint64 soulEntry = addEntry(addFile(QStringLiteral("s.ogg"), 5), soul, QStringLiteral("Soul"), 1,
+                                          QStringLiteral("s.ogg"));
+        tree->LoadTree();
+        QCOMPARE(tree->node(QStringLiteral("CAT_Rock"))->text(0), QStringLiteral("Rock (01:30)"));
+        QCOMPARE(tree->node(QStringLiteral("CAT_Leer"))->text(0), QStringLiteral("Leer"));
+        QVERIFY(showsExpandSign(QStringLiteral("CAT_Rock")));
+        QVERIFY(showsExpandSign(QStringLiteral("CAT_Soul")));
+        QVERIFY(!showsExpandSign(QStringLiteral("CAT_Leer")));
+
+        QTreeWidgetItem* r = opened(QStringLiteral("CAT_Rock"));
+        QVERIFY(r);
+        QCOMPARE(childKeys(r), (QStringList{QStringLiteral("file%1pos1").arg(rockEntries[1]),
+                                            QStringLiteral("file%1pos2").arg(rockEntries[2]),
+                                            QStringLiteral("file%1pos3").arg(rockEntries[0])}));
+        QCOMPARE(r->child(0)->text(0), QStringLiteral("r1.mp3"));
+        QVERIFY(tree->visualItemRect(r->child(2)).isValid());
+        QCOMPARE(G().ExpandedNodes, QStringList{QStringLiteral("CAT_Rock")});
+
+        // The keys on the focused tree: Right opens, Left closes.
+        tree->setCurrentItem(tree->node(QStringLiteral("CAT_Soul")));
+        tree->setFocus();
+        QTest::keyClick(tree.get(), Qt::Key_Right);
+        QTreeWidgetItem* s = tree->node(QStringLiteral("CAT_Soul"));
+        QVERIFY(s->isExpanded());
+        QCOMPARE(childKeys(s), QStringList{QStringLiteral("file%1pos1").arg(soulEntry)});
+        QCOMPARE(s->child(0)->text(0), QStringLiteral("s.ogg"));
+        QTest::keyClick(tree.get(), Qt::Key_Left);
+        QVERIFY(!s->isExpanded());
+        QCOMPARE(G().ExpandedNodes, QStringList{QStringLiteral("CAT_Rock")});
+    }
+
+    // An entry of a category not opened since the rebuild is found by its key (a selection
+    // after a drop, the lookup of its file): its category's entries are made, the category
+    // stays closed.
+    void entriesOfAClosedCategoryAreFoundByKey()
+    {
+        const qint64 cat = addCategory(QStringLiteral("Rock"));
+        const qint64 first = addEntry(addFile(QStringLiteral("a.mp3"), 1), cat, QStringLiteral("Rock"), 1,
+                                      QStringLiteral("a.mp3"));
+        const qint64 file = addFile(QStringLiteral("b.mp3"), 1);
+        const qint64 second = addEntry(file, cat, QStringLiteral("Rock"), 2, QStringLiteral("b.mp3"));
+        tree->LoadTree();
+        QCOMPARE(tree->nodeCount(), 2);
+        QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file%1pos2").arg(second)), QString::number(file));
+        QTreeWidgetItem* entry = tree->node(QStringLiteral("file%1pos2").arg(second));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(0), QStringLiteral("b.mp3"));
+        QTreeWidgetItem* rock = tree->node(QStringLiteral("CAT_Rock"));
+        QCOMPARE(entry->parent(), rock);
+        QCOMPARE(childKeys(rock), (QStringList{QStringLiteral("file%1pos1").arg(first), QStringLiteral("file%1pos2").arg(second)}));
+        QVERIFY(!rock->isExpanded());
+        QVERIFY(G().ExpandedNodes.isEmpty());
+        // Keys that name no entry, or another position, find nothing.
+        QVERIFY(!tree->node(QStringLiteral("file%1pos7").arg(second)));
+        QVERIFY(!tree->node(QStringLiteral("file99999pos1")));
+        // Opening it later shows the entries once.
+        QVERIFY(opened(QStringLiteral("CAT_Rock")));
+        QCOMPARE(rock->childCount(), 2);
     }
 
     void rootFollowsTheLanguage()

@@ -276,7 +276,9 @@ private Q_SLOTS:
         QCOMPARE(library(), before);
         QCOMPARE(gaps(), 0);
         QVERIFY(treeOf(*w)->node(QStringLiteral("CAT_Hits #1")));
-        QCOMPARE(treeOf(*w)->node(QStringLiteral("CAT_Rock, Pop"))->childCount(), 4);
+        QTreeWidgetItem* rockPop = testsupport::expandInView(*treeOf(*w), QStringLiteral("CAT_Rock, Pop"));
+        QVERIFY(rockPop);
+        QCOMPARE(rockPop->childCount(), 4);
         QCOMPARE(gridOf(*w)->Rows(), 1 + int(names.size())); // the new files are listed
     }
 

@@ -72,8 +72,12 @@ class FileCommandsTest : public QObject {
         return ran;
     }
 
+    // The texts of all nodes, every category opened as a user opens it.
     static QStringList treeTexts(frmMain& w)
     {
+        const QTreeWidgetItem* root = treeOf(w)->node(QStringLiteral("Parent"));
+        for (int i = 0; root && i < root->childCount(); ++i)
+            testsupport::expandInView(*treeOf(w), CategoryTree::keyOf(root->child(i)));
         QStringList texts;
         for (QTreeWidgetItemIterator it(treeOf(w)); *it; ++it)
             texts << (*it)->text(0);

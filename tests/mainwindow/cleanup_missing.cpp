@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "CommandsFixture.h"
+#include "support/MainWindowControls.h"
 #include "core/Resources.h"
 #include "mainwindow/DatabaseCleanup.h"
 
@@ -138,7 +139,9 @@ private Q_SLOTS:
         QCOMPARE(w.treeLoads, 1);
         QCOMPARE(w.fills, 1);
         QCOMPARE(w.controls.grid.Rows(), 21);
-        QCOMPARE(w.tree.node(QStringLiteral("CAT_Mixed"))->childCount(), 3);
+        const QTreeWidgetItem* mixed = testsupport::expandInView(w.tree, QStringLiteral("CAT_Mixed"));
+        QVERIFY(mixed);
+        QCOMPARE(mixed->childCount(), 3);
         QCOMPARE(w.panelTexts.first(), GetResString(383));
         QCOMPARE(w.panelTexts.last(), QString());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "CommandsFixture.h"
+#include "support/MainWindowControls.h"
 #include "mainwindow/SelectionCommands.h"
 #include "scanner/SelectionStore.h"
 
@@ -69,8 +70,11 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Interpret where Interpret = 'Alpha'")), 1);
         // Tree and list show the tables now.
         QCOMPARE(w.treeLoads, 1);
-        QCOMPARE(w.tree.node(QStringLiteral("CAT_Rock"))->childCount(), 2);
-        QCOMPARE(w.tree.node(QStringLiteral("CAT_Jazz"))->childCount(), 3);
+        const QTreeWidgetItem* rock = testsupport::expandInView(w.tree, QStringLiteral("CAT_Rock"));
+        const QTreeWidgetItem* jazz = testsupport::expandInView(w.tree, QStringLiteral("CAT_Jazz"));
+        QVERIFY(rock && jazz);
+        QCOMPARE(rock->childCount(), 2);
+        QCOMPARE(jazz->childCount(), 3);
         QCOMPARE(w.controls.grid.Rows(), 5);
         QCOMPARE(rowOfPath(pathA), 0);
     }
