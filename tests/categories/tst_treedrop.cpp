@@ -376,6 +376,47 @@ private Q_SLOTS:
         }
     }
 
+    // A drop on a closed category: it stays closed, and its entries, the dropped ones last,
+    // appear when it is opened.
+    void ontoAClosedCategory_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("rows on a closed category") << "rows" << "Rock" << "Jazz: F A | Leer: | Rock: A B C D E C A F";
+        QTest::newRow("rows on a closed empty category") << "rows" << "Leer" << "Jazz: F A | Leer: C A F | Rock: A B C D E";
+        QTest::newRow("files on a closed category") << "files" << "Rock" << "Jazz: F A | Leer: | Rock: A B C D E Neu Zwei";
+        QTest::newRow("entry on a closed category") << "Jazz@1" << "Rock" << "Jazz: A | Leer: | Rock: A B C D E F";
+    }
+    void ontoAClosedCategory()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, after);
+        const std::unique_ptr<QMimeData> data = sourceData(source);
+        QVERIFY(data);
+        const QString key = targetKey(target);
+        // Closed by the user, and rebuilt since (as after any change): its entries are not shown.
+        tree()->node(key)->setExpanded(false);
+        w->LoadTree();
+        QCoreApplication::processEvents();
+        QVERIFY(!tree()->node(key)->isExpanded());
+        const QPoint point = pointOf(key);
+        QVERIFY(point.x() >= 0);
+        const DragResult r = dragTo(data.get(), point, Qt::NoModifier);
+        QVERIFY(r.dropAccepted);
+        QCOMPARE(library(), after);
+        QTreeWidgetItem* node = tree()->node(key);
+        QVERIFY(!node->isExpanded());
+        QVERIFY(testsupport::expandInView(*tree(), key) == node);
+        const qint64 cat = target == QLatin1String("Rock") ? rock : leer;
+        const qint64 count = scalar(QStringLiteral("Select count(*) from FileCategories where Category_id = ?"), {cat});
+        QCOMPARE(qint64(node->childCount()), count);
+        for (int i = 0; i < node->childCount(); ++i)
+            QCOMPARE(tree()->keyOf(node->child(i)), entryKey(cat, i + 1));
+        QVERIFY(tree()->visualItemRect(node->child(node->childCount() - 1)).isValid());
+    }
+
     // Where the indicator says the dragged thing lands.
     void theIndicatorShowsWhereItLands()
     {
