@@ -235,6 +235,18 @@ TagLibFigures taglibWalk(const QString& root)
     return f;
 }
 
+// The process's peak resident memory in MB, as the kernel counts it.
+double peakMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 QString loadText()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -381,6 +393,7 @@ int main(int argc, char** argv)
                 longestPause * 1000);
     std::printf("goals: full scan >= 1.0x the walk: %s; quick rescan >= 5x: %s\n",
                 w / median(full) >= 1.0 ? "met" : "MISSED", w / median(quick) >= 5.0 ? "met" : "MISSED");
+    std::printf("peak memory: %.0f MB\n", peakMegabytes());
     std::printf("load after: %s\n", qPrintable(loadText()));
     G().DbConnection.reset();
     return 0;

@@ -1,5 +1,4 @@
 #include "scanner/frmScanLog.h"
-#include "core/TextIds.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
@@ -9,15 +8,17 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
+#include <QDateTime>
+#include <QHeaderView>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
-#include <utility>
+#include <algorithm>
 
 namespace {
 QPointer<frmScanLog>& window()
@@ -26,10 +27,25 @@ QPointer<frmScanLog>& window()
     return w;
 }
 
+// Made once a second: a scan logs thousands of files a second, and the local time costs a time
+// zone lookup each time.
 QString timeStamp()
 {
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    static qint64 second = -1;
+    static QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = QDateTime::fromSecsSinceEpoch(now).time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return text;
 }
+
+// Lines are packed into blocks of this size; a longer line gets a block of its own.
+constexpr qsizetype kBlockBytes = 256 * 1024;
+
+// How long new lines wait before the view shows them.
+constexpr int kFollowMs = 100;
 
 // Halves to the even number, as the totals have always been rounded.
 double roundTo(double value, int decimals)
@@ -41,18 +57,36 @@ double roundTo(double value, int decimals)
 
 QVariant ScanLogLines::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_lines.size() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid() || index.row() >= m_shown || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return m_lines.at(index.row());
+    return line(index.row());
 }
 
-void ScanLogLines::append(const QStringList& lines)
+QString ScanLogLines::line(int row) const
 {
-    if (lines.isEmpty())
+    const Span& s = m_spans.at(size_t(row));
+    return QString::fromUtf8(m_blocks[s.block].constData() + s.offset, qsizetype(s.size));
+}
+
+void ScanLogLines::add(const QString& line)
+{
+    const QByteArray utf8 = line.toUtf8();
+    if (m_blocks.empty() || m_blocks.back().size() + utf8.size() > kBlockBytes) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::max(kBlockBytes, utf8.size()));
+    }
+    QByteArray& block = m_blocks.back();
+    m_spans.push_back(Span{quint32(m_blocks.size() - 1), quint32(block.size()), quint32(utf8.size())});
+    block.append(utf8);
+}
+
+void ScanLogLines::publish()
+{
+    const int total = lineCount();
+    if (total == m_shown)
         return;
-    const int row = int(m_lines.size());
-    beginInsertRows({}, row, row + int(lines.size()) - 1);
-    m_lines.append(lines);
+    beginInsertRows({}, m_shown, total - 1);
+    m_shown = total;
     endInsertRows();
 }
 
@@ -64,9 +98,17 @@ frmScanLog::frmScanLog(QWidget* owner) : QDialog(owner), m_lines(new ScanLogLine
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(GetResString(TextId::ScanLogTitle));
 
-    lstLog = new QListView(this);
+    lstLog = new QTableView(this);
     lstLog->setModel(m_lines);
-    lstLog->setUniformItemSizes(true);
+    lstLog->horizontalHeader()->hide();
+    lstLog->horizontalHeader()->setStretchLastSection(true);
+    lstLog->verticalHeader()->hide();
+    lstLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstLog->verticalHeader()->setMinimumSectionSize(1);
+    lstLog->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    lstLog->setShowGrid(false);
+    lstLog->setWordWrap(false);
+    lstLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstLog->setSelectionMode(QAbstractItemView::SingleSelection);
     lstLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lblFileCount = new QLabel(QStringLiteral("0"), this);
@@ -103,8 +145,17 @@ frmScanLog::frmScanLog(QWidget* owner) : QDialog(owner), m_lines(new ScanLogLine
 
 void frmScanLog::addLine(const QString& line)
 {
-    m_pending.append(line);
+    m_lines->add(line);
     scheduleFollow();
+}
+
+QStringList frmScanLog::lines() const
+{
+    QStringList all;
+    all.reserve(m_lines->lineCount());
+    for (int row = 0; row < m_lines->lineCount(); ++row)
+        all.append(m_lines->line(row));
+    return all;
 }
 
 void frmScanLog::showTotals(double files, double megabytes, double minutes)
@@ -121,7 +172,7 @@ void frmScanLog::scheduleFollow()
     if (m_followPending)
         return;
     m_followPending = true;
-    QTimer::singleShot(150, this, &frmScanLog::followLastLine);
+    QTimer::singleShot(kFollowMs, this, &frmScanLog::followLastLine);
 }
 
 void frmScanLog::followLastLine()
@@ -133,7 +184,7 @@ void frmScanLog::followLastLine()
         lblMB->setText(scanLogNumber(m_totals[1]));
         lblPlaytime->setText(scanLogNumber(m_totals[2]));
     }
-    m_lines->append(std::exchange(m_pending, {}));
+    m_lines->publish();
     if (m_lines->rowCount() == 0)
         return;
     const QModelIndex last = m_lines->index(m_lines->rowCount() - 1);

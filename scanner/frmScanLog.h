@@ -2,23 +2,37 @@
 #include <QAbstractListModel>
 #include <QDialog>
 #include <QStringList>
+#include <vector>
 
 class QLabel;
-class QListView;
+class QTableView;
 class QPushButton;
 
-// The log's lines; a scan of a large collection adds one per file.
+// The log's lines; a scan of a large collection adds one per file. They are kept as UTF-8 in
+// large blocks (a few dozen bytes of overhead per line instead of a string object each), and new
+// lines reach the views in batches, so a view lays out and paints once per batch, not per file.
 class ScanLogLines final : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
     QVariant data(const QModelIndex& index, int role) const override;
-    void append(const QStringList& lines);
-    const QStringList& lines() const { return m_lines; }
+    // Keeps a line; views see it after the next publish().
+    void add(const QString& line);
+    // Announces the lines kept since the last call, as one insertion.
+    void publish();
+    int lineCount() const { return int(m_spans.size()); }
+    QString line(int row) const;
 
 private:
-    QStringList m_lines;
+    struct Span {
+        quint32 block;
+        quint32 offset;
+        quint32 size;
+    };
+    std::vector<QByteArray> m_blocks;
+    std::vector<Span> m_spans;
+    int m_shown = 0;
 };
 
 // Lists every file a scan stores, with the running totals of files, megabytes and minutes.
@@ -27,7 +41,9 @@ class frmScanLog final : public QDialog {
 public:
     explicit frmScanLog(QWidget* owner);
 
-    QListView* lstLog = nullptr;
+    // One column without headers or grid: it looks like a list, and unlike a list view it does
+    // not lay out every row again when rows are added.
+    QTableView* lstLog = nullptr;
     QLabel* lblFileCount = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* lblMB = nullptr;
@@ -38,7 +54,8 @@ public:
 
     // Adds a line; it becomes the selected, visible one when the window next gets to it.
     void addLine(const QString& line);
-    QStringList lines() const { return m_lines->lines() + m_pending; }
+    // Every line, also those not shown yet.
+    QStringList lines() const;
     // Shows the totals in the user's number format (also when the window next gets to it).
     void showTotals(double files, double megabytes, double minutes);
     // Selects and shows the last line and the latest totals now.
@@ -51,9 +68,6 @@ private:
     void scheduleFollow();
 
     ScanLogLines* m_lines;
-    // A scan adds thousands of lines a second; they reach the view in batches, a few times a
-    // second, so the list is not laid out and painted once per file.
-    QStringList m_pending;
     bool m_followPending = false;
     double m_totals[3] = {0, 0, 0};
     bool m_totalsPending = false;

@@ -1,6 +1,6 @@
 #include <QApplication>
 #include <functional>
-#include <QListView>
+#include <QTableView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
