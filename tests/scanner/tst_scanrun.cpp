@@ -472,6 +472,34 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
     }
 
+    // Many lines, non-ASCII ones and one longer than the log's storage blocks come back exactly,
+    // reach the view together when the window gets to them, and the last one is selected.
+    void scanLogKeepsEveryLineExactly()
+    {
+        OpenScanLog(nullptr);
+        frmScanLog* log = scanLogWindow();
+        QVERIFY(log);
+        QStringList expected{QStringLiteral("Starting scan..."), QString()};
+        const QString name = QStringLiteral("Motörhead/Größe – 坂本龍一/Кино 🎵 ");
+        for (int i = 0; i < 3000; ++i)
+            expected << name.repeated(3) + QString::number(i);
+        expected << QString(300 * 1024, QChar(0x00E4)) << QString() << QStringLiteral("zuletzt");
+        for (qsizetype i = 2; i < expected.size(); ++i)
+            AddScanLogLine(expected.at(i));
+        QCOMPARE(log->lines(), expected);
+        QAbstractItemModel* model = log->lstLog->model();
+        QCOMPARE(model->rowCount(), 0);
+
+        EnableScanLogClose(); // the end of a scan shows what is pending
+        QCOMPARE(model->rowCount(), int(expected.size()));
+        for (int row : {0, 1, 2, 1500, 3001, 3002, 3003, 3004})
+            QCOMPARE(model->index(row, 0).data().toString(), expected.at(row));
+        QCOMPARE(log->lstLog->currentIndex().row(), int(expected.size()) - 1);
+        QVERIFY(log->cmdClose->isEnabled());
+        QTest::mouseClick(log->cmdClose, Qt::LeftButton);
+        QTRY_VERIFY(!scanLogWindow());
+    }
+
     void standardScanPath()
     {
         QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
