@@ -44,6 +44,9 @@ QString timeStamp()
 // Lines are packed into blocks of this size; a longer line gets a block of its own.
 constexpr qsizetype kBlockBytes = 256 * 1024;
 
+// Every so many lines one is kept whole, so a line is rebuilt from at most that many.
+constexpr int kWholeEvery = 16;
+
 // How long new lines wait before the view shows them.
 constexpr int kFollowMs = 100;
 
@@ -62,22 +65,42 @@ QVariant ScanLogLines::data(const QModelIndex& index, int role) const
     return line(index.row());
 }
 
+QByteArray ScanLogLines::stored(const Span& s) const
+{
+    return QByteArray::fromRawData(m_blocks[s.block].constData() + s.offset, qsizetype(s.size));
+}
+
 QString ScanLogLines::line(int row) const
 {
-    const Span& s = m_spans.at(size_t(row));
-    return QString::fromUtf8(m_blocks[s.block].constData() + s.offset, qsizetype(s.size));
+    const int whole = row - row % kWholeEvery;
+    QByteArray utf8 = stored(m_spans.at(size_t(whole)));
+    utf8.detach();
+    for (int r = whole + 1; r <= row; ++r) {
+        const Span& s = m_spans[size_t(r)];
+        utf8.truncate(qsizetype(s.shared));
+        utf8.append(stored(s));
+    }
+    return QString::fromUtf8(utf8);
 }
 
 void ScanLogLines::add(const QString& line)
 {
-    const QByteArray utf8 = line.toUtf8();
-    if (m_blocks.empty() || m_blocks.back().size() + utf8.size() > kBlockBytes) {
+    QByteArray utf8 = line.toUtf8();
+    qsizetype shared = 0;
+    if (m_spans.size() % kWholeEvery != 0) {
+        const qsizetype most = std::min(utf8.size(), m_last.size());
+        while (shared < most && utf8.at(shared) == m_last.at(shared))
+            ++shared;
+    }
+    const qsizetype rest = utf8.size() - shared;
+    if (m_blocks.empty() || m_blocks.back().size() + rest > kBlockBytes) {
         m_blocks.emplace_back();
-        m_blocks.back().reserve(std::max(kBlockBytes, utf8.size()));
+        m_blocks.back().reserve(std::max(kBlockBytes, rest));
     }
     QByteArray& block = m_blocks.back();
-    m_spans.push_back(Span{quint32(m_blocks.size() - 1), quint32(block.size()), quint32(utf8.size())});
-    block.append(utf8);
+    m_spans.push_back(Span{quint32(m_blocks.size() - 1), quint32(block.size()), quint32(rest), quint32(shared)});
+    block.append(utf8.constData() + shared, rest);
+    m_last = std::move(utf8);
 }
 
 void ScanLogLines::publish()

@@ -9,8 +9,9 @@ class QTableView;
 class QPushButton;
 
 // The log's lines; a scan of a large collection adds one per file. They are kept as UTF-8 in
-// large blocks (a few dozen bytes of overhead per line instead of a string object each), and new
-// lines reach the views in batches, so a view lays out and paints once per batch, not per file.
+// large blocks, each line without the start it shares with the line before (the time and the
+// folder, mostly), and new lines reach the views in batches, so a view lays out and paints once
+// per batch, not per file.
 class ScanLogLines final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -25,13 +26,18 @@ public:
     QString line(int row) const;
 
 private:
+    // A line is the first `shared` bytes of the line before, then `size` bytes at `offset` of a block.
     struct Span {
         quint32 block;
         quint32 offset;
         quint32 size;
+        quint32 shared;
     };
+    QByteArray stored(const Span& s) const;
+
     std::vector<QByteArray> m_blocks;
     std::vector<Span> m_spans;
+    QByteArray m_last; // the newest line, to find what the next one shares with it
     int m_shown = 0;
 };
 

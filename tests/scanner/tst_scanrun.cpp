@@ -483,6 +483,8 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Motörhead/Größe – 坂本龍一/Кино 🎵 ");
         for (int i = 0; i < 3000; ++i)
             expected << name.repeated(3) + QString::number(i);
+        // Neighbours that differ in the middle of a character's bytes, and a line that is the start of the one before.
+        expected << QStringLiteral("Größe ä") << QStringLiteral("Größe ö") << QStringLiteral("Größe");
         expected << QString(300 * 1024, QChar(0x00E4)) << QString() << QStringLiteral("zuletzt");
         for (qsizetype i = 2; i < expected.size(); ++i)
             AddScanLogLine(expected.at(i));
@@ -492,7 +494,7 @@ private Q_SLOTS:
 
         EnableScanLogClose(); // the end of a scan shows what is pending
         QCOMPARE(model->rowCount(), int(expected.size()));
-        for (int row : {0, 1, 2, 1500, 3001, 3002, 3003, 3004})
+        for (int row = 0; row < model->rowCount(); ++row)
             QCOMPARE(model->index(row, 0).data().toString(), expected.at(row));
         QCOMPARE(log->lstLog->currentIndex().row(), int(expected.size()) - 1);
         QVERIFY(log->cmdClose->isEnabled());
