@@ -11,6 +11,7 @@
 #include "platform/DialogService.h"
 #include "platform/Opener.h"
 #include "platform/UiGuards.h"
+#include "scanner/FileListStore.h"
 #include "scanner/PlayCounts.h"
 
 #include <QAction>
@@ -171,22 +172,22 @@ void TreeCommands::mnuShowInGrid_Click()
     if (kind != Kind::Entry && kind != Kind::Category)
         return;
     runReported(m_host.window, [&] {
-        QStringList ids;
+        std::vector<qint64> ids;
         if (kind == Kind::Category) {
             CategoryStore store(Db());
             if (const std::optional<qint64> id = store.categoryId(TreeKeys::categoryName(key)))
-                for (qint64 fileId : store.fileIdsOfCategory(*id))
-                    ids << QString::number(fileId);
+                ids = store.fileIdsOfCategory(*id);
         } else {
-            const QString fileId = FindFileIdOfTreeEntry(key);
-            if (!fileId.isEmpty())
-                ids << fileId;
+            bool ok = false;
+            const qint64 fileId = FindFileIdOfTreeEntry(key).toLongLong(&ok);
+            if (ok)
+                ids.push_back(fileId);
         }
         // Without files the list stays as it is.
-        if (ids.isEmpty() || !m_host.loadDatabase)
+        if (ids.empty() || !m_host.loadDatabase)
             return;
         ShowInGridMode mode;
-        m_host.loadDatabase(ids.join(QLatin1Char(',')));
+        m_host.loadDatabase(FileListStore::buildFileIdList(ids, FileListStore::IdSeparator::Comma));
     });
 }
 

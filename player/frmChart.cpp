@@ -9,6 +9,7 @@
 #include "platform/Opener.h"
 #include "platform/Twips.h"
 #include "platform/UiGuards.h"
+#include "scanner/FileListStore.h"
 #include "scanner/FileQueries.h"
 #include "scanner/PlayCounts.h"
 
@@ -175,8 +176,8 @@ void frmChart::FillChart()
         Db(), top ? FileQueries::ChartOrder::MostPlayed : FileQueries::ChartOrder::Newest, ChartRowCount);
     if (!rows.empty()) {
         grdChart->setRowCount(ChartRowCount);
-        QStringList ids;
-        ids.reserve(static_cast<int>(rows.size()));
+        std::vector<qint64> ids;
+        ids.reserve(rows.size());
         for (int i = 0; i < ChartRowCount; ++i) {
             const QString place = QString::number(i + 1) + QLatin1Char('.');
             grdChart->setItem(i, 0, cell(place, generalAlignment(place)));
@@ -187,9 +188,9 @@ void frmChart::FillChart()
             grdChart->setItem(i, 1, cell(r.name, Qt::AlignLeft | Qt::AlignTop));
             grdChart->setItem(i, 2, cell(third, generalAlignment(third)));
             colChartFiles.insert(QString::number(i), r.path);
-            ids << QString::number(r.fileId);
+            ids.push_back(r.fileId);
         }
-        ChartFileIds = ids.join(QStringLiteral(", "));
+        ChartFileIds = FileListStore::buildFileIdList(ids, FileListStore::IdSeparator::CommaBlank);
     }
     if (grdChart->rowCount() >= 2)
         grdChart->setCurrentCell(std::min(ChartSelectedRow, grdChart->rowCount() - 1), 0);

@@ -6,6 +6,18 @@
 #include "core/Errors.h"
 #include "platform/Database.h"
 
+QString FileListStore::buildFileIdList(const std::vector<qint64>& ids, IdSeparator separator)
+{
+    const QLatin1String between = separator == IdSeparator::Comma ? QLatin1String(",") : QLatin1String(", ");
+    QString list;
+    for (qint64 id : ids) {
+        if (!list.isEmpty())
+            list += between;
+        list += QString::number(id);
+    }
+    return list;
+}
+
 std::vector<qint64> FileListStore::parseFileIdList(const QString& list)
 {
     std::vector<qint64> ids;

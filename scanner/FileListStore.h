@@ -55,6 +55,10 @@ class FileListStore {
 public:
     explicit FileListStore(platform::DbConnection& db) : m_db(db) {}
 
+    // The two forms callers hand over: the tree's "1,2" and the chart's "1, 2".
+    enum class IdSeparator { Comma, CommaBlank };
+    // Numbers -> "1,2" or "1, 2", both read back by parseFileIdList.
+    static QString buildFileIdList(const std::vector<qint64>& ids, IdSeparator separator);
     // "1, 2,3" -> numbers; throws AppError for an entry that is not a number.
     static std::vector<qint64> parseFileIdList(const QString& list);
 

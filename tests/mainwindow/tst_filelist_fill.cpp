@@ -325,6 +325,33 @@ private Q_SLOTS:
         QCOMPARE(w.panels.value("Interprets"), QStringLiteral("3 Interpreten"));
     }
 
+    // Both forms the callers hand over read back as the same numbers in the same order.
+    void idListRoundTrip_data()
+    {
+        using Sep = FileListStore::IdSeparator;
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QList<qint64>{} << int(Sep::Comma) << "";
+        QTest::newRow("one, tree") << QList<qint64>{7} << int(Sep::Comma) << "7";
+        QTest::newRow("one, chart") << QList<qint64>{7} << int(Sep::CommaBlank) << "7";
+        QTest::newRow("tree") << QList<qint64>{3, 12, 1} << int(Sep::Comma) << "3,12,1";
+        QTest::newRow("chart") << QList<qint64>{3, 12, 1} << int(Sep::CommaBlank) << "3, 12, 1";
+        QTest::newRow("twice and large") << QList<qint64>{5, 5, 9007199254740993LL} << int(Sep::Comma)
+                                         << "5,5,9007199254740993";
+    }
+    void idListRoundTrip()
+    {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(int, separator);
+        QFETCH(QString, text);
+        const std::vector<qint64> numbers(ids.cbegin(), ids.cend());
+        const QString built =
+            FileListStore::buildFileIdList(numbers, static_cast<FileListStore::IdSeparator>(separator));
+        QCOMPARE(built, text);
+        QCOMPARE(FileListStore::parseFileIdList(built), numbers);
+    }
+
     void listModeRejectsWhatIsNotANumber()
     {
         addFile({.artist = "A", .title = "a"});
