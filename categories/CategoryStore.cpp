@@ -354,13 +354,6 @@ int CategoryStore::appendEntries(qint64 id, const std::vector<qint64>& fileIds)
     return added;
 }
 
-void CategoryStore::renumber(qint64 id)
-{
-    platform::Transaction tx(m_db);
-    renumberInTransaction(id);
-    tx.commit();
-}
-
 void CategoryStore::renumberInTransaction(qint64 id)
 {
     // Only the rows whose place changes are written.

@@ -101,8 +101,6 @@ public:
     // Appends entries for these files at the end of a category, in this order; each entry's
     // Filename is its file's Name now. Ids without a Files row are skipped. The number added.
     int appendEntries(qint64 categoryId, const std::vector<qint64>& fileIds);
-    // Numbers the entries of a category 1..n in their present order.
-    void renumber(qint64 categoryId);
     // Deletes the entries of these files and numbers every category they were in 1..n again.
     int deleteEntriesOfFiles(const std::vector<qint64>& fileIds);
     // The entries of file `fromFileId` become entries of `toFileId`, in their places (two

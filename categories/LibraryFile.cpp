@@ -194,11 +194,6 @@ bool EntrySplitter::split(const QString& line, Entry& out) const
     return true;
 }
 
-bool splitEntry(const QString& line, const QStringList& categoryNames, Entry& out)
-{
-    return EntrySplitter(categoryNames).split(line, out);
-}
-
 Contents parse(QIODevice& in)
 {
     // No line of ours is longer: a name or file name and a path of the file system.

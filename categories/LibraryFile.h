@@ -59,14 +59,11 @@ struct Contents {
 Contents parse(QIODevice& in);
 Contents parse(const QByteArray& bytes);
 
-// Splits one entry line. `Position` ends at the first comma. `Parent` is the longest of
+// Splits entry lines. `Position` ends at the first comma. `Parent` is the longest of
 // `categoryNames` (letter case ignored) that the rest begins with, followed by a comma, else
 // the text up to the second comma. Of the rest, `Path` is an absolute path whose last
 // component equals the `Filename` before it; where no comma gives such a pair, the last comma
-// splits them. False for a line with too few commas.
-bool splitEntry(const QString& line, const QStringList& categoryNames, Entry& out);
-
-// The same for many lines: the names are folded once.
+// splits them. False for a line with too few commas. The names are folded once for all lines.
 class EntrySplitter {
 public:
     explicit EntrySplitter(const QStringList& categoryNames);

@@ -1,10 +1,7 @@
 #include "platform/ProcessRunner.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <cerrno>
 #include <signal.h>
@@ -28,59 +25,6 @@ void prepare(QProcess& process, const ProcessRequest& request)
     process.setStandardInputFile(QProcess::nullDevice());
 }
 } // namespace
-
-ProcessResult runProcessResponsive(const ProcessRequest& request, const std::function<bool()>& stop)
-{
-    ProcessResult result;
-    QProcess process;
-    prepare(process, request);
-    QEventLoop loop;
-    bool over = false;
-    bool started = false;
-    QObject::connect(&process, &QProcess::started, &loop, [&] { started = true; });
-    QObject::connect(&process, &QProcess::finished, &loop, [&] {
-        over = true;
-        loop.quit();
-    });
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            over = true;
-            loop.quit();
-        }
-    });
-    const QDeadlineTimer deadline(request.timeoutMs);
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (stop && stop()) {
-            result.stopped = true;
-            loop.quit();
-        } else if (deadline.hasExpired()) {
-            result.timedOut = true;
-            loop.quit();
-        }
-    });
-    process.start(request.program, request.arguments, QIODevice::ReadOnly);
-    poll.start();
-    if (!over)
-        loop.exec();
-    poll.stop();
-    if (!started && process.state() == QProcess::NotRunning)
-        return result; // the program could not be started
-    result.started = true;
-    if (process.state() != QProcess::NotRunning) {
-        // Stopped, timed out, or the application is quitting: the tool must not outlive the request.
-        if (!result.timedOut && !result.stopped)
-            result.stopped = true;
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
-    if (!result.timedOut && !result.stopped && process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
-}
 
 ProcessResult runProcess(const ProcessRequest& request)
 {

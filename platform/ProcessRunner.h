@@ -29,11 +29,6 @@ struct ProcessRequest {
 // Runs a program with an argument list and waits for it.
 ProcessResult runProcess(const ProcessRequest& request);
 
-// Runs a program as runProcess() does, but keeps the window working meanwhile: events are
-// processed while the program runs, and `stop` is asked every few milliseconds; when it
-// says so (or the application quits) the program is ended at once.
-ProcessResult runProcessResponsive(const ProcessRequest& request, const std::function<bool()>& stop);
-
 // A tool's output as a line a person can read: its last line, with terminal control
 // sequences and control characters taken out and at most `maxLength` characters.
 QString readableToolText(const QByteArray& output, int maxLength = 200);

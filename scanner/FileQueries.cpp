@@ -117,13 +117,6 @@ QHash<qint64, NameLength> nameLengthByFileId(platform::DbConnection& db, const s
     return out;
 }
 
-void forEachNameLength(platform::DbConnection& db,
-                       const std::function<void(qint64 fileId, const QString& name, qint64 length)>& onFile)
-{
-    db.forEachRow(QStringLiteral("Select File_id, Name, Length from Files"), {},
-                  [&](const platform::RowReader& row) { onFile(row.integer(0), row.text(1), row.integer(2)); });
-}
-
 QHash<qint64, QString> pathByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds)
 {
     QHash<qint64, QString> out;

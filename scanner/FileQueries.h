@@ -43,10 +43,6 @@ QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QS
 
 // Name and length (NULL = none) of each stored file among `fileIds`; an id without a row is missing.
 QHash<qint64, NameLength> nameLengthByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds);
-// Every stored file's id, name and length (0 when none), in no particular order: the whole
-// table in one pass, for a reader that shows nearly all files (the category tree).
-void forEachNameLength(platform::DbConnection& db,
-                       const std::function<void(qint64 fileId, const QString& name, qint64 length)>& onFile);
 // The path of each stored file among `fileIds`.
 QHash<qint64, QString> pathByFileId(platform::DbConnection& db, const std::vector<qint64>& fileIds);
 

@@ -20,7 +20,6 @@ class TagError : public std::exception {
   std::int32_t Number() const noexcept { return m_number; }
   const std::string& Source() const noexcept { return m_source; }
   const std::string& Description() const noexcept { return m_description; }
-  bool IsLibraryError() const noexcept { return m_number < 0; }
   const char* what() const noexcept override { return m_description.c_str(); }
 
  private:

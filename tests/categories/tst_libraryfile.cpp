@@ -185,7 +185,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QStringList, fields);
         LibraryFile::Entry e;
-        QVERIFY(LibraryFile::splitEntry(line, names, e));
+        QVERIFY(LibraryFile::EntrySplitter(names).split(line, e));
         QCOMPARE((QStringList{e.position, e.parent, e.fileName, e.path}), fields);
     }
 

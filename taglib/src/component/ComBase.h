@@ -109,6 +109,4 @@ HRESULT Guarded(LastError& error, std::string_view source, Body&& body) noexcept
 // Hands a new text out as an IBlob.
 HRESULT MakeBlob(std::string value, IBlob** out);
 
-inline bool SameGuid(const GUID& a, const GUID& b) { return a == b; }
-
 }  // namespace brantag::component
