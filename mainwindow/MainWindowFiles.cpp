@@ -73,7 +73,12 @@ void connectFileCommands(frmMain& window, const FileCommandParts& parts)
 {
     KonvertHost host;
     host.window = &window;
-    host.setPanelText = [&window](const QString& key, const QString& text) { window.setPanelText(key, text); };
+    host.setPanelText = [&window](const QString& key, const QString& text) {
+        if (key == QLatin1String("Scanning"))
+            window.setConversionStatus(text);
+        else
+            window.setPanelText(key, text);
+    };
     FlexGrid* grid = parts.grid;
     host.storeConverted = [grid](const QStringList& wavs, const QString& mp3) -> QString {
         try {

@@ -533,7 +533,16 @@ void frmMain::showMainWindow()
 
 void frmMain::setPanelText(const QString& key, const QString& text)
 {
+    // A running conversion's progress stays: a clicked row's path or a reload's texts would
+    // hide it until the next file is done.
+    if (key == QLatin1String("Scanning") && conversionRunning())
+        return;
     StatusBar->setPanelText(key, text);
+}
+
+void frmMain::setConversionStatus(const QString& text)
+{
+    StatusBar->setPanelText(QStringLiteral("Scanning"), text);
 }
 
 void frmMain::LoadTree()

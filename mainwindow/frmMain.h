@@ -51,6 +51,8 @@ public:
     void showMainWindow() override;
     QWidget* widget() override { return this; }
     void setPanelText(const QString& key, const QString& text) override;
+    // The conversion's own progress, which other writers of that panel leave alone meanwhile.
+    void setConversionStatus(const QString& text);
     void LoadDatabase(const QString& FileIdList) override;
     void LoadTree() override;
     int fileListRows() const override;

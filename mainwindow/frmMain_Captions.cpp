@@ -172,7 +172,7 @@ void frmMain::LoadStrings()
     StatusBar->setPanelText(QStringLiteral("Interprets"), filelist::interpretsPanel(FileListInterprets));
     StatusBar->setPanelText(QStringLiteral("Titles"), filelist::titlesPanel(FileListTitles));
     StatusBar->setPanelText(QStringLiteral("Albums"), filelist::albumsPanel(FileListAlbums));
-    StatusBar->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
+    setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
 }
 
 void frmMain::switchLanguage(const QString& language)

@@ -49,12 +49,7 @@ void frmMain::attachFileList()
     };
     h.released = [this] { DragFromGrid = false; };
     h.resetLetterColors = [this] { ResetLetterColors(); };
-    h.setPanelText = [this](const QString& key, const QString& text) {
-        // A running conversion's progress stays: a clicked row's path would hide it.
-        if (key == QLatin1String("Scanning") && conversionRunning())
-            return;
-        setPanelText(key, text);
-    };
+    h.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
     h.reload = [this] { LoadDatabase(QString()); };
     h.playInPlayer = [] {
         frmPlayer& player = showPlayer();

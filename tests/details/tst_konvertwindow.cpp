@@ -198,6 +198,9 @@ private Q_SLOTS:
         QVERIFY2(progress.startsWith(GetResString(TextId::ConvertingFiles) + QStringLiteral(" 0/8")), qPrintable(progress));
         s->click(s->rowOf(names.at(3)));
         QCOMPARE(statusBarOf(w)->panelText(QStringLiteral("Scanning")), progress);
+        // So does a reload of the list, which writes its own texts there.
+        w.LoadDatabase(QString());
+        QCOMPARE(statusBarOf(w)->panelText(QStringLiteral("Scanning")), progress);
 
         QSignalSpy done(&k, &Konverter::finished);
         cancel->trigger();
