@@ -8,6 +8,7 @@
 #include "details/ConvertedFiles.h"
 #include "details/Konverter.h"
 #include "platform/Database.h"
+#include "support/TestSupport.h"
 
 int main(int argc, char** argv)
 {
@@ -15,10 +16,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    auto db = std::make_unique<platform::DbConnection>();
-    if (!db->open(QString::fromLocal8Bit(argv[1])))
+    if (!testsupport::openDatabase(QString::fromLocal8Bit(argv[1])))
         return 3;
-    G().DbConnection = std::move(db);
     G().ID3v2Object = createTagObject();
     QStringList wavs;
     for (int i = 2; i < argc; ++i)

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/TagObject.h"
 #include "platform/Database.h"
+#include "support/TestSupport.h"
 #include "scanner/ScanRun.h"
 #include "ScanFixture.h"
 
@@ -35,10 +36,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc != 3)
         return 2;
-    auto db = std::make_unique<platform::DbConnection>();
-    if (!db->open(QString::fromLocal8Bit(argv[1])))
+    if (!testsupport::openDatabase(QString::fromLocal8Bit(argv[1])))
         return 3;
-    G().DbConnection = std::move(db);
     G().ID3v2Object = createTagObject();
     G().ScanLog = false;
     ScanRun::setMessageInterval(0);

@@ -206,11 +206,18 @@ void openFreshDatabase(const QString& path)
     if (!QFile::copy(templ, path))
         throw std::runtime_error("cannot copy the database template");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    auto db = std::make_unique<platform::DbConnection>();
     QString why;
-    if (!db->open(path, &why))
+    if (!openDatabase(path, &why))
         throw std::runtime_error(why.toStdString());
+}
+
+bool openDatabase(const QString& path, QString* why)
+{
+    auto db = std::make_unique<platform::DbConnection>();
+    if (!db->open(path, why))
+        return false;
     G().DbConnection = std::move(db);
+    return true;
 }
 
 qint64 scalar(const QString& sql, const QVariantList& params)

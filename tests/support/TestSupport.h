@@ -135,6 +135,8 @@ private:
 int run(const QString& program, const QStringList& args, QString* output = nullptr);
 // Makes a new store from the program's template at `path` and opens G().DbConnection on it.
 void openFreshDatabase(const QString& path);
+// Opens G().DbConnection on the store at `path`; false (with the reason) when it cannot.
+bool openDatabase(const QString& path, QString* why = nullptr);
 
 // The first value of a query's first row on the program's database.
 qint64 scalar(const QString& sql, const QVariantList& params = {});
