@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "mainwindow/SessionEnd.h"
 #include "mainwindow/frmMain.h"
 

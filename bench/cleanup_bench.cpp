@@ -13,11 +13,11 @@
 
 #include "categories/CategoryTree.h"
 #include "core/Globals.h"
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 #include "mainwindow/DatabaseCleanup.h"
 #include "mainwindow/FileListLoader.h"
 #include "mainwindow/FlexGrid.h"
-#include "scanner/SelectionStore.h"
+#include "store/SelectionStore.h"
 #include "platform/Database.h"
 
 namespace {

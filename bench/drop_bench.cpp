@@ -22,13 +22,13 @@
 #include <functional>
 #include <vector>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/TreeDragData.h"
 #include "categories/TreeDrop.h"
 #include "core/Globals.h"
-#include "mainwindow/FileListDragData.h"
-#include "mainwindow/ImageLists.h"
+#include "ui/FileListDragData.h"
+#include "ui/ImageLists.h"
 #include "platform/Database.h"
 
 namespace {

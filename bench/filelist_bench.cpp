@@ -20,7 +20,7 @@
 #include "bench/BenchSupport.h"
 #include "core/Globals.h"
 #include "mainwindow/FileListLoader.h"
-#include "scanner/FileListStore.h"
+#include "store/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
 #include "platform/Database.h"
 

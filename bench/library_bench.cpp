@@ -21,12 +21,12 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/LibraryCommands.h"
 #include "categories/LibraryFile.h"
 #include "core/Globals.h"
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 

@@ -8,7 +8,7 @@
 // FOLDER is read only (every *.ogg below it); without it, N tagged ogg files are generated.
 #include "bench/BenchSupport.h"
 #include "core/Registry.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "scanner/OggPass.h"
 
 #include <QCoreApplication>

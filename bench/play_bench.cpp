@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
@@ -31,11 +31,11 @@
 #include "platform/DialogService.h"
 #include "platform/MediaBackend.h"
 #include "platform/Opener.h"
-#include "player/M3u.h"
+#include "core/M3u.h"
 #include "player/frmChart.h"
 #include "player/frmPlayer.h"
 #include "player/PlayListModel.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/MediaBackend.h"
-#include "player/M3u.h"
+#include "core/M3u.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 namespace {
 

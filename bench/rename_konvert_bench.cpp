@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "details/FileRowsHost.h"

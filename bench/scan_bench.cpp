@@ -34,7 +34,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/TagObject.h"
-#include "mainwindow/Captions.h"
+#include "ui/Captions.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"

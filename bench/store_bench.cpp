@@ -7,7 +7,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include <QApplication>
 #include <QFile>

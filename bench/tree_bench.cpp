@@ -17,10 +17,10 @@
 #include <functional>
 #include <vector>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "core/Globals.h"
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 #include "platform/Database.h"
 
 namespace {

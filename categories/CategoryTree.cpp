@@ -1,10 +1,10 @@
 #include "categories/CategoryTree.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/TreeDragData.h"
 #include "categories/TreeKeys.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

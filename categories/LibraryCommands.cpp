@@ -1,18 +1,18 @@
 #include "categories/LibraryCommands.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/TreeKeys.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SafeFile.h"
 #include "platform/UiGuards.h"
 #include "scanner/Drops.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>

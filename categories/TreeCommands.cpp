@@ -1,18 +1,19 @@
 #include "categories/TreeCommands.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/frmEditTree.h"
 #include "core/Globals.h"
+#include "categories/TreeEntries.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/Opener.h"
 #include "platform/UiGuards.h"
-#include "scanner/FileListStore.h"
-#include "scanner/PlayCounts.h"
+#include "store/FileListStore.h"
+#include "store/PlayCounts.h"
 
 #include <QAction>
 #include <QDir>

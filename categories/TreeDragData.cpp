@@ -1,5 +1,5 @@
 #include "categories/TreeDragData.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/TreeKeys.h"
 #include "core/DragOrigin.h"
 #include "core/Globals.h"

@@ -1,15 +1,15 @@
 #include "categories/TreeDrop.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/TreeDragData.h"
 #include "categories/TreeKeys.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/FileListDragData.h"
+#include "ui/FileListDragData.h"
 #include "platform/Database.h"
 #include "platform/Twips.h"
 #include "platform/UiGuards.h"
-#include "player/M3u.h"
+#include "core/M3u.h"
 #include "scanner/Drops.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "categories/frmEditTree.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/TreeKeys.h"
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 

@@ -32,5 +32,3 @@ QString SqlQuote(const QString& text);
 QString SqlUnquote(const QString& text);
 // "file17pos3" -> "17"; raises an error when the key has no "pos".
 QString GetFileCategoryIdFromKey(const QString& key);
-// The File_id of a tree entry (the selected node when `key` is empty), or "" when no row matches.
-QString FindFileIdOfTreeEntry(const QString& key);

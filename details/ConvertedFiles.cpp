@@ -1,8 +1,8 @@
 #include "details/ConvertedFiles.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "platform/Database.h"
 #include "scanner/Drops.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include <algorithm>
 #include <vector>

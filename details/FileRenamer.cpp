@@ -1,8 +1,8 @@
 #include "details/FileRenamer.h"
 #include "platform/Database.h"
 #include "platform/FileRename.h"
-#include "scanner/FileStore.h"
-#include "scanner/RenameJournal.h"
+#include "store/FileStore.h"
+#include "store/RenameJournal.h"
 
 #include <algorithm>
 

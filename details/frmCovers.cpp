@@ -13,7 +13,7 @@
 #include "platform/Opener.h"
 #include "platform/Twips.h"
 #include "platform/UiGuards.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include <QCloseEvent>
 #include <QDrag>

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <array>
 
-#include "details/CoverStore.h"
+#include "store/CoverStore.h"
 
 class CoverImage;
 class QLabel;

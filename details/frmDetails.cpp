@@ -15,7 +15,7 @@
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include "brantag/client.h"
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <optional>
 
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 
 class DetailsHost;
 class QComboBox;

@@ -9,7 +9,7 @@
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "scanner/SelectionStore.h"
+#include "store/SelectionStore.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
 

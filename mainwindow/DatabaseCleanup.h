@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 
 // Whether a stored path still names a file. A path whose file is gone (or whose share is
 // not mounted) counts as missing; one that cannot be checked (no permission) does not.

@@ -15,7 +15,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "mainwindow/FileListRules.h"
-#include "scanner/FileListStore.h"
+#include "store/FileListStore.h"
 #include "mainwindow/FlexGrid.h"
 
 namespace {

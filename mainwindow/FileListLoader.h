@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mainwindow/FileListModel.h"
-#include "scanner/FileListStore.h"
+#include "store/FileListStore.h"
 
 class FlexGrid;
 class QAction;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 
 class FlexGrid;
 class QPainter;

@@ -1,6 +1,6 @@
 #include "mainwindow/GridInteraction.h"
 #include "mainwindow/PlayCommands.h"
-#include "mainwindow/FileListDragData.h"
+#include "ui/FileListDragData.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,8 +22,8 @@
 #include "platform/Opener.h"
 #include "platform/UiGuards.h"
 #include "platform/SpecialFolders.h"
-#include "player/M3u.h"
-#include "scanner/PlayCounts.h"
+#include "core/M3u.h"
+#include "store/PlayCounts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "player/M3u.h"
+#include "core/M3u.h"
 
 class FlexGrid;
 class QAction;

@@ -1,6 +1,6 @@
 #include "mainwindow/PlayCommands.h"
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/TreeKeys.h"
 #include "core/Globals.h"
@@ -14,8 +14,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/UiGuards.h"
 #include "player/frmPlayer.h"
-#include "scanner/FileQueries.h"
-#include "scanner/PlayCounts.h"
+#include "store/FileQueries.h"
+#include "store/PlayCounts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "player/M3u.h"
+#include "core/M3u.h"
 
 class CategoryTree;
 class FlexGrid;

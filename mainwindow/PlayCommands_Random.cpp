@@ -1,7 +1,7 @@
 // Random play: a random selection of the collection, or one category in random order.
 #include "mainwindow/PlayCommands.h"
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/TreeKeys.h"
 #include "core/Globals.h"
@@ -13,7 +13,7 @@
 #include "player/PlayListModel.h"
 #include "player/RandomDraw.h"
 #include "player/frmPlayer.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include <algorithm>
 #include <exception>

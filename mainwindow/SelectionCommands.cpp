@@ -5,7 +5,7 @@
 
 #include "core/Globals.h"
 #include "mainwindow/FlexGrid.h"
-#include "scanner/SelectionStore.h"
+#include "store/SelectionStore.h"
 #include "platform/Database.h"
 #include "platform/UiGuards.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 
 // Delete and swap on the rows selected in the file list (G().SelectedRows with the
 // paths of G().GridPaths). Neither touches a file on disk.

@@ -2,7 +2,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
 #include "core/Registry.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "platform/SettingsStore.h"
 #include "player/frmPlayer.h"
 #include "scanner/ScanRun.h"

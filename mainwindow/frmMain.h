@@ -11,7 +11,7 @@
 
 #include "core/MainWindowInterface.h"
 #include "core/MsgHook.h"
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 #include "mainwindow/MainLayout.h"
 
 class QAction;

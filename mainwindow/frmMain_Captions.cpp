@@ -5,7 +5,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "mainwindow/MainWindowDetails.h"
-#include "mainwindow/Captions.h"
+#include "ui/Captions.h"
 #include "mainwindow/FileListRules.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"

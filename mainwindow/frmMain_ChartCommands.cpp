@@ -2,7 +2,7 @@
 // options item.
 #include <QAction>
 
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "player/PlayListModel.h"

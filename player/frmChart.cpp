@@ -9,9 +9,9 @@
 #include "platform/Opener.h"
 #include "platform/Twips.h"
 #include "platform/UiGuards.h"
-#include "scanner/FileListStore.h"
-#include "scanner/FileQueries.h"
-#include "scanner/PlayCounts.h"
+#include "store/FileListStore.h"
+#include "store/FileQueries.h"
+#include "store/PlayCounts.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

@@ -6,8 +6,8 @@
 #include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
-#include "mainwindow/CommandHost.h"
-#include "scanner/PlayCounts.h"
+#include "ui/CommandHost.h"
+#include "store/PlayCounts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 
 class QCheckBox;
 class QFrame;

@@ -2,16 +2,17 @@
 #include "player/frmPlayer.h"
 #include "core/TextIds.h"
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Globals.h"
+#include "categories/TreeEntries.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
-#include "player/M3u.h"
-#include "player/PictureButton.h"
+#include "core/M3u.h"
+#include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include <QCoreApplication>
 #include <QCursor>

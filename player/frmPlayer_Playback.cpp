@@ -7,13 +7,13 @@
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
 #include "core/Resources.h"
-#include "core/Startup.h"
-#include "mainwindow/CommandHost.h"
-#include "player/PictureButton.h"
+#include "core/AppLifetime.h"
+#include "ui/CommandHost.h"
+#include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
 #include "platform/Database.h"
 #include "platform/MediaBackend.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 #include "audioinfo/modMp3Info.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
-#include "core/Schema.h"
+#include "store/Schema.h"
 #include "core/TagObject.h"
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "scanner/FolderListing.h"
 #include "scanner/ScanState.h"
 

@@ -2,10 +2,10 @@
 #include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "core/Schema.h"
+#include "store/Schema.h"
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

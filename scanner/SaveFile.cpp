@@ -1,6 +1,6 @@
 #include "audioinfo/modMp3Info.h"
 #include "core/Globals.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "scanner/frmScanLog.h"
 
 FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString& storedPath, qint64 size,

@@ -1,11 +1,11 @@
 #include "scanner/ScanReminder.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "core/MainWindowInterface.h"
-#include "core/frmSplash.h"
+#include "ui/frmSplash.h"
 #include "platform/DialogService.h"
-#include "scanner/ReminderStore.h"
+#include "store/ReminderStore.h"
 
 namespace {
 ReminderClock& clockSlot()

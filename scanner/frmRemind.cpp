@@ -4,7 +4,7 @@
 #include "core/TextIds.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
-#include "scanner/ReminderStore.h"
+#include "store/ReminderStore.h"
 #include "scanner/ScanReminder.h"
 
 #include <QCheckBox>

@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/frmCategoryName.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
-#include "player/PictureButton.h"
+#include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
 #include "support/FakeMediaBackend.h"

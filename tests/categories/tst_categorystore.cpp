@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "support/TestSupport.h"

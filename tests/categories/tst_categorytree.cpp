@@ -7,6 +7,7 @@
 #include "categories/CategoryTree.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
+#include "categories/TreeEntries.h"
 #include "core/MainModule.h"
 #include "core/Registry.h"
 #include "platform/Database.h"

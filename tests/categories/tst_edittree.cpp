@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/frmEditTree.h"
 #include "core/Globals.h"
 #include "core/Registry.h"

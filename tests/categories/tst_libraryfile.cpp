@@ -11,7 +11,7 @@
 #include <QStringDecoder>
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/LibraryCommands.h"
 #include "categories/LibraryFile.h"

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/TreeCommands.h"
 #include "categories/TreeDragData.h"

@@ -9,13 +9,13 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "categories/TreeDragData.h"
 #include "categories/TreeDrop.h"
 #include "core/Registry.h"
 #include "core/TagObject.h"
-#include "mainwindow/FileListDragData.h"
+#include "ui/FileListDragData.h"
 #include "mainwindow/FileListFixture.h"
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/FileListModel.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/DatabaseSetup.h"
-#include "core/Startup.h"
+#include "store/DatabaseSetup.h"
+#include "core/AppLifetime.h"
 #include "support/TestSupport.h"
 
 namespace {

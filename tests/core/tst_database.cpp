@@ -5,11 +5,11 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "core/DatabaseSetup.h"
+#include "store/DatabaseSetup.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "core/Schema.h"
-#include "core/Startup.h"
+#include "store/Schema.h"
+#include "core/AppLifetime.h"
 #include "platform/Database.h"
 #include "platform/SpecialFolders.h"
 #include "support/TestSupport.h"

@@ -4,13 +4,13 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/DatabaseGuard.h"
-#include "core/DatabaseSetup.h"
+#include "store/DatabaseSetup.h"
 #include "core/Globals.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "platform/Database.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
 

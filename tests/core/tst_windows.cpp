@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "core/Registry.h"
-#include "core/frmAbout.h"
-#include "core/frmSplash.h"
+#include "ui/frmAbout.h"
+#include "ui/frmSplash.h"
 #include "support/TestSupport.h"
 
 class WindowsTest : public QObject {

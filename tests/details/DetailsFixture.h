@@ -13,7 +13,7 @@
 #include "core/Globals.h"
 #include "details/DetailsHost.h"
 #include "platform/Database.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "support/TestSupport.h"
 
 namespace detailsfixture {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/DatabaseSetup.h"
+#include "store/DatabaseSetup.h"
 #include "core/Globals.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "details/FileRowsHost.h"
 #include "details/frmFilesName.h"
 #include "platform/Database.h"

@@ -19,7 +19,7 @@
 #include "core/TagObject.h"
 #include "details/CoverImage.h"
 #include "details/CoverSearch.h"
-#include "details/CoverStore.h"
+#include "store/CoverStore.h"
 #include "details/frmCoverSearchOptions.h"
 #include "details/frmCovers.h"
 #include "details/frmDetails.h"

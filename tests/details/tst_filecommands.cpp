@@ -9,7 +9,7 @@
 #include "core/TextIds.h"
 #include "details/Konverter.h"
 #include "mainwindow/MainWindowFiles.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "details/frmFileName.h"
 #include "details/frmFilesName.h"

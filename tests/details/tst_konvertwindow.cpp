@@ -7,7 +7,7 @@
 
 #include "FileCommandsFixture.h"
 #include "KonvertFixture.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Errors.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "FileCommandsFixture.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "scanner/Drops.h"

@@ -3,13 +3,13 @@
 #include <QFile>
 #include <QtTest>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Globals.h"
 #include "details/FileRenamer.h"
 #include "details/RenameWindows.h"
 #include "platform/Database.h"
 #include "platform/FileRename.h"
-#include "scanner/RenameJournal.h"
+#include "store/RenameJournal.h"
 #include "support/TestSupport.h"
 
 class RenamerTest : public QObject {

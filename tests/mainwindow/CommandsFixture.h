@@ -8,7 +8,7 @@
 
 #include "FileListFixture.h"
 #include "categories/CategoryTree.h"
-#include "mainwindow/CommandHost.h"
+#include "ui/CommandHost.h"
 
 namespace fixture {
 

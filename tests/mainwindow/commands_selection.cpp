@@ -6,7 +6,7 @@
 #include "CommandsFixture.h"
 #include "support/MainWindowControls.h"
 #include "mainwindow/SelectionCommands.h"
-#include "scanner/SelectionStore.h"
+#include "store/SelectionStore.h"
 
 using namespace fixture;
 

@@ -4,7 +4,7 @@
 #include "FileListFixture.h"
 #include "core/Errors.h"
 #include "mainwindow/FileListRules.h"
-#include "scanner/FileListStore.h"
+#include "store/FileListStore.h"
 
 using fixture::addFile;
 using fixture::Controls;

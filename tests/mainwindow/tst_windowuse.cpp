@@ -18,7 +18,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "core/TagObject.h"
 #include "details/frmDetails.h"
 #include "mainwindow/FlexGrid.h"

@@ -8,9 +8,9 @@
 
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "platform/Database.h"
-#include "player/PictureButton.h"
+#include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
 #include "support/FakeMediaBackend.h"

@@ -4,7 +4,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "player/M3u.h"
+#include "core/M3u.h"
 #include "support/TestSupport.h"
 
 #include <csignal>

@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "categories/CategoryTree.h"
 #include "core/MainModule.h"
 #include "core/Registry.h"
@@ -21,7 +21,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SettingsStore.h"
-#include "player/M3u.h"
+#include "core/M3u.h"
 #include "player/frmChart.h"
 #include "player/frmRandomPlay.h"
 #include "support/MainWindowControls.h"

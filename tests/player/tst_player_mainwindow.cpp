@@ -5,7 +5,7 @@
 
 #include "mainwindow/FileListFixture.h"
 #include "mainwindow/FlexGrid.h"
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 #include "mainwindow/frmMain.h"
 #include "support/MainWindowControls.h"
 

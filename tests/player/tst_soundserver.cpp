@@ -7,7 +7,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/GstMediaBackend.h"
-#include "player/PictureButton.h"
+#include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
 #include "support/TestSupport.h"

@@ -11,7 +11,7 @@
 
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "mainwindow/SessionEnd.h"
 #include "mainwindow/frmMain.h"
 #include "scanner/ScanRun.h"

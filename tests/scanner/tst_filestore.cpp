@@ -6,7 +6,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "scanner/ScanState.h"
 #include "scanner/frmScanLog.h"
 #include "support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "scanner/OggPass.h"
 #include "scanner/ScanRun.h"
 #include "scanner/frmScanLog.h"

@@ -9,10 +9,10 @@
 
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "core/frmSplash.h"
+#include "ui/frmSplash.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
-#include "scanner/ReminderStore.h"
+#include "store/ReminderStore.h"
 #include "scanner/ScanReminder.h"
 #include "scanner/frmRemind.h"
 #include "support/MainWindowControls.h"

@@ -17,7 +17,7 @@
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
 #include "scanner/Drops.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "scanner/ScanRun.h"
 #include "scanner/frmScanLog.h"
 #include "ScanFixture.h"

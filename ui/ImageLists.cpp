@@ -1,5 +1,5 @@
-#include "mainwindow/ImageLists.h"
-#include "player/ButtonPictures.h"
+#include "ui/ImageLists.h"
+#include "ui/ButtonPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

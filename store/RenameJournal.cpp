@@ -1,9 +1,9 @@
-#include "scanner/RenameJournal.h"
-#include "categories/CategoryStore.h"
-#include "core/Schema.h"
+#include "store/RenameJournal.h"
+#include "store/CategoryStore.h"
+#include "store/Schema.h"
 #include "platform/Database.h"
 #include "platform/FileRename.h"
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "platform/Database.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include <QCollator>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "player/M3u.h"
+#include "core/M3u.h"
 
 #include "core/TextLines.h"
 #include "platform/SafeFile.h"

@@ -1,4 +1,4 @@
-#include "details/CoverStore.h"
+#include "store/CoverStore.h"
 #include "platform/Database.h"
 
 std::optional<StoredCoverPaths> CoverStore::paths(qint64 albumId, qint64 interId)

@@ -1,4 +1,4 @@
-#include "scanner/FileListStore.h"
+#include "store/FileListStore.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -1,18 +1,8 @@
 #pragma once
-#include <QString>
 #include <functional>
-#include <memory>
 
 class MainWindowInterface;
 
-using MainWindowFactory = std::function<MainWindowInterface*()>;
-
-// Starts the program: checks, database, tag object, main window, splash, repair, fill.
-// The factory returns the main window (owned by the caller's widget tree).
-void Main(const MainWindowFactory& makeMainWindow);
-
-bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build);
-void RepairDuplicateCategories();
 // Releases the shared objects and ends the process at once.
 [[noreturn]] void AppShutdown();
 // Releases the shared objects in order (the connection while Qt's SQL layer exists, then the
@@ -33,6 +23,8 @@ void releaseSharedObjectsAtExit();
 
 // The main window start-up showed (null before).
 MainWindowInterface* mainWindow();
+// Start-up hands over the window it made; the lower folders reach it through mainWindow().
+void setMainWindow(MainWindowInterface* window);
 
 // How AppShutdown ends the process; tests put in one that throws ShutdownRequested.
 struct ShutdownRequested {

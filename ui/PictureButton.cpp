@@ -1,6 +1,6 @@
-#include "player/PictureButton.h"
+#include "ui/PictureButton.h"
 
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 
 #include <QMouseEvent>
 #include <QPainter>

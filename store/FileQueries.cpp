@@ -1,4 +1,4 @@
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include "platform/Database.h"
 

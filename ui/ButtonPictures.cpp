@@ -1,6 +1,6 @@
-#include "player/ButtonPictures.h"
+#include "ui/ButtonPictures.h"
 
-#include "mainwindow/ImageLists.h"
+#include "ui/ImageLists.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "scanner/ReminderStore.h"
+#include "store/ReminderStore.h"
 #include "core/Globals.h"
 #include "platform/Database.h"
 

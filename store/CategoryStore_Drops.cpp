@@ -1,8 +1,8 @@
 // What a drop onto the category tree writes: entries for dropped files, moved and copied
 // entries, and the category a dropped playlist becomes.
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "platform/Database.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include <QHash>
 

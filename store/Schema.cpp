@@ -1,4 +1,4 @@
-#include "core/Schema.h"
+#include "store/Schema.h"
 #include "core/GenreList.h"
 
 #include <QFile>

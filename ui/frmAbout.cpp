@@ -1,7 +1,7 @@
-#include "core/frmAbout.h"
+#include "ui/frmAbout.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "core/frmSplash.h"
+#include "ui/frmSplash.h"
 #include "platform/DialogService.h"
 #include "platform/ProcessRunner.h"
 

@@ -1,7 +1,7 @@
 // What the new category from the player's list and the category library file write and read.
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "platform/Database.h"
-#include "scanner/FileQueries.h"
+#include "store/FileQueries.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/Captions.h"
+#include "ui/Captions.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"

@@ -1,8 +1,8 @@
+#include "app/Startup.h"
 #include "core/ErrorReport.h"
-#include "core/Startup.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/DatabaseGuard.h"
-#include "core/DatabaseSetup.h"
+#include "store/DatabaseSetup.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
@@ -10,7 +10,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "core/TagObject.h"
-#include "core/frmSplash.h"
+#include "ui/frmSplash.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/QtTranslations.h"
@@ -19,37 +19,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace {
-MainWindowInterface* g_mainWindow = nullptr;
-
-std::function<void()>& terminator()
-{
-    static std::function<void()> t = [] {
-        std::fflush(nullptr);
-        ::_exit(0);
-    };
-    return t;
-}
-
 QString shortestNumber(float value)
 {
     return QString::number(double(value), 'g', 7);
 }
 } // namespace
-
-MainWindowInterface* mainWindow()
-{
-    return g_mainWindow;
-}
-
-void setProcessTerminator(std::function<void()> terminate)
-{
-    terminator() = std::move(terminate);
-}
 
 bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build)
 {
@@ -64,7 +40,7 @@ bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build)
 
 void RepairDuplicateCategories()
 {
-    MainWindowInterface* w = g_mainWindow;
+    MainWindowInterface* w = mainWindow();
     if (w)
         w->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::CheckingDatabase));
     QCoreApplication::processEvents();
@@ -77,27 +53,6 @@ void RepairDuplicateCategories()
         w->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::RepairingDatabase));
     QCoreApplication::processEvents();
     store.deleteCategories(duplicates);
-}
-
-void releaseSharedObjects()
-{
-    releaseGlobals();
-    releaseDatabaseLock();
-}
-
-void releaseSharedObjectsAtExit()
-{
-    static const bool registered = [] { return std::atexit([] { releaseSharedObjects(); }) == 0; }();
-    if (!registered)
-        qWarning("Vellomar: the database may not be closed in order at the end");
-}
-
-void AppShutdown()
-{
-    releaseSharedObjects();
-    terminator()();
-    // A terminator that returns still must not let the caller go on.
-    throw ShutdownRequested{};
 }
 
 void Main(const MainWindowFactory& makeMainWindow)
@@ -133,18 +88,19 @@ void Main(const MainWindowFactory& makeMainWindow)
 
         G().ID3v2Object = createTagObject();
 
-        g_mainWindow = makeMainWindow();
-        g_mainWindow->showMainWindow();
-        showSplash(g_mainWindow->widget());
+        MainWindowInterface* const window = makeMainWindow();
+        setMainWindow(window);
+        window->showMainWindow();
+        showSplash(window->widget());
         QCoreApplication::processEvents();
 
         RepairDuplicateCategories();
         if (!G().LoadOverSearch)
-            g_mainWindow->LoadDatabase(QString());
-        g_mainWindow->LoadTree();
+            window->LoadDatabase(QString());
+        window->LoadTree();
         QCoreApplication::processEvents();
         G().SuppressReload = false;
-        g_mainWindow->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
+        window->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::Ready));
     } catch (const ShutdownRequested&) {
         throw;
     } catch (const std::exception&) {

@@ -1,9 +1,9 @@
-#include "scanner/FileStore.h"
+#include "store/FileStore.h"
 #include "core/Errors.h"
 #include "core/Resources.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/TextIds.h"
-#include "core/Schema.h"
+#include "store/Schema.h"
 #include "platform/Database.h"
 
 #include <QDateTime>

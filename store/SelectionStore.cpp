@@ -1,6 +1,6 @@
-#include "scanner/SelectionStore.h"
-#include "scanner/FileStore.h"
-#include "categories/CategoryStore.h"
+#include "store/SelectionStore.h"
+#include "store/FileStore.h"
+#include "store/CategoryStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "scanner/PlayCounts.h"
+#include "store/PlayCounts.h"
 
 #include "platform/Database.h"
 

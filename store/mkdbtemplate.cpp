@@ -1,5 +1,5 @@
 // Build step: writes the empty store the program copies for a new user.
-#include "core/Schema.h"
+#include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QFile>

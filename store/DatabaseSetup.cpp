@@ -1,16 +1,16 @@
-#include "core/DatabaseSetup.h"
-#include "categories/CategoryStore.h"
+#include "store/DatabaseSetup.h"
+#include "store/CategoryStore.h"
 #include "core/DatabaseGuard.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "core/Startup.h"
+#include "core/AppLifetime.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"
-#include "scanner/FileStore.h"
-#include "scanner/RenameJournal.h"
+#include "store/FileStore.h"
+#include "store/RenameJournal.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/frmSplash.h"
+#include "ui/frmSplash.h"
 
 #include <QFont>
 #include <QGuiApplication>

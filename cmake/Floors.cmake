@@ -1,0 +1,17 @@
+# Reads cmake/floors.txt: VELLOMAR_FLOORS lists the folders lowest first, and
+# VELLOMAR_FLOOR_<folder> the folders that folder may include and link.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/floors.txt floor_lines REGEX "^[a-z]+:")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/floors.txt)
+set(VELLOMAR_FLOORS)
+foreach(line IN LISTS floor_lines)
+  string(REGEX MATCH "^([a-z]+):(.*)$" matched "${line}")
+  set(floor ${CMAKE_MATCH_1})
+  separate_arguments(below UNIX_COMMAND "${CMAKE_MATCH_2}")
+  foreach(dir IN LISTS below)
+    if(NOT dir IN_LIST VELLOMAR_FLOORS)
+      message(FATAL_ERROR "cmake/floors.txt: ${floor} names ${dir}, which is not a floor below it")
+    endif()
+  endforeach()
+  list(APPEND VELLOMAR_FLOORS ${floor})
+  set(VELLOMAR_FLOOR_${floor} ${below})
+endforeach()
