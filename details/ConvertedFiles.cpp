@@ -1,7 +1,6 @@
 #include "details/ConvertedFiles.h"
-#include "store/CategoryStore.h"
-#include "platform/Database.h"
 #include "scanner/Drops.h"
+#include "store/ConvertedRows.h"
 #include "store/FileStore.h"
 
 #include <algorithm>
@@ -20,19 +19,5 @@ qint64 storeConvertedFile(platform::DbConnection& db, const QStringList& wavs, c
         return 0;
     // Read before the transaction: reading may take a while on a slow disk.
     FileRecord record = readFileRecord(mp3);
-
-    platform::Transaction tx(db);
-    // A row left for the mp3's path (its file was gone) is the one the wavs join.
-    qint64 target = files.fileIdOfPath(mp3);
-    auto rest = wavIds.begin();
-    if (target == 0)
-        target = *rest++;
-    if (!files.replaceFileFacts(target, record))
-        throw platform::DbError(QStringLiteral("no stored file %1").arg(target), QStringLiteral("UPDATE Files"));
-    for (; rest != wavIds.end(); ++rest)
-        files.mergeFileInto(*rest, target, record.name);
-    // The tree finds an entry's file by the name the entry carries.
-    CategoryStore(db).renameEntriesOfFile(target, record.name);
-    tx.commit();
-    return target;
+    return replaceWavRowsByMp3(db, wavIds, mp3, record);
 }

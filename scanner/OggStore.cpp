@@ -1,25 +1,14 @@
 #include "scanner/OggStore.h"
-#include "core/Globals.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "store/Schema.h"
-#include "platform/Database.h"
+#include "store/OggGenre.h"
 #include "scanner/DrivePaths.h"
 #include "store/FileStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-
-int oggGenreNumber(const QString& genreName)
-{
-    const QString name = genreName.trimmed();
-    if (name.isEmpty())
-        return 255;
-    const platform::RecordSet rs = Db().query(QStringLiteral("Select Genre_id from Genres where GenreKey = ?"),
-                                              {platform::foldKey(name)});
-    return rs.empty() ? 255 : rs.value(0, 0).toInt();
-}
 
 bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store)
 {

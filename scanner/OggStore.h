@@ -8,6 +8,3 @@ class FileStore;
 // Returns false, writing nothing, when the file is gone from the disk.
 // A failed statement throws, as the scan's own store does.
 bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store);
-
-// The genre number of a genre name (letter case ignored), 255 when it names none.
-int oggGenreNumber(const QString& genreName);
