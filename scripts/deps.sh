@@ -5,7 +5,7 @@ want=(build-essential cmake ninja-build qt6-base-dev libqt6sql6-sqlite libsqlite
       zlib1g-dev pkgconf libgstreamer1.0-dev
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good vorbis-tools lame qt6-translations-l10n)
 if [ "${1:-}" = "--tests" ]; then
-  want+=(sox xvfb poppler-utils fonts-dejavu-core clang-14 libclang-rt-14-dev python3-mutagen python3-eyed3 libtag1-dev pkgconf e2fsprogs
+  want+=(sox xvfb poppler-utils fonts-dejavu-core clang-14 libclang-rt-14-dev python3 python3-mutagen python3-eyed3 libtag1-dev pkgconf e2fsprogs
          opus-tools flac desktop-file-utils ffmpeg x11-utils pulseaudio pulseaudio-utils)
 fi
 if [ "${1:-}" = "--bench" ]; then
