@@ -11,6 +11,8 @@ Prints one line per offence and exits 1 when there is any.
 import argparse
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 SOURCE_SUFFIXES = (".cpp", ".h")
@@ -166,14 +168,53 @@ def check(root, floors_file):
     return offences
 
 
+def library_symbols(path):
+    """Strong symbols the archive defines, and the symbols it leaves undefined."""
+    nm = shutil.which("nm")
+    if not nm:
+        raise SystemExit("nm (binutils) is needed for --libs")
+    defined, undefined = set(), set()
+    out = subprocess.run([nm, "-g", path], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "TDBR":
+            defined.add(parts[2])
+        elif len(parts) == 2 and parts[0] == "U":
+            undefined.add(parts[1])
+    return defined, undefined
+
+
+def check_libraries(libdir, floors_file):
+    floors = read_floors(floors_file)
+    owner, uses = {}, {}
+    for folder in floors:
+        path = os.path.join(libdir, f"libvellomar_{folder}.a")
+        if not os.path.exists(path):
+            return [f"{path}: missing; build the program first"]
+        defined, uses[folder] = library_symbols(path)
+        for symbol in defined:
+            owner.setdefault(symbol, folder)
+    offences = []
+    for folder, allowed in floors.items():
+        for symbol in sorted(uses[folder]):
+            home = owner.get(symbol)
+            if home and home != folder and home not in allowed:
+                offences.append(f"libvellomar_{folder}.a uses {symbol} of libvellomar_{home}.a, "
+                                f"which is not below {folder}/")
+    return offences
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)))
     parser.add_argument("--floors", help="the table (default: ROOT/cmake/floors.txt)")
+    parser.add_argument("--libs", help="the build folder holding libvellomar_<folder>.a: check their symbols too")
     args = parser.parse_args()
     floors_file = args.floors or os.path.join(args.root, "cmake", "floors.txt")
     offences = check(args.root, floors_file)
+    if args.libs:
+        offences += check_libraries(args.libs, floors_file)
     for o in offences:
         print(o)
     if offences:

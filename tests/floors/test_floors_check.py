@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The floors check on small trees written here: it passes a sound tree and names each offence."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -44,15 +45,33 @@ SOUND = {
 
 
 class FloorsCheck(unittest.TestCase):
-    def run_check(self, files):
+    def run_check(self, files, libraries=None):
         with tempfile.TemporaryDirectory() as root:
             for name, text in files.items():
                 path = os.path.join(root, name)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
-            done = subprocess.run([sys.executable, CHECK, "--root", root], capture_output=True, text=True)
+            command = [sys.executable, CHECK, "--root", root]
+            if libraries is not None:
+                command += ["--libs", self.build_libraries(root, libraries)]
+            done = subprocess.run(command, capture_output=True, text=True)
         return done.returncode, done.stdout + done.stderr
+
+    def build_libraries(self, root, libraries):
+        """One static library per floor, libvellomar_<floor>.a, from one small source each."""
+        compiler, archiver = shutil.which("c++"), shutil.which("ar")
+        if not compiler or not archiver:
+            self.fail("c++ and ar (build-essential) are needed")
+        out = os.path.join(root, "build")
+        os.makedirs(out)
+        for floor, source in libraries.items():
+            cpp = os.path.join(out, floor + ".cpp")
+            with open(cpp, "w", encoding="utf-8") as f:
+                f.write(source)
+            subprocess.run([compiler, "-c", cpp, "-o", cpp + ".o"], check=True)
+            subprocess.run([archiver, "rcs", os.path.join(out, f"libvellomar_{floor}.a"), cpp + ".o"], check=True)
+        return out
 
     def test_sound_tree_passes(self):
         code, out = self.run_check(SOUND)
@@ -106,6 +125,29 @@ class FloorsCheck(unittest.TestCase):
         code, out = self.run_check(files)
         self.assertNotEqual(code, 0, out)
         self.assertIn("not a floor below it", out)
+
+    def test_library_using_a_floor_above_is_named(self):
+        libraries = {
+            "platform": "int platformValue() { return 1; }\n",
+            "core": "int platformValue();\nint coreValue() { return platformValue(); }\n",
+            "store": "int coreValue();\nint storeValue() { return coreValue(); }\n",
+            "ui": "int coreValue();\nint uiValue() { return coreValue(); }\n",
+            "window": "int uiValue();\nint storeValue();\nint windowValue() { return uiValue() + storeValue(); }\n",
+        }
+        code, out = self.run_check(SOUND, libraries)
+        self.assertEqual(code, 0, out)
+
+        # The store calls into the window pieces: its header never included, only declared.
+        libraries["store"] = "int uiValue();\nint storeValue() { return uiValue(); }\n"
+        code, out = self.run_check(SOUND, libraries)
+        self.assertEqual(code, 1, out)
+        self.assertIn("libvellomar_store.a uses _Z7uiValuev of libvellomar_ui.a, which is not below store/", out)
+        self.assertIn("1 offence(s)", out)
+
+        del libraries["ui"]
+        code, out = self.run_check(SOUND, libraries)
+        self.assertEqual(code, 1, out)
+        self.assertIn("libvellomar_ui.a: missing", out)
 
 
 if __name__ == "__main__":
