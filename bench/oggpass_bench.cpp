@@ -148,12 +148,12 @@ int main(int argc, char** argv)
     };
     auto pass = [&](bool toolOnly, Figures& f) {
         freshDatabase();
-        const OggCommentReader previous = setOggCommentReader(toolOnly ? toolForEveryFile : nullptr);
+        OggTools tools;
+        tools.commentReader = toolOnly ? toolForEveryFile : nullptr;
         BenchHost host;
         const double cpuBefore = cpuSeconds();
-        f.wall.push_back(bench::seconds([&] { runOggPass(oggFiles, host); }));
+        f.wall.push_back(bench::seconds([&] { runOggPass(oggFiles, host, tools); }));
         f.cpu.push_back(cpuSeconds() - cpuBefore);
-        setOggCommentReader(previous);
         f.stored = host.stored;
         f.skipped = host.skipped;
         f.rows = storedRows();

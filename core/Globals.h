@@ -93,7 +93,6 @@ struct Globals {
     QStringList ExpandedNodes;
     std::unique_ptr<platform::DbConnection> DbConnection;
     QString ConnectionString;
-    QString CurrentFilePath;
     QString LetterFilter;
     int ContextRow = 0;
     SelectedRowList SelectedRows;
@@ -103,7 +102,6 @@ struct Globals {
     bool ScanRunning = false;
     qint32 RandomFileCount = 0;
     QDateTime ScanStartTime;
-    QStringList OggFiles;
     bool SortByInterpret = false;
     bool SortByTitle = false;
     bool SortByLength = false;

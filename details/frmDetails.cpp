@@ -358,7 +358,6 @@ void frmDetails::LoadDetails()
 {
     FileGenre = 255;
     // The program-wide record names the file as well, for the readers that look there.
-    G().CurrentFilePath = m_path;
     currentFileInfo().FullPath = m_path;
 
     FileStore store(Db(), false);

@@ -92,7 +92,6 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
                 continue;
             }
             currentFileInfo().FullPath = path;
-            G().CurrentFilePath = path;
             if (store.isStored(path))
                 continue;
             added = true;
@@ -113,7 +112,6 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
         return std::nullopt;
     FileStore store(Db(), false);
     currentFileInfo().FullPath = path;
-    G().CurrentFilePath = path;
     if (const qint64 id = store.fileIdOfPath(path))
         return id;
     try {

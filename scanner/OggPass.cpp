@@ -1,10 +1,7 @@
 #include "scanner/OggPass.h"
 #include "core/Errors.h"
-#include "core/Globals.h"
-#include "core/MainWindowInterface.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "core/AppLifetime.h"
 #include "audioinfo/VorbisComments.h"
 #include "platform/Database.h"
 #include "platform/ProcessPool.h"
@@ -24,65 +21,6 @@
 
 namespace {
 constexpr int kGroupSize = 10;
-
-OggPassHost*& currentHost()
-{
-    static OggPassHost* host = nullptr;
-    return host;
-}
-
-OggPassRun*& currentRun()
-{
-    static OggPassRun* run = nullptr;
-    return run;
-}
-
-QString& programSetting()
-{
-    static QString program;
-    return program;
-}
-
-QString& commentProgramSetting()
-{
-    static QString program;
-    return program;
-}
-
-OggCommentReader& commentReader()
-{
-    static OggCommentReader reader = nullptr;
-    return reader;
-}
-
-int& toolTimeout()
-{
-    static int ms = kOggInfoTimeoutMs;
-    return ms;
-}
-
-// Runs the pass when no scan put its own host in place: nothing to cancel, every file read.
-class QuietHost final : public OggPassHost {
-public:
-    QuietHost() : m_store(Db(), false) { }
-    bool scanCancelled() const override { return false; }
-    bool quickScan() const override { return false; }
-    void setScanningText(const QString& text) override
-    {
-        if (MainWindowInterface* window = mainWindow())
-            window->setPanelText(QStringLiteral("Scanning"), text);
-    }
-    void startProgress(int) override { }
-    void showProgress(int, int) override { }
-    void endProgress() override { }
-    void logStoredFile(const QString&, qint64, qint64) override { }
-    void logSkippedFile(const QString&, SkipReason) override { }
-    void logUnreadableValue(const QString&, const QString&) override { }
-    FileStore& fileStore() override { return m_store; }
-
-private:
-    FileStore m_store;
-};
 
 QString toolOnPath(const QString& setting, const QString& name)
 {
@@ -120,7 +58,11 @@ bool store(OggFileFacts& facts, FileStore& fileStore, OggPassHost& host)
 // gets exactly one result, in the group's order, as describe() gives it.
 class ParallelDescriber {
 public:
-    explicit ParallelDescriber(int maxRunning) : m_pool(maxRunning) { }
+    ParallelDescriber(int maxRunning, const OggTools& tools)
+        : m_tools(tools), m_infoProgram(oggInfoProgram(tools.infoProgram)),
+          m_commentProgram(vorbisCommentProgram(tools.commentProgram)), m_pool(maxRunning)
+    {
+    }
 
     struct Group {
         QStringList files;
@@ -144,13 +86,13 @@ public:
     }
 
 private:
-    static platform::ProcessRequest request(const QString& program, const QStringList& arguments)
+    platform::ProcessRequest request(const QString& program, const QStringList& arguments) const
     {
         platform::ProcessRequest r;
         r.program = program;
         r.arguments = arguments;
         r.extraEnvironment = {QStringLiteral("LC_ALL=C.UTF-8")};
-        r.timeoutMs = toolTimeout();
+        r.timeoutMs = m_tools.timeoutMs;
         r.keptOutput = std::numeric_limits<int>::max(); // the whole listing is read
         return r;
     }
@@ -170,7 +112,7 @@ private:
         for (int i : indexes)
             paths << group->files.at(i);
         // "--" ends the options, so a name that starts with "-" stays a name.
-        m_pool.enqueue(request(oggInfoProgram(), QStringList{QStringLiteral("--")} + paths),
+        m_pool.enqueue(request(m_infoProgram, QStringList{QStringLiteral("--")} + paths),
                        [this, group, indexes, paths](const platform::ProcessResult& result) {
                            if (result.timedOut) {
                                if (indexes.size() == 1) {
@@ -212,10 +154,10 @@ private:
 
     // Reads the comments from the file's header pages, which spares a tool run (most of the
     // pass's time); false leaves the file to the comment tool, which lists it the same way.
-    static bool readComments(Group& group, int index)
+    bool readComments(Group& group, int index) const
     {
         const std::string path = QFile::encodeName(group.files.at(index)).toStdString();
-        const OggCommentReader reader = commentReader();
+        const OggCommentReader reader = m_tools.commentReader;
         const std::optional<std::string> listing =
             reader ? reader(path) : audioinfo::readVorbisCommentListing(path);
         if (!listing)
@@ -234,7 +176,7 @@ private:
 
     void describeComments(const std::shared_ptr<Group>& group, int index)
     {
-        m_pool.enqueue(request(vorbisCommentProgram(), commentArguments(group->files.at(index))),
+        m_pool.enqueue(request(m_commentProgram, commentArguments(group->files.at(index))),
                        [group, index](const platform::ProcessResult& result) {
                            if (result.timedOut) {
                                finishFile(*group, index, SkipReason::TimedOut);
@@ -246,63 +188,25 @@ private:
                        });
     }
 
+    const OggTools m_tools;
+    const QString m_infoProgram;
+    const QString m_commentProgram;
     platform::ProcessPool m_pool; // last: ends its runs before the groups go
 };
 } // namespace
 
-ScopedOggPassHost::ScopedOggPassHost(OggPassHost& host, OggPassRun* started)
-    : m_previous(currentHost()), m_previousRun(currentRun())
+QString oggInfoProgram(const QString& program)
 {
-    currentHost() = &host;
-    currentRun() = started;
+    return toolOnPath(program, QStringLiteral("ogginfo"));
 }
 
-ScopedOggPassHost::~ScopedOggPassHost()
+QString vorbisCommentProgram(const QString& program)
 {
-    currentHost() = m_previous;
-    currentRun() = m_previousRun;
-}
-
-QString oggInfoProgram()
-{
-    return toolOnPath(programSetting(), QStringLiteral("ogginfo"));
-}
-
-QString setOggInfoProgram(const QString& program)
-{
-    QString previous = programSetting();
-    programSetting() = program;
-    return previous;
-}
-
-QString vorbisCommentProgram()
-{
-    return toolOnPath(commentProgramSetting(), QStringLiteral("vorbiscomment"));
-}
-
-QString setVorbisCommentProgram(const QString& program)
-{
-    QString previous = commentProgramSetting();
-    commentProgramSetting() = program;
-    return previous;
-}
-
-OggCommentReader setOggCommentReader(OggCommentReader reader)
-{
-    const OggCommentReader previous = commentReader();
-    commentReader() = reader;
-    return previous;
-}
-
-int setOggToolTimeout(int ms)
-{
-    const int previous = toolTimeout();
-    toolTimeout() = ms;
-    return previous;
+    return toolOnPath(program, QStringLiteral("vorbiscomment"));
 }
 
 struct OggPassRun::Impl {
-    explicit Impl(OggPassHost& h) : host(h), describer(platform::ProcessPool::coreCount()) { }
+    Impl(OggPassHost& h, const OggTools& tools) : host(h), describer(platform::ProcessPool::coreCount(), tools) { }
 
     // Starts the groups of the queued files not started yet: the full ones, and with `all`
     // the last part-filled one too.
@@ -331,7 +235,7 @@ struct OggPassRun::Impl {
     ParallelDescriber describer; // last: ends its tool runs before the groups go
 };
 
-OggPassRun::OggPassRun(OggPassHost& host) : d(std::make_unique<Impl>(host)) { }
+OggPassRun::OggPassRun(OggPassHost& host, const OggTools& tools) : d(std::make_unique<Impl>(host, tools)) { }
 
 OggPassRun::~OggPassRun() = default;
 
@@ -388,26 +292,10 @@ void OggPassRun::storeAll()
     host.endProgress();
 }
 
-void runOggPass(const QStringList& files, OggPassHost& host)
+void runOggPass(const QStringList& files, OggPassHost& host, const OggTools& tools)
 {
-    OggPassRun run(host);
+    OggPassRun run(host, tools);
     for (const QString& path : files)
         run.queue(path);
     run.storeAll();
-}
-
-void RunOggPass()
-{
-    const QStringList files = G().OggFiles;
-    G().OggFiles.clear();
-    if (OggPassHost* host = currentHost()) {
-        // The scan began describing its queue while it walked.
-        if (OggPassRun* started = currentRun(); started && started->files() == files)
-            started->storeAll();
-        else
-            runOggPass(files, *host);
-        return;
-    }
-    QuietHost quiet;
-    runOggPass(files, quiet);
 }

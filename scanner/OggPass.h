@@ -6,12 +6,13 @@
 #include <string>
 
 #include "scanner/FolderListing.h"
+#include "scanner/OggTools.h"
 
 class FileStore;
 class OggPassRun;
 
 // What the pass needs of the scan that runs it: its options, its cancel flag, its progress
-// display and its scan log. The scan run puts one in place with ScopedOggPassHost.
+// display and its scan log.
 class OggPassHost {
 public:
     virtual ~OggPassHost() = default;
@@ -35,39 +36,19 @@ public:
     virtual FileStore& fileStore() = 0;
 };
 
-// Makes `host` the one RunOggPass() reports to while the guard lives.
-class ScopedOggPassHost {
-public:
-    // `started`: the pass the scan began while it walked (RunOggPass finishes it when it holds
-    // exactly the queue).
-    explicit ScopedOggPassHost(OggPassHost& host, OggPassRun* started = nullptr);
-    ~ScopedOggPassHost();
-    ScopedOggPassHost(const ScopedOggPassHost&) = delete;
-    ScopedOggPassHost& operator=(const ScopedOggPassHost&) = delete;
-
-private:
-    OggPassHost* m_previous;
-    OggPassRun* m_previousRun;
-};
-
-// Describes the ogg files queued during a scan (G().OggFiles) with the ogg
-// information tool, ten at a time, reads their comments from their headers (the comment tool
-// for a file whose headers the reader cannot vouch for), and stores
-// each one. Empties the queue. The tools run while the window keeps working; the scan's
-// cancel flag ends a running tool at once. A group whose tool times out is described again
-// file by file, so only the file that hangs is left out.
-// Without a host in place it runs quietly: no cancel, no quick scan, no display.
-void RunOggPass();
-
-// The same on `files` with `host`.
-void runOggPass(const QStringList& files, OggPassHost& host);
+// Describes the ogg files `files` with the ogg information tool, ten at a time, reads their
+// comments from their headers (the comment tool for a file whose headers the reader cannot
+// vouch for), and stores each one, reporting to `host`. The tools run while the window keeps
+// working; the host's cancel flag ends a running tool at once. A group whose tool times out is
+// described again file by file, so only the file that hangs is left out.
+void runOggPass(const QStringList& files, OggPassHost& host, const OggTools& tools = {});
 
 // The pass over a queue that still grows while the walk runs: each full group of ten starts
 // its tools at once (they run while the walk goes on); storeAll() describes the rest and
 // stores every file in queue order, with the pass's display.
 class OggPassRun {
 public:
-    explicit OggPassRun(OggPassHost& host);
+    explicit OggPassRun(OggPassHost& host, const OggTools& tools = {});
     ~OggPassRun();
     OggPassRun(const OggPassRun&) = delete;
     OggPassRun& operator=(const OggPassRun&) = delete;
@@ -81,19 +62,7 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The ogg information tool: Debian's ogginfo on the search path unless set otherwise.
-QString oggInfoProgram();
-// Uses `program` instead (tests count its runs); empty restores the default. Returns the previous setting.
-QString setOggInfoProgram(const QString& program);
-// The comment tool: Debian's vorbiscomment on the search path unless set otherwise.
-QString vorbisCommentProgram();
-QString setVorbisCommentProgram(const QString& program);
-// Reads a file's comments as the comment tool lists them, std::nullopt to leave the file to the tool.
-using OggCommentReader = std::optional<std::string> (*)(const std::string& nativePath);
-// Uses `reader` instead of the one of the Vorbis headers (tests compare with the tool); nullptr
-// restores it. Returns the previous setting.
-OggCommentReader setOggCommentReader(OggCommentReader reader);
-// How long one run of a tool may take before it is ended.
-inline constexpr int kOggInfoTimeoutMs = 120000;
-// Sets that time (tests); returns the previous one.
-int setOggToolTimeout(int ms);
+// The ogg information tool: Debian's ogginfo on the search path unless `program` names another.
+QString oggInfoProgram(const QString& program = QString());
+// The comment tool: Debian's vorbiscomment on the search path unless `program` names another.
+QString vorbisCommentProgram(const QString& program = QString());

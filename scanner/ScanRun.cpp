@@ -289,7 +289,6 @@ void ScanRun::StartScan()
     if (folder.isEmpty())
         return;
 
-    G().OggFiles.clear();
     m_host.SetControlsState(1);
     m_controlsTaken = true;
     try {
@@ -330,7 +329,7 @@ void ScanRun::StartScan()
             m_tags.push_back(ownTagObject());
         m_readTexts = FileInfoTexts::current();
         BulkWrites bulk(Db());
-        OggPassRun oggRun(*this);
+        OggPassRun oggRun(*this, m_host.oggTools());
         m_bulk = &bulk;
         m_oggRun = &oggRun;
         struct Forget {
@@ -344,13 +343,12 @@ void ScanRun::StartScan()
         FileSearch(folder);
         flushDisplay(); // the last file's progress
 
-        if (!G().OggFiles.isEmpty()) {
+        if (!oggRun.files().isEmpty()) {
             G().ScanStartTime = QDateTime::currentDateTime();
             m_sinceStart.start();
             m_state.ScanFilesDone = 0;
             flushDisplay();
-            ScopedOggPassHost ogg(*this, m_oggRun);
-            RunOggPass();
+            oggRun.storeAll(); // the groups the walk started are stored, the rest described now
         }
         finishSkippedSummary();
 
@@ -377,7 +375,6 @@ void ScanRun::endOfRun()
         m_controlsTaken = false;
         m_state.ProgressValue = 0;
         m_host.SetControlsState(0);
-        G().OggFiles.clear();
         setPanel(Scanning, QString());
         flushDisplay();
         m_host.setCaption(captions::windowTitle());
@@ -629,7 +626,6 @@ void ScanRun::walkFile(const TreePath& file, const QString& drive)
     const QString type = step.name.right(4).toUpper();
     const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
     if (type == QLatin1String(".OGG") && m_options.ogg) {
-        G().OggFiles << step.path;
         m_oggRun->queue(step.path);
     } else if (audio) {
         // A quick scan leaves stored files alone without asking the disk about them: the stored

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "scanner/OggTools.h"
+
 class QWidget;
 
 // The check marks of the scan options menu, copied when a scan starts.
@@ -28,6 +30,8 @@ public:
     virtual void FillAlbumCombo() = 0;
     virtual void LoadDatabase(const QString& fileIdList) = 0;
     virtual ScanOptions scanOptions() const = 0;
+    // The tools the scan's ogg pass runs.
+    virtual OggTools oggTools() const { return {}; }
 };
 
 // The state of the running (or last) scan, shared by the walk, the ogg pass, the cancel

@@ -543,7 +543,6 @@ private Q_SLOTS:
         const qint64 otherId = storeFile(other, QStringLiteral("Other"), QStringLiteral("Other"), QStringLiteral("O"));
         m_host.rows.push_back({other, otherId, QStringLiteral("Other"), QStringLiteral("Other")});
         m_host.current = int(m_host.rows.size());
-        G().CurrentFilePath = other;
         GetFileInfo(other);
 
         // Showing the window again brings it forward without reloading.

@@ -32,6 +32,7 @@ public:
     QMap<QString, QLabel*> panels;
     QProgressBar* bar = nullptr;
     ScanOptions options;
+    OggTools ogg;
     QStringList captions;
     QList<int> barValues;
     QList<int> controlStates;
@@ -58,6 +59,7 @@ public:
     void FillAlbumCombo() override { calls << QStringLiteral("FillAlbumCombo"); }
     void LoadDatabase(const QString& ids) override { calls << QStringLiteral("LoadDatabase(%1)").arg(ids); }
     ScanOptions scanOptions() const override { return options; }
+    OggTools oggTools() const override { return ogg; }
     QString panel(const char* key) const { return panels.value(QString::fromLatin1(key))->text(); }
 };
 

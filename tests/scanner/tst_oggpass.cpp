@@ -77,6 +77,7 @@ class OggPassTest : public QObject {
     QString m_dir;
     QString m_wav;
     QString m_runLog;
+    OggTools m_tools; // the counting wrapper around the information tool
 
     QString makeOgg(const QString& name, const Tags& tags = {}, int kbps = 160)
     {
@@ -120,8 +121,8 @@ class OggPassTest : public QObject {
         }
         return rows;
     }
-    // Makes the comment tool a wrapper that notes each of its runs; the previous tool.
-    QString countCommentRuns()
+    // A comment tool that notes each of its runs around the real one.
+    static QString countCommentRuns()
     {
         const QString log = QDir::home().filePath(QStringLiteral("commentruns.txt"));
         QFile::remove(log);
@@ -132,7 +133,7 @@ class OggPassTest : public QObject {
         w.write(QStringLiteral("#!/bin/sh\necho run >> '%1'\nexec vorbiscomment \"$@\"\n").arg(log).toUtf8());
         w.close();
         w.setPermissions(w.permissions() | QFile::ExeOwner);
-        return setVorbisCommentProgram(path);
+        return path;
     }
     static int commentRuns()
     {
@@ -230,7 +231,7 @@ private Q_SLOTS:
         w.write(QStringLiteral("#!/bin/sh\necho \"$#\" >> '%1'\nexec ogginfo \"$@\"\n").arg(m_runLog).toUtf8());
         w.close();
         w.setPermissions(w.permissions() | QFile::ExeOwner);
-        setOggInfoProgram(wrapper);
+        m_tools.infoProgram = wrapper;
         writeSetting(Setting::Language, QStringLiteral("GER"));
     }
     void init()
@@ -248,7 +249,7 @@ private Q_SLOTS:
                                      {QStringLiteral("Mein Titel"), QStringLiteral("Die Künstlerin"),
                                       QStringLiteral("Das Album"), QStringLiteral("Rock")});
         PassRecorder host;
-        runOggPass({path}, host);
+        runOggPass({path}, host, m_tools);
         QCOMPARE(host.stored, QStringList{path});
         QVERIFY(host.skipped.isEmpty());
         const platform::RecordSet rs = rowOf(path);
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QFETCH(int, number);
         const QString path = makeOgg(QStringLiteral("g.ogg"), {QStringLiteral("T"), QStringLiteral("A"), {}, genre});
         PassRecorder host;
-        runOggPass({path}, host);
+        runOggPass({path}, host, m_tools);
         QCOMPARE(rowOf(path).value(0, 3).toInt(), number);
     }
 
@@ -296,7 +297,7 @@ private Q_SLOTS:
         for (int i = 0; i < 25; ++i)
             files << makeOgg(QStringLiteral("Artist %1 - Title %1.ogg").arg(i));
         PassRecorder host;
-        runOggPass(files, host);
+        runOggPass(files, host, m_tools);
         QCOMPARE(toolRunSizes(), (QList<int>{10, 10, 5}));
         QCOMPARE(host.stored, files);
         QCOMPARE(pathsInIdOrder(), files); // ids in the order of the queue
@@ -318,13 +319,13 @@ private Q_SLOTS:
         for (int i = 0; i < 15; ++i)
             files << makeOgg(QStringLiteral("q%1.ogg").arg(i), {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
         PassRecorder first;
-        runOggPass(files.mid(0, 10), first);
+        runOggPass(files.mid(0, 10), first, m_tools);
         QCOMPARE(toolRuns(), QList<int>{10});
         QFile::remove(m_runLog);
 
         PassRecorder quick;
         quick.quick = true;
-        runOggPass(files, quick);
+        runOggPass(files, quick, m_tools);
         // The first group is stored already and runs no tool; the second reads its five.
         QCOMPARE(toolRuns(), QList<int>{5});
         QCOMPARE(quick.stored, files.mid(10));
@@ -332,7 +333,7 @@ private Q_SLOTS:
 
         QFile::remove(m_runLog);
         PassRecorder full;
-        runOggPass(files, full);
+        runOggPass(files, full, m_tools);
         QCOMPARE(toolRunSizes(), (QList<int>{10, 5}));
         QCOMPARE(fileRows(), 15);
     }
@@ -341,11 +342,11 @@ private Q_SLOTS:
     {
         const QString path = makeOgg(QStringLiteral("again.ogg"), {QStringLiteral("Old"), QStringLiteral("A")});
         PassRecorder host;
-        runOggPass({path}, host);
+        runOggPass({path}, host, m_tools);
         Db().execute(QStringLiteral("Update Files Set Hits = 7 where Path = ?"), {path});
         makeOgg(QStringLiteral("again.ogg"), {QStringLiteral("New"), QStringLiteral("A")});
         PassRecorder again;
-        runOggPass({path}, again);
+        runOggPass({path}, again, m_tools);
         const platform::RecordSet rs = rowOf(path);
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("New"));
@@ -368,7 +369,7 @@ private Q_SLOTS:
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(m_dir);
         PassRecorder host;
-        runOggPass({good, odd}, host);
+        runOggPass({good, odd}, host, m_tools);
         QDir::setCurrent(cwd);
         QCOMPARE(host.stored, (QStringList{good, odd}));
         const platform::RecordSet rs = rowOf(odd);
@@ -385,7 +386,7 @@ private Q_SLOTS:
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(m_dir);
         PassRecorder host;
-        runOggPass({QStringLiteral("-h.ogg")}, host);
+        runOggPass({QStringLiteral("-h.ogg")}, host, m_tools);
         QDir::setCurrent(cwd);
         QCOMPARE(host.stored, QStringList{QStringLiteral("-h.ogg")});
         QCOMPARE(rowOf(QStringLiteral("-h.ogg")).value(0, 0).toString(), QStringLiteral("Dash"));
@@ -417,7 +418,7 @@ private Q_SLOTS:
         const QString good3 = makeOgg(QStringLiteral("good3.ogg"), {QStringLiteral("G3"), QStringLiteral("A")});
 
         PassRecorder host;
-        runOggPass({good1, notOgg, empty, gone, good2, cut, good3}, host);
+        runOggPass({good1, notOgg, empty, gone, good2, cut, good3}, host, m_tools);
         QVERIFY(host.stored.contains(good1));
         QVERIFY(host.stored.contains(good2));
         QVERIFY(host.stored.contains(good3));
@@ -434,10 +435,10 @@ private Q_SLOTS:
     void missingToolSkipsEveryFile()
     {
         const QString path = makeOgg(QStringLiteral("x.ogg"));
-        const QString previous = setOggInfoProgram(QDir::home().filePath(QStringLiteral("no-such-tool")));
+        OggTools tools = m_tools;
+        tools.infoProgram = QDir::home().filePath(QStringLiteral("no-such-tool"));
         PassRecorder host;
-        runOggPass({path}, host);
-        setOggInfoProgram(previous);
+        runOggPass({path}, host, tools);
         QCOMPARE(host.skipped, QStringList{path});
         QCOMPARE(fileRows(), 0);
     }
@@ -449,7 +450,7 @@ private Q_SLOTS:
             files << makeOgg(QStringLiteral("c%1.ogg").arg(i));
         PassRecorder host;
         host.cancelAfter = 3; // pressed while the first group is stored
-        runOggPass(files, host);
+        runOggPass(files, host, m_tools);
         // The second group may have been described meanwhile; it is not stored.
         QCOMPARE(toolRunSizes().first(), 10);
         QCOMPARE(fileRows(), 10);
@@ -473,6 +474,7 @@ private Q_SLOTS:
         ScanRun::setMessageInterval(0);
         G().ScanLog = true;
         RecordingHost window;
+        window.ogg = m_tools;
         testsupport::DialogScript dialogs;
         runScanCommand(window);
         G().ScanLog = false;
@@ -500,20 +502,20 @@ private Q_SLOTS:
     // A value the tool prints in a form that is no number is left out; the file and the pass go on.
     void valuesThatDoNotParseAreLeftOut()
     {
-        const QString previous = setOggInfoProgram(wrapper(
+        OggTools tools = m_tools;
+        tools.infoProgram = wrapper(
             QStringLiteral("ogginfo-bad-values"),
             QStringLiteral("ogginfo \"$@\" | awk '/^Processing file/ { bad = index($0, \"bad-\") > 0 }\n"
                            "bad && /Nominal bitrate:/ { print \"Nominal bitrate: abc.0 kb/s\"; next }\n"
                            "bad && /Total data length:/ { print \"\\tTotal data length: many bytes\"; next }\n"
                            "bad && /Playback length:/ { print \"\\tPlayback length: xm:01.0s\"; next }\n"
-                           "{ print }'\n")));
+                           "{ print }'\n"));
         QStringList files;
         for (int i = 0; i < 25; ++i)
             files << makeOgg(QStringLiteral("%1%2.ogg").arg(i % 5 == 2 ? QStringLiteral("bad-") : QStringLiteral("good-")).arg(i),
                              {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
         PassRecorder host;
-        runOggPass(files, host);
-        setOggInfoProgram(previous);
+        runOggPass(files, host, tools);
         QCOMPARE(host.stored, files);
         QCOMPARE(fileRows(), 25);
         const platform::RecordSet bad = rowOf(files.at(2));
@@ -539,7 +541,7 @@ private Q_SLOTS:
         if (QFileInfo(future).lastModified().date().year() < 10000)
             QSKIP("the file system keeps no times beyond the year 9999");
         PassRecorder host;
-        runOggPass({future, good}, host);
+        runOggPass({future, good}, host, m_tools);
         QCOMPARE(host.stored, (QStringList{future, good}));
         QCOMPARE(Db().query(QStringLiteral("Select DateLastModified from Files where Path = ?"), {future}).value(0, 0).toString(),
                  QStringLiteral("1900-01-01 00:00:00"));
@@ -555,7 +557,7 @@ private Q_SLOTS:
         writeComments(path, QStringLiteral("TITLE=Real Title\\nARTIST=Injected\nARTIST=Real Artist\n"
                                            "COMMENT=x\\nNominal bitrate: abc.0 kb/s\\nALBUM=Fake\n"));
         PassRecorder host;
-        runOggPass({path}, host);
+        runOggPass({path}, host, m_tools);
         QCOMPARE(host.stored, QStringList{path});
         QVERIFY(host.unreadable.isEmpty());
         const platform::RecordSet rs = rowOf(path);
@@ -568,17 +570,16 @@ private Q_SLOTS:
     // One file that hangs the tool costs only itself: its group is tried again file by file.
     void aHangingFileIsLeftOutAlone()
     {
-        const QString previous = setOggInfoProgram(wrapper(
+        OggTools tools = m_tools;
+        tools.infoProgram = wrapper(
             QStringLiteral("ogginfo-hangs"),
-            QStringLiteral("for a; do case \"$a\" in *slow*) exec sleep 60;; esac; done\nexec ogginfo \"$@\"\n")));
-        const int previousTimeout = setOggToolTimeout(1000);
+            QStringLiteral("for a; do case \"$a\" in *slow*) exec sleep 60;; esac; done\nexec ogginfo \"$@\"\n"));
+        tools.timeoutMs = 1000;
         QStringList files;
         for (int i = 0; i < 10; ++i)
             files << makeOgg(i == 4 ? QStringLiteral("slow.ogg") : QStringLiteral("fine%1.ogg").arg(i));
         PassRecorder host;
-        runOggPass(files, host);
-        setOggToolTimeout(previousTimeout);
-        setOggInfoProgram(previous);
+        runOggPass(files, host, tools);
         QCOMPARE(host.skipped, QStringList{files.at(4)});
         QCOMPARE(host.reasons, QList<SkipReason>{SkipReason::TimedOut});
         QStringList good = files;
@@ -591,8 +592,8 @@ private Q_SLOTS:
     // While the tool runs the window keeps working, and the cancel button ends the tool at once.
     void theWindowWorksWhileTheToolRunsAndCancelIsPrompt()
     {
-        const QString previous = setOggInfoProgram(
-            wrapper(QStringLiteral("ogginfo-slow"), QStringLiteral("exec sleep 60\n")));
+        OggTools tools = m_tools;
+        tools.infoProgram = wrapper(QStringLiteral("ogginfo-slow"), QStringLiteral("exec sleep 60\n"));
         const QString path = makeOgg(QStringLiteral("waits.ogg"));
         int ticks = 0;
         QTimer timer;
@@ -604,9 +605,8 @@ private Q_SLOTS:
         host.cancelWhen = [&] { return cancelPressed; };
         QElapsedTimer clock;
         clock.start();
-        runOggPass({path}, host);
+        runOggPass({path}, host, tools);
         const qint64 took = clock.elapsed();
-        setOggInfoProgram(previous);
         QVERIFY2(took < 5000, qPrintable(QString::number(took)));
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         QCOMPARE(fileRows(), 0);
@@ -641,19 +641,19 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i) // a second group
             files << makeOgg(QStringLiteral("more%1.ogg").arg(i), {QStringLiteral("T%1").arg(i), QStringLiteral("A")});
 
-        const QString previousTool = countCommentRuns();
-        const OggCommentReader previousReader = setOggCommentReader(refuseEveryFile);
+        OggTools tools = m_tools;
+        tools.commentProgram = countCommentRuns();
+        tools.commentReader = refuseEveryFile;
         PassRecorder byTool;
-        runOggPass(files, byTool);
-        setOggCommentReader(previousReader);
+        runOggPass(files, byTool, tools);
         const QStringList toolRows = storedRows();
         QVERIFY(commentRuns() >= files.size());
 
         testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("ogg.mdb")));
         QFile::remove(QDir::home().filePath(QStringLiteral("commentruns.txt")));
         PassRecorder inProgram;
-        runOggPass(files, inProgram);
-        setVorbisCommentProgram(previousTool);
+        tools.commentReader = nullptr;
+        runOggPass(files, inProgram, tools);
         QCOMPARE(commentRuns(), 0);
         QCOMPARE(inProgram.stored, files);
         QCOMPARE(inProgram.stored, byTool.stored);
@@ -676,10 +676,10 @@ private Q_SLOTS:
                                                        {QStringLiteral("Hinter Schrott"), QStringLiteral("Die Band"),
                                                         QStringLiteral("Das Album"), QStringLiteral("Rock")})));
         const QString last = makeOgg(QStringLiteral("last.ogg"), {QStringLiteral("Drei"), QStringLiteral("C")});
-        const QString previousTool = countCommentRuns();
+        OggTools tools = m_tools;
+        tools.commentProgram = countCommentRuns();
         PassRecorder host;
-        runOggPass({first, refused, last}, host);
-        setVorbisCommentProgram(previousTool);
+        runOggPass({first, refused, last}, host, tools);
         QCOMPARE(host.stored, (QStringList{first, refused, last}));
         QCOMPARE(commentRuns(), 1);
         const platform::RecordSet rs = rowOf(refused);
@@ -719,15 +719,14 @@ private Q_SLOTS:
             w.close();
             w.setPermissions(w.permissions() | QFile::ExeOwner);
         }
-        const QString previousTool = setVorbisCommentProgram(tool);
-        const OggCommentReader previousReader = setOggCommentReader(refuseEveryFile);
+        OggTools tools = m_tools;
+        tools.commentProgram = tool;
+        tools.commentReader = refuseEveryFile;
         const QString cwd = QDir::currentPath();
         QDir::setCurrent(m_dir); // relative names, so that "-R.ogg" is the argument's start
         PassRecorder host;
-        runOggPass(names, host);
+        runOggPass(names, host, tools);
         QDir::setCurrent(cwd);
-        setOggCommentReader(previousReader);
-        setVorbisCommentProgram(previousTool);
 
         QCOMPARE(host.stored, names);
         for (int i = 0; i < names.size(); ++i)
@@ -754,19 +753,6 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
         for (const QString& where : {m_dir, QDir::homePath(), cwd})
             QVERIFY2(QDir(where).entryList({QStringLiteral("pwned*")}).isEmpty(), qPrintable(where));
-    }
-
-    void queueIsTakenFromTheScan()
-    {
-        const QString path = makeOgg(QStringLiteral("queued.ogg"), {QStringLiteral("Q"), QStringLiteral("A")});
-        G().OggFiles = QStringList{path};
-        PassRecorder host;
-        {
-            ScopedOggPassHost scoped(host);
-            RunOggPass();
-        }
-        QCOMPARE(host.stored, QStringList{path});
-        QVERIFY(G().OggFiles.isEmpty());
     }
 };
 

@@ -355,7 +355,6 @@ private Q_SLOTS:
         scan(tree());
         QCOMPARE(storedNames(), (QStringList{"a.mp3", "song.OGG"}));
         QCOMPARE(count(QStringLiteral("SELECT Extension_id FROM Files WHERE Name = 'song.OGG'")), 3);
-        QVERIFY(G().OggFiles.isEmpty());
     }
 
     // Ogg groups start their tools while the walk still runs; the ogg rows still come after all
@@ -401,7 +400,6 @@ private Q_SLOTS:
         scan(tree());
         QVERIFY(scanState().ScanCancelled);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path LIKE '%.ogg'")), 0);
-        QVERIFY(G().OggFiles.isEmpty());
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
     }
 
