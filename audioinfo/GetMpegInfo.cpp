@@ -5,8 +5,6 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cmath>
 #include <limits>
 
@@ -81,17 +79,6 @@ FileInfoTexts FileInfoTexts::current()
 
 namespace audioinfo {
 
-void letMessagesThrough()
-{
-    // A scan reaches this thousands of times a second; the queue is looked at no more often
-    // than a screen can show it.
-    static QElapsedTimer since;
-    if (!QCoreApplication::instance() || (since.isValid() && since.elapsed() < 100))
-        return;
-    QCoreApplication::processEvents();
-    since.start();
-}
-
 void readAudioInfoInto(AudioInfoRecord& a, const QString& path, ByteSource& source, const FileInfoTexts& texts)
 {
     // Everything, the VBR facts included, describes this file or stays cleared.
@@ -105,19 +92,4 @@ void readAudioInfoInto(AudioInfoRecord& a, const QString& path, ByteSource& sour
     fillFromMpeg(a, source, path.right(3).toLower() == QLatin1String("mp3"), texts);
 }
 
-void readAudioInfoFrom(const QString& path, FileByteSource& source)
-{
-    letMessagesThrough();
-    readAudioInfoInto(Mp3Info().AudioInfo, path, source, FileInfoTexts::current());
-}
-
 } // namespace audioinfo
-void GetMpegInfo(const QString& path)
-{
-    if (path.isEmpty()) {
-        Mp3Info().AudioInfo = AudioInfoRecord {};
-        return;
-    }
-    const auto source = audioinfo::openFileSource(path);
-    audioinfo::readAudioInfoFrom(path, *source);
-}

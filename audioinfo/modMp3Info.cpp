@@ -4,7 +4,6 @@
 #include "audioinfo/Id3v1Codec.h"
 #include "audioinfo/Id3v1Record.h"
 #include "core/GenreList.h"
-#include "core/Globals.h"
 #include "core/MainModule.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
@@ -17,15 +16,9 @@
 
 namespace {
 
-Mp3InfoState& state()
-{
-    static Mp3InfoState s;
-    return s;
-}
-
 // What the tags give beyond the ID3v1 record: album and genre of an ID3v2 tag, and title
 // and artist whole, since the record's 30-character fields would cut them (from an ID3v2
-// tag or the file name). The current-file record takes them over when present.
+// tag or the file name). The read file's fields take them over when present.
 struct TagExtras {
     QString album;
     int genre = kNoGenre;
@@ -33,12 +26,6 @@ struct TagExtras {
     QString title;
     QString artist;
 };
-
-TagExtras& tagExtras()
-{
-    static TagExtras extras;
-    return extras;
-}
 
 QString withoutTrailingSpaces(const QString& text)
 {
@@ -183,44 +170,7 @@ QString knownOrUnknown(const QString& text, const QString& unknown)
     return cleaned.isEmpty() ? unknown : cleaned;
 }
 
-// A reading of the program-wide record: the fields it works on are copied in and back.
-template <class Work>
-void onProgramWideRecord(Work&& work)
-{
-    Mp3InfoState& s = state();
-    FileInfo in;
-    in.ID3v1Tag = s.ID3v1Tag;
-    in.FileName = s.CurrentFileInfo.FileName;
-    in.HasID3v1 = s.HasID3v1;
-    in.HasID3v2 = s.HasID3v2;
-    in.HasNoTag = s.HasNoTag;
-    const FileInfoTexts texts = FileInfoTexts::current();
-    TagReading r{in, tagExtras(), G().ID3v2Object.get(), texts};
-    work(r);
-    s.ID3v1Tag = in.ID3v1Tag;
-    s.CurrentFileInfo.FileName = in.FileName;
-    s.HasID3v1 = in.HasID3v1;
-    s.HasID3v2 = in.HasID3v2;
-    s.HasNoTag = in.HasNoTag;
-}
-
 } // namespace
-
-Mp3InfoState& Mp3Info()
-{
-    return state();
-}
-
-void resetMp3Info()
-{
-    state() = Mp3InfoState {};
-    tagExtras() = TagExtras {};
-}
-
-void SetTagKind(int kind)
-{
-    setTagKind(state(), kind);
-}
 
 QString RemoveNuls(const QString& text)
 {
@@ -230,11 +180,6 @@ QString RemoveNuls(const QString& text)
 QString StripParentheses(const QString& text)
 {
     return QString(text).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
-}
-
-void ReadID3v2Fields()
-{
-    onProgramWideRecord([](TagReading& r) { readId3v2Fields(r); });
 }
 
 NameTags tagsFromName(const QString& name)
@@ -257,33 +202,6 @@ NameTags tagsFromName(const QString& name)
         tags.title = parts.at(2);
     }
     return tags;
-}
-
-void TagsFromFileName(const QString& path)
-{
-    onProgramWideRecord([&](TagReading& r) { tagsFromFileName(r, path); });
-}
-
-namespace audioinfo {
-
-std::unique_ptr<FileByteSource> openFileSource(const QString& path)
-{
-    return std::make_unique<FileByteSource>(QFile::encodeName(path).toStdString());
-}
-
-void readTagsFrom(const QString& path, FileByteSource& source)
-{
-    onProgramWideRecord([&](TagReading& r) { readTags(r, path, source); });
-}
-
-} // namespace audioinfo
-
-void ReadTags(const QString& path)
-{
-    if (path.isEmpty() || path == QLatin1String("*.mp3"))
-        return;
-    const auto source = audioinfo::openFileSource(path);
-    audioinfo::readTagsFrom(path, *source);
 }
 
 FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
@@ -317,24 +235,4 @@ FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTe
     if (!info.HasID3v1 && !info.HasID3v2)
         setTagKind(info, 3);
     return info;
-}
-
-void GetFileInfo(const QString& path)
-{
-    audioinfo::letMessagesThrough();
-    const FileInfo read = ReadFileInfo(path, G().ID3v2Object.get(), FileInfoTexts::current());
-    Mp3InfoState& s = state();
-    CurrentFileInfoRecord& info = s.CurrentFileInfo;
-    s.ID3v1Tag = read.ID3v1Tag;
-    s.AudioInfo = read.AudioInfo;
-    s.HasID3v1 = read.HasID3v1;
-    s.HasID3v2 = read.HasID3v2;
-    s.HasNoTag = read.HasNoTag;
-    info.Interpret = read.Interpret;
-    info.Title = read.Title;
-    info.Quality = read.Quality;
-    info.Genre = read.Genre;
-    info.Album = read.Album;
-    if (info.FileName.isEmpty())
-        info.FileName = read.FileName;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The facts of the one audio file being read: the current-file record, its ID3v1 tag,
-// its audio properties and the tag-kind flags, and the procedures that fill them.
+// The facts of an audio file as one reading gives them: its tag fields, its ID3v1 tag, its
+// audio properties and the tag-kind flags.
 #include <QString>
 #include <QtGlobal>
 
@@ -44,24 +44,7 @@ struct ID3v1TagRecord {
     quint8 Genre = 255; // ID3v1 genre number, 255 for none
 };
 
-// Every field a text. GetFileInfo writes Title, Interpret, Quality, Genre and Album; the
-// code that adds a file writes the others (FileName also by TagsFromFileName when empty).
-struct CurrentFileInfoRecord {
-    QString FullPath;
-    QString FileName;
-    QString Title;
-    QString Interpret;
-    QString Quality; // AudioInfo.Bitrate as decimal text
-    QString Size;
-    QString Name;
-    QString StoredPath;
-    QString FileDate;
-    QString Drive;
-    QString Genre; // ID3v1 genre number as decimal text, "255" for none
-    QString Album;
-};
-
-// Audio properties of the file read last; 0 or "" where a value is unknown.
+// Audio properties of a file; 0 or "" where a value is unknown.
 struct AudioInfoRecord {
     int Bitrate = 0; // kbit/s (average for VBR); bits per sample for a wav file
     qint32 SampleRate = 0;
@@ -79,23 +62,6 @@ struct AudioInfoRecord {
     double VbrFrames = 0;  // frame count of the Xing header
 };
 
-struct Mp3InfoState {
-    CurrentFileInfoRecord CurrentFileInfo;
-    AudioInfoRecord AudioInfo;
-    ID3v1TagRecord ID3v1Tag;
-    bool HasID3v1 = false;
-    bool HasID3v2 = false;
-    bool HasNoTag = false;
-};
-
-// The one program-wide instance.
-Mp3InfoState& Mp3Info();
-inline CurrentFileInfoRecord& currentFileInfo() { return Mp3Info().CurrentFileInfo; }
-inline AudioInfoRecord& audioInfo() { return Mp3Info().AudioInfo; }
-inline ID3v1TagRecord& id3v1Tag() { return Mp3Info().ID3v1Tag; }
-// A fresh state (tests).
-void resetMp3Info();
-
 // The texts a reader puts into a record, fetched once: a reader of many files (or one in a
 // worker thread) looks up no language setting per file.
 struct FileInfoTexts {
@@ -108,8 +74,8 @@ struct FileInfoTexts {
     static FileInfoTexts current();
 };
 
-// What reading one file gives: the tag fields as GetFileInfo puts them into the current-file
-// record, the ID3v1 record, the tag kind (exactly one flag set) and the audio facts.
+// What reading one file gives: the tag fields as the list stores them, the ID3v1 record, the
+// tag kind (exactly one flag set) and the audio facts.
 struct FileInfo {
     QString Title;
     QString Interpret;
@@ -129,18 +95,6 @@ struct FileInfo {
 // ID3v2 frames afterwards. Never fails: what cannot be read stays cleared.
 FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts);
 
-// Fills the tag fields of CurrentFileInfo, ID3v1Tag, the tag-kind flags and AudioInfo
-// for the file, read through G().ID3v2Object. Never fails: what cannot be read stays
-// cleared. Afterwards exactly one tag-kind flag is set.
-void GetFileInfo(const QString& path);
-// Reads the ID3v2 tag through G().ID3v2Object, else the ID3v1 trailer, else the file name.
-void ReadTags(const QString& path);
-// Title and artist of the tag G().ID3v2Object holds, into ID3v1Tag (cut to 30 characters);
-// GetFileInfo takes them whole.
-void ReadID3v2Fields();
-// Artist and title from the file name ("Artist - Title.mp3", "07 - Artist - Title.mp3");
-// into ID3v1Tag cut to 30 characters, whole for GetFileInfo.
-void TagsFromFileName(const QString& path);
 // The file name rule: `name` (its extension included) cut at every "-", each part without the
 // blanks at its ends, the last without its four-character extension. One part gives the title
 // alone; more give as artist the first part when it sorts after the second (so a leading track
@@ -152,15 +106,9 @@ struct NameTags {
     bool lastTooShort = false; // the last part had no room for an extension
 };
 NameTags tagsFromName(const QString& name);
-// 1 ID3v1, 2 ID3v2, 3 no tag, 4 none of them; any other kind changes nothing.
-void SetTagKind(int kind);
 QString RemoveNuls(const QString& text);
 // The text without "(" and ")".
 QString StripParentheses(const QString& text);
-
-// Fills AudioInfo from the first MPEG frame (and its Xing header) of an mp3 file or
-// the format of a wav file. Never fails.
-void GetMpegInfo(const QString& path);
 
 // Writes the tag as the file's ID3v1 trailer, over the one it has or appended. Failures
 // are shown to the user (under the tag writer's title) and give false; a missing file is never created.

@@ -1,4 +1,4 @@
-// GetFileInfo over a generated folder of mp3 and wav files: files per second, cold and warm.
+// ReadFileInfo over a generated folder of mp3 and wav files: files per second, cold and warm.
 //   audioinfo_bench [FILES]   (default 2000; needs sox and lame)
 #include <QCoreApplication>
 #include <QDir>
@@ -42,8 +42,9 @@ double pass(const QStringList& files)
 {
     QElapsedTimer timer;
     timer.start();
+    const FileInfoTexts texts = FileInfoTexts::current();
     for (const QString& f : files)
-        GetFileInfo(f);
+        ReadFileInfo(f, G().ID3v2Object.get(), texts);
     return files.size() / (timer.nsecsElapsed() / 1e9);
 }
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     }
     std::printf("audioinfo_bench: %d files (9 of 10 mp3 of 5 s, CBR and VBR, 2 of 3 with ID3v1; 1 of 10 wav of 1 s)\n",
                 count);
-    std::printf("  GetFileInfo, first pass : %8.0f files/s\n", pass(files));
-    std::printf("  GetFileInfo, second pass: %8.0f files/s\n", pass(files));
+    std::printf("  ReadFileInfo, first pass : %8.0f files/s\n", pass(files));
+    std::printf("  ReadFileInfo, second pass: %8.0f files/s\n", pass(files));
     return 0;
 }

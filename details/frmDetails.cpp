@@ -357,8 +357,6 @@ void frmDetails::Form_Load()
 void frmDetails::LoadDetails()
 {
     FileGenre = 255;
-    // The program-wide record names the file as well, for the readers that look there.
-    currentFileInfo().FullPath = m_path;
 
     FileStore store(Db(), false);
     const std::optional<FileStore::StoredFile> stored = store.storedFile(m_fileId);
@@ -453,11 +451,10 @@ void frmDetails::showEvent(QShowEvent* event)
 
 void frmDetails::loadMp3OrWav()
 {
-    if (G().ID3v2Object)
-        chooseCommentLanguage(*G().ID3v2Object);
-    GetFileInfo(m_path);
-    // Own copies: the shared records belong to whoever reads a file next.
-    const Mp3InfoState info = Mp3Info();
+    brantag::ID3v2* tag = G().ID3v2Object.get();
+    if (tag)
+        chooseCommentLanguage(*tag);
+    const FileInfo info = ReadFileInfo(m_path, tag, FileInfoTexts::current());
     m_hasID3v1 = info.HasID3v1;
     m_hasID3v2 = info.HasID3v2;
     m_hasNoTag = info.HasNoTag;
@@ -490,8 +487,8 @@ void frmDetails::loadMp3OrWav()
             txtInterpret->setText(m_host.rowText(m_row, 0));
             txtTitle->setText(m_host.rowText(m_row, 1));
         } else {
-            txtInterpret->setText(info.CurrentFileInfo.Interpret);
-            txtTitle->setText(info.CurrentFileInfo.Title);
+            txtInterpret->setText(info.Interpret);
+            txtTitle->setText(info.Title);
         }
         if (m_path.endsWith(QLatin1String("wav"))) {
             setWindowTitle(GetResString(TextId::DetailsSaveWavTitle));
@@ -552,7 +549,6 @@ bool frmDetails::applySize()
                          GetResString(TextId::DetailsCannotShowTitle), this);
         return false;
     }
-    currentFileInfo().Size = QString::number(file.size());
     txtSize->setText(sizeText(file.size()));
     return true;
 }

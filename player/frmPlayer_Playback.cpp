@@ -195,14 +195,15 @@ void frmPlayer::startEntry(int index, bool fromTree)
     if (!quality.isEmpty() || fromTree) {
         lblQuality->setText(quality + QStringLiteral(" bit"));
     } else {
+        int bitrate = 0;
         try {
-            ReadTags(path);
-            GetMpegInfo(path);
+            // Only the audio facts are wanted: no tag object, so nobody's read frames change.
+            bitrate = ReadFileInfo(path, nullptr, FileInfoTexts::current()).AudioInfo.Bitrate;
         } catch (const std::exception&) {
             failEntry(row);
             return;
         }
-        lblQuality->setText(QString::number(audioInfo().Bitrate) + QStringLiteral(" bit"));
+        lblQuality->setText(QString::number(bitrate) + QStringLiteral(" bit"));
     }
     if (length == 0) {
         length = roundEven(m_media->duration());

@@ -91,7 +91,6 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
                     return false; // the window's drop ends here, unreloaded
                 continue;
             }
-            currentFileInfo().FullPath = path;
             if (store.isStored(path))
                 continue;
             added = true;
@@ -111,7 +110,6 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
     if (!handledType(path))
         return std::nullopt;
     FileStore store(Db(), false);
-    currentFileInfo().FullPath = path;
     if (const qint64 id = store.fileIdOfPath(path))
         return id;
     try {

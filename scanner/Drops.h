@@ -11,7 +11,7 @@ class QWidget;
 // list only skips it.
 enum class DropTarget { Window, FileList };
 
-// True while a scan holds the current-file record: drops are refused then.
+// True while a scan runs: drops are refused then.
 bool dropsRefused();
 // The local files a drop carries (text/uri-list), in the order of the drop.
 QStringList droppedPaths(const QMimeData& data);

@@ -49,7 +49,7 @@ struct ScanState {
     double ScanLogFileCount = 0;
     double ScanLogMegabytes = 0;
     double ScanLogMinutes = 0;
-    // Set while the walk owns the current-file record; drops are refused meanwhile.
+    // Set while the walk runs; drops are refused meanwhile.
     bool WalkActive = false;
     ScanHost* host = nullptr; // the window of the running scan; null when none runs
 };

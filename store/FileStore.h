@@ -164,12 +164,6 @@ FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString
 // writes its scan-log entry when the log option is on; its File_id.
 qint64 storeFileRecord(FileStore& store, FileRecord& file);
 
-// Stores the current-file record (with the length of the last read) through a store that
-// asks the database row by row; writes the scan-log entry when the log option is on.
-void SaveFileToDatabase();
-// The same through `store` (a scan keeps one store, with its loaded lookups, for the whole walk).
-void SaveFileToDatabase(FileStore& store);
-
 // The file's day as the database keeps it ("yyyy-MM-dd 00:00:00"); throws on a text that is no date.
 QString storedDay(const QString& dateText);
 // The drive as stored: one trailing "/" or "\" removed, but a root "/" stays.

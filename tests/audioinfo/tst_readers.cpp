@@ -1,4 +1,4 @@
-// GetMpegInfo over real files from lame and sox, and the stream readers over crafted bytes.
+// The audio facts ReadFileInfo gives over real files from lame and sox, and the stream readers over crafted bytes.
 #include <QApplication>
 #include <QtTest>
 #include <cmath>
@@ -91,6 +91,10 @@ QByteArray riff(const QByteArray& chunks)
 class ReadersTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    AudioInfoRecord m_read; // the audio facts of the last read
+
+    // Reads `path` as the details window and the player do; its audio facts into m_read.
+    void readAudio(const QString& path) { m_read = ReadFileInfo(path, nullptr, FileInfoTexts::current()).AudioInfo; }
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
@@ -100,9 +104,9 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         writeSetting(Setting::Language, QStringLiteral("GER"));
     }
-    void init() { resetMp3Info(); }
+    void init() { m_read = {}; }
 
-    // What each encoder run was asked to make is what GetMpegInfo reports.
+    // What each encoder run was asked to make is what the reader reports.
     void lameFiles_data()
     {
         QTest::addColumn<QStringList>("options");
@@ -146,8 +150,8 @@ private Q_SLOTS:
             fixtures::lame(wav, file(QStringLiteral("%1.mp3").arg(QString::fromLatin1(QTest::currentDataTag()))), options);
         QVERIFY(!mp3.isEmpty());
 
-        GetMpegInfo(mp3);
-        const AudioInfoRecord& a = audioInfo();
+        readAudio(mp3);
+        const AudioInfoRecord& a = m_read;
         QCOMPARE(a.SampleRate, rate);
         QCOMPARE(a.Version, version);
         QCOMPARE(a.Layer, 3);
@@ -180,12 +184,12 @@ private Q_SLOTS:
         const QByteArray tagged = id3v2Around(frame + QByteArray(100, '\0')) + fixtures::readAll(cbr);
         QVERIFY(fixtures::writeAll(file("cover.mp3"), tagged));
 
-        GetMpegInfo(file("cover.mp3"));
-        QCOMPARE(audioInfo().Version, 1);
-        QCOMPARE(audioInfo().Bitrate, 128);
-        QCOMPARE(audioInfo().SampleRate, 44100);
+        readAudio(file("cover.mp3"));
+        QCOMPARE(m_read.Version, 1);
+        QCOMPARE(m_read.Bitrate, 128);
+        QCOMPARE(m_read.SampleRate, 44100);
         // The tag's bytes are no playing time.
-        QVERIFY2(qAbs(audioInfo().Length - 10) <= 1, qPrintable(QString::number(audioInfo().Length)));
+        QVERIFY2(qAbs(m_read.Length - 10) <= 1, qPrintable(QString::number(m_read.Length)));
     }
 
     void xingOffsetFitsVersionAndChannels_data()
@@ -329,12 +333,12 @@ private Q_SLOTS:
     {
         const QString vbr = fixtures::lame(fixtures::tone(m_dir.path()), file("stale.mp3"), {"-V", "2"});
         QVERIFY(!vbr.isEmpty());
-        GetMpegInfo(vbr);
-        QVERIFY(audioInfo().IsVBR);
-        QVERIFY(audioInfo().Bitrate > 0);
+        readAudio(vbr);
+        QVERIFY(m_read.IsVBR);
+        QVERIFY(m_read.Bitrate > 0);
         QVERIFY(fixtures::writeAll(file("garbage.mp3"), QByteArray(4096, '\x42')));
-        GetMpegInfo(file("garbage.mp3"));
-        const AudioInfoRecord& a = audioInfo();
+        readAudio(file("garbage.mp3"));
+        const AudioInfoRecord& a = m_read;
         QCOMPARE(a.Bitrate, 0);
         QCOMPARE(a.SampleRate, 0);
         QCOMPARE(a.Length, 0);
@@ -343,13 +347,13 @@ private Q_SLOTS:
         QCOMPARE(a.VbrFrames, 0.0);
         QVERIFY(a.ChannelMode.isEmpty());
 
-        GetMpegInfo(vbr);
-        GetMpegInfo(fixtures::tone(m_dir.path()));
-        QVERIFY(!audioInfo().IsVBR);
-        GetMpegInfo(file("does-not-exist.mp3"));
-        QCOMPARE(audioInfo().Bitrate, 0);
-        GetMpegInfo(QString());
-        QCOMPARE(audioInfo().Length, 0);
+        readAudio(vbr);
+        readAudio(fixtures::tone(m_dir.path()));
+        QVERIFY(!m_read.IsVBR);
+        readAudio(file("does-not-exist.mp3"));
+        QCOMPARE(m_read.Bitrate, 0);
+        readAudio(QString());
+        QCOMPARE(m_read.Length, 0);
     }
 
     // sox's wav files: bits per sample, sample rate (in steps of 10 Hz), channels, length.
@@ -389,8 +393,8 @@ private Q_SLOTS:
         args << format << path << "synth" << "7.4" << "sine" << "440";
         QCOMPARE(testsupport::run(QStringLiteral("sox"), args), 0);
 
-        GetMpegInfo(path);
-        const AudioInfoRecord& a = audioInfo();
+        readAudio(path);
+        const AudioInfoRecord& a = m_read;
         QCOMPARE(a.Bitrate, bits);
         QCOMPARE(a.SampleRate, reportedRate);
         QCOMPARE(a.ChannelMode, mode);
@@ -407,11 +411,11 @@ private Q_SLOTS:
                                       + chunk("fmt ", pcmFmt(2, 44100, 16)) + chunk("bext", QByteArray(3, 'b'))
                                       + chunk("data", data) + chunk("id3 ", QByteArray(11, 'i')));
         QVERIFY(fixtures::writeAll(file("LAYOUT.WAV"), bytes));
-        GetMpegInfo(file("LAYOUT.WAV"));
-        QCOMPARE(audioInfo().Bitrate, 16);
-        QCOMPARE(audioInfo().SampleRate, 44100);
-        QCOMPARE(audioInfo().ChannelMode, QStringLiteral("stereo"));
-        QCOMPARE(audioInfo().Length, 3);
+        readAudio(file("LAYOUT.WAV"));
+        QCOMPARE(m_read.Bitrate, 16);
+        QCOMPARE(m_read.SampleRate, 44100);
+        QCOMPARE(m_read.ChannelMode, QStringLiteral("stereo"));
+        QCOMPARE(m_read.Length, 3);
     }
 
     void brokenWavFiles_data()
@@ -432,11 +436,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QVERIFY(!wavOf(bytes).valid);
         QVERIFY(fixtures::writeAll(file("broken.wav"), bytes));
-        GetMpegInfo(file("broken.wav"));
-        QCOMPARE(audioInfo().Bitrate, 0);
-        QCOMPARE(audioInfo().SampleRate, 0);
-        QCOMPARE(audioInfo().Length, 0);
-        QVERIFY(audioInfo().ChannelMode.isEmpty());
+        readAudio(file("broken.wav"));
+        QCOMPARE(m_read.Bitrate, 0);
+        QCOMPARE(m_read.SampleRate, 0);
+        QCOMPARE(m_read.Length, 0);
+        QVERIFY(m_read.ChannelMode.isEmpty());
     }
 
     // An extensible file names its sample coding by a GUID: a known one gives its format.
@@ -484,29 +488,29 @@ private Q_SLOTS:
     void otherFilesGetHeaderFieldsOnly()
     {
         QVERIFY(fixtures::writeAll(file("stream.mp2x"), frames(0xFFFB9044u, 417, 10)));
-        GetMpegInfo(file("stream.mp2x"));
-        QCOMPARE(audioInfo().Version, 1);
-        QCOMPARE(audioInfo().Layer, 3);
-        QCOMPARE(audioInfo().ChannelMode, QStringLiteral("Joint stereo"));
-        QCOMPARE(audioInfo().Original, QStringLiteral("Ja"));
-        QCOMPARE(audioInfo().SampleRate, 0);
-        QCOMPARE(audioInfo().Bitrate, 0);
-        QCOMPARE(audioInfo().Length, 0);
+        readAudio(file("stream.mp2x"));
+        QCOMPARE(m_read.Version, 1);
+        QCOMPARE(m_read.Layer, 3);
+        QCOMPARE(m_read.ChannelMode, QStringLiteral("Joint stereo"));
+        QCOMPARE(m_read.Original, QStringLiteral("Ja"));
+        QCOMPARE(m_read.SampleRate, 0);
+        QCOMPARE(m_read.Bitrate, 0);
+        QCOMPARE(m_read.Length, 0);
     }
 
     void headerTextsFollowTheLanguage()
     {
         QVERIFY(fixtures::writeAll(file("texts.mp3"), frames(0xFFFA92C5u, 418, 10)));
-        GetMpegInfo(file("texts.mp3"));
-        QCOMPARE(audioInfo().Protection, QStringLiteral("Ja"));
-        QCOMPARE(audioInfo().Padding, QStringLiteral("Ja"));
-        QCOMPARE(audioInfo().ChannelMode, QStringLiteral("Ein-Kanal"));
-        QCOMPARE(audioInfo().Emphasis, QStringLiteral("50/15"));
+        readAudio(file("texts.mp3"));
+        QCOMPARE(m_read.Protection, QStringLiteral("Ja"));
+        QCOMPARE(m_read.Padding, QStringLiteral("Ja"));
+        QCOMPARE(m_read.ChannelMode, QStringLiteral("Ein-Kanal"));
+        QCOMPARE(m_read.Emphasis, QStringLiteral("50/15"));
         writeSetting(Setting::Language, QStringLiteral("ENG"));
-        GetMpegInfo(file("texts.mp3"));
+        readAudio(file("texts.mp3"));
         writeSetting(Setting::Language, QStringLiteral("GER"));
-        QCOMPARE(audioInfo().ChannelMode, QStringLiteral("Single channel"));
-        QCOMPARE(audioInfo().Copyright, QStringLiteral("No"));
+        QCOMPARE(m_read.ChannelMode, QStringLiteral("Single channel"));
+        QCOMPARE(m_read.Copyright, QStringLiteral("No"));
     }
 };
 

@@ -1,4 +1,4 @@
-// GetFileInfo and the tag readers: ID3v2 through the real tag library, ID3v1 trailers,
+// ReadFileInfo and the tag readers: ID3v2 through the real tag library, ID3v1 trailers,
 // artist and title from the file name.
 #include <QApplication>
 #include <QtTest>
@@ -16,6 +16,7 @@ class TagsTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QByteArray m_audio; // a short lame CBR stream without tags
+    FileInfo m_read;    // what the last read gave
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
@@ -49,11 +50,7 @@ class TagsTest : public QObject {
                char(n & 0x7F) + frames;
     }
 
-    void read(const QString& path)
-    {
-        currentFileInfo().FileName.clear();
-        GetFileInfo(path);
-    }
+    void read(const QString& path) { m_read = ReadFileInfo(path, G().ID3v2Object.get(), FileInfoTexts::current()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -69,35 +66,35 @@ private Q_SLOTS:
         QVERIFY(!m_audio.startsWith("ID3"));
         QVERIFY(m_audio.right(128).left(3) != "TAG");
     }
-    void init() { resetMp3Info(); }
+    void init() { m_read = FileInfo{}; }
 
     // NUL padding of ID3v1 fields is neither in artist nor title.
     void id3v1WithNulPadding()
     {
         const QString path = mp3("v1.mp3", fixtures::id3v1Trailer("Title", "Artist", "Album", 17));
         read(path);
-        const CurrentFileInfoRecord& info = currentFileInfo();
-        QVERIFY(Mp3Info().HasID3v1);
-        QVERIFY(!Mp3Info().HasID3v2);
-        QVERIFY(!Mp3Info().HasNoTag);
+        const FileInfo& info = m_read;
+        QVERIFY(m_read.HasID3v1);
+        QVERIFY(!m_read.HasID3v2);
+        QVERIFY(!m_read.HasNoTag);
         QCOMPARE(info.Interpret, QStringLiteral("Artist"));
         QCOMPARE(info.Title, QStringLiteral("Title"));
         QCOMPARE(info.Album, QStringLiteral("Album"));
         QCOMPARE(info.Genre, QStringLiteral("17"));
         QCOMPARE(info.Quality, QStringLiteral("128"));
-        QCOMPARE(audioInfo().Length, 3);
+        QCOMPARE(m_read.AudioInfo.Length, 3);
         // The record keeps the bytes as they were, NULs included.
-        QCOMPARE(id3v1Tag().Title.text(), QStringLiteral("Title") + QString(25, QChar(0)));
+        QCOMPARE(m_read.ID3v1Tag.Title.text(), QStringLiteral("Title") + QString(25, QChar(0)));
     }
 
     // ID3v1 bytes are Windows-1252.
     void id3v1IsWindows1252()
     {
         read(mp3("cp.mp3", fixtures::id3v1Trailer("Caf\xe9 \x80", "\xc4rzte", "", 255)));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Ärzte"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Café €"));
-        QCOMPARE(currentFileInfo().Genre, QStringLiteral("255"));
-        QCOMPARE(currentFileInfo().Album, QString());
+        QCOMPARE(m_read.Interpret, QStringLiteral("Ärzte"));
+        QCOMPARE(m_read.Title, QStringLiteral("Café €"));
+        QCOMPARE(m_read.Genre, QStringLiteral("255"));
+        QCOMPARE(m_read.Album, QString());
     }
 
     // Both tags: the ID3v2 tag alone describes the file.
@@ -106,15 +103,15 @@ private Q_SLOTS:
         const QString path = mp3("both.mp3", fixtures::id3v1Trailer("Old title", "Old artist", "Old album", 3));
         tag(path, {{brantag::eTitle, QStringLiteral("Neuer Titel")}, {brantag::eArtist, QStringLiteral("Künstlerin")}});
         read(path);
-        QVERIFY(Mp3Info().HasID3v2);
-        QVERIFY(!Mp3Info().HasID3v1);
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Neuer Titel"));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Künstlerin"));
-        QCOMPARE(currentFileInfo().Album, QString());
-        QCOMPARE(currentFileInfo().Genre, QStringLiteral("255"));
-        QCOMPARE(id3v1Tag().Year.text(), QStringLiteral("    "));
-        QCOMPARE(currentFileInfo().Quality, QStringLiteral("128"));
-        QVERIFY(qAbs(audioInfo().Length - 3) <= 1);
+        QVERIFY(m_read.HasID3v2);
+        QVERIFY(!m_read.HasID3v1);
+        QCOMPARE(m_read.Title, QStringLiteral("Neuer Titel"));
+        QCOMPARE(m_read.Interpret, QStringLiteral("Künstlerin"));
+        QCOMPARE(m_read.Album, QString());
+        QCOMPARE(m_read.Genre, QStringLiteral("255"));
+        QCOMPARE(m_read.ID3v1Tag.Year.text(), QStringLiteral("    "));
+        QCOMPARE(m_read.Quality, QStringLiteral("128"));
+        QVERIFY(qAbs(m_read.AudioInfo.Length - 3) <= 1);
     }
 
     // Titles and artists longer than the 30 characters of an ID3v1 field arrive whole, from
@@ -126,17 +123,16 @@ private Q_SLOTS:
         const QString path = mp3("long.mp3");
         tag(path, {{brantag::eTitle, title}, {brantag::eArtist, artist}});
         read(path);
-        QCOMPARE(currentFileInfo().Title, title);
-        QCOMPARE(currentFileInfo().Interpret, artist);
-        QCOMPARE(id3v1Tag().Title.text(), title.left(30));
+        QCOMPARE(m_read.Title, title);
+        QCOMPARE(m_read.Interpret, artist);
+        QCOMPARE(m_read.ID3v1Tag.Title.text(), title.left(30));
 
-        resetMp3Info();
         const QString named = mp3(artist + QStringLiteral(" - ") + title + QStringLiteral(".mp3"));
         read(named);
-        QVERIFY(!Mp3Info().HasID3v1 && !Mp3Info().HasID3v2);
-        QCOMPARE(currentFileInfo().Title, title);
-        QCOMPARE(currentFileInfo().Interpret, artist);
-        QCOMPARE(id3v1Tag().Artist.text(), artist.left(30));
+        QVERIFY(!m_read.HasID3v1 && !m_read.HasID3v2);
+        QCOMPARE(m_read.Title, title);
+        QCOMPARE(m_read.Interpret, artist);
+        QCOMPARE(m_read.ID3v1Tag.Artist.text(), artist.left(30));
     }
 
     // A FIFO named like an mp3 is no audio file: reading it ends at once with the file name rule.
@@ -148,10 +144,10 @@ private Q_SLOTS:
         clock.start();
         read(fifo);
         QVERIFY(clock.elapsed() < 1000);
-        QVERIFY(!Mp3Info().HasID3v1 && !Mp3Info().HasID3v2);
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Pipe"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Lied"));
-        QCOMPARE(audioInfo().Length, 0);
+        QVERIFY(!m_read.HasID3v1 && !m_read.HasID3v2);
+        QCOMPARE(m_read.Interpret, QStringLiteral("Pipe"));
+        QCOMPARE(m_read.Title, QStringLiteral("Lied"));
+        QCOMPARE(m_read.AudioInfo.Length, 0);
         QFile::remove(fifo);
     }
 
@@ -171,9 +167,9 @@ private Q_SLOTS:
         const QString path = file(QStringLiteral("failing.mp3"));
         QVERIFY(fixtures::writeAll(path, id3v2Tag(frames) + m_audio + fixtures::id3v1Trailer("v1", "v1", "", 3)));
         read(path);
-        QVERIFY(Mp3Info().HasID3v2);
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Vorher"));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Auch vorher"));
+        QVERIFY(m_read.HasID3v2);
+        QCOMPARE(m_read.Title, QStringLiteral("Vorher"));
+        QCOMPARE(m_read.Interpret, QStringLiteral("Auch vorher"));
     }
 
     // Album and genre of the ID3v2 tag go into the record; the genre as its ID3v1 number.
@@ -206,8 +202,8 @@ private Q_SLOTS:
             frames.append({brantag::eGenre, genre});
         tag(path, frames);
         read(path);
-        QCOMPARE(currentFileInfo().Genre, number);
-        QCOMPARE(currentFileInfo().Album, album);
+        QCOMPARE(m_read.Genre, number);
+        QCOMPARE(m_read.Album, album);
     }
 
     // Artist and title from the name of a file without tags.
@@ -230,30 +226,30 @@ private Q_SLOTS:
         QFETCH(QString, title);
         const QString path = mp3(name);
         read(path);
-        QCOMPARE(currentFileInfo().Interpret, artist);
-        QCOMPARE(currentFileInfo().Title, title);
-        QCOMPARE(currentFileInfo().FileName, name);
-        QCOMPARE(currentFileInfo().Genre, QStringLiteral("255"));
+        QCOMPARE(m_read.Interpret, artist);
+        QCOMPARE(m_read.Title, title);
+        QCOMPARE(m_read.FileName, name);
+        QCOMPARE(m_read.Genre, QStringLiteral("255"));
         // Neither tag: the details window relies on this flag.
-        QVERIFY(Mp3Info().HasNoTag);
-        QVERIFY(!Mp3Info().HasID3v1 && !Mp3Info().HasID3v2);
+        QVERIFY(m_read.HasNoTag);
+        QVERIFY(!m_read.HasID3v1 && !m_read.HasID3v2);
     }
 
     // A tag whose artist and title are both the text for "unknown" lets the file name decide.
     void unknownTextInTag()
     {
         read(mp3("Band - Lied.mp3", fixtures::id3v1Trailer("Unbekannt", "Unbekannt", "", 255)));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Band"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Lied"));
-        QVERIFY(Mp3Info().HasID3v1);
+        QCOMPARE(m_read.Interpret, QStringLiteral("Band"));
+        QCOMPARE(m_read.Title, QStringLiteral("Lied"));
+        QVERIFY(m_read.HasID3v1);
     }
 
     // Only one of the two known: the other becomes "Unbekannt", the file name stays out.
     void artistWithoutTitle()
     {
         read(mp3("Band - Lied 2.mp3", fixtures::id3v1Trailer("", "  Solo Artist  ", "", 255)));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Solo Artist"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Unbekannt"));
+        QCOMPARE(m_read.Interpret, QStringLiteral("Solo Artist"));
+        QCOMPARE(m_read.Title, QStringLiteral("Unbekannt"));
     }
 
     void unknownFollowsTheLanguage()
@@ -261,35 +257,19 @@ private Q_SLOTS:
         writeSetting(Setting::Language, QStringLiteral("ENG"));
         read(mp3("Just a title.mp3"));
         writeSetting(Setting::Language, QStringLiteral("GER"));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Unknown"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Just a title"));
-    }
-
-    // The caller's file name is kept; the adding code's fields are not touched.
-    void callerFieldsAreKept()
-    {
-        CurrentFileInfoRecord& info = currentFileInfo();
-        info.FileName = QStringLiteral("shown.mp3");
-        info.FullPath = QStringLiteral("/full");
-        info.Size = QStringLiteral("123");
-        info.Drive = QStringLiteral("/");
-        GetFileInfo(mp3("X - Y.mp3"));
-        QCOMPARE(info.FileName, QStringLiteral("shown.mp3"));
-        QCOMPARE(info.FullPath, QStringLiteral("/full"));
-        QCOMPARE(info.Size, QStringLiteral("123"));
-        QCOMPARE(info.Drive, QStringLiteral("/"));
-        QCOMPARE(info.Interpret, QStringLiteral("X"));
+        QCOMPARE(m_read.Interpret, QStringLiteral("Unknown"));
+        QCOMPARE(m_read.Title, QStringLiteral("Just a title"));
     }
 
     // A missing file fails no one: name rule, cleared facts.
     void missingFile()
     {
         read(file("Gone - Away.mp3"));
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Gone"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Away"));
-        QCOMPARE(currentFileInfo().Quality, QStringLiteral("0"));
-        QCOMPARE(audioInfo().Length, 0);
-        QVERIFY(Mp3Info().HasNoTag);
+        QCOMPARE(m_read.Interpret, QStringLiteral("Gone"));
+        QCOMPARE(m_read.Title, QStringLiteral("Away"));
+        QCOMPARE(m_read.Quality, QStringLiteral("0"));
+        QCOMPARE(m_read.AudioInfo.Length, 0);
+        QVERIFY(m_read.HasNoTag);
     }
 
     // The tag object holds no frames of an earlier file after reading one without a tag.
@@ -298,10 +278,10 @@ private Q_SLOTS:
         const QString tagged = mp3("tagged.mp3");
         tag(tagged, {{brantag::eTitle, QStringLiteral("Tagged")}, {brantag::eAlbum, QStringLiteral("Tagged album")}});
         read(tagged);
-        QCOMPARE(currentFileInfo().Album, QStringLiteral("Tagged album"));
+        QCOMPARE(m_read.Album, QStringLiteral("Tagged album"));
         read(mp3("Other - File.mp3"));
-        QCOMPARE(currentFileInfo().Album, QString());
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("File"));
+        QCOMPARE(m_read.Album, QString());
+        QCOMPARE(m_read.Title, QStringLiteral("File"));
         QVERIFY(!G().ID3v2Object->HasTag());
     }
 
@@ -311,43 +291,9 @@ private Q_SLOTS:
         const QString ogg = file("Sänger - Stück.ogg");
         QCOMPARE(testsupport::run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), wav, QStringLiteral("-o"), ogg}), 0);
         read(ogg);
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Sänger"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Stück"));
-        QCOMPARE(currentFileInfo().Quality, QStringLiteral("0"));
-    }
-
-    void readTagsSkipsPlaceholderPaths()
-    {
-        id3v1Tag().Title = QStringLiteral("kept");
-        ReadTags(QString());
-        ReadTags(QStringLiteral("*.mp3"));
-        QCOMPARE(id3v1Tag().Title.text().trimmed(), QStringLiteral("kept"));
-    }
-
-    void setTagKind_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("v1");
-        QTest::addColumn<bool>("v2");
-        QTest::addColumn<bool>("none");
-        QTest::newRow("1") << 1 << true << false << false;
-        QTest::newRow("2") << 2 << false << true << false;
-        QTest::newRow("3") << 3 << false << false << true;
-        QTest::newRow("4") << 4 << false << false << false;
-        QTest::newRow("0 changes nothing") << 0 << true << false << false;
-        QTest::newRow("-1 changes nothing") << -1 << true << false << false;
-    }
-    void setTagKind()
-    {
-        QFETCH(int, kind);
-        QFETCH(bool, v1);
-        QFETCH(bool, v2);
-        QFETCH(bool, none);
-        SetTagKind(1);
-        SetTagKind(kind);
-        QCOMPARE(Mp3Info().HasID3v1, v1);
-        QCOMPARE(Mp3Info().HasID3v2, v2);
-        QCOMPARE(Mp3Info().HasNoTag, none);
+        QCOMPARE(m_read.Interpret, QStringLiteral("Sänger"));
+        QCOMPARE(m_read.Title, QStringLiteral("Stück"));
+        QCOMPARE(m_read.Quality, QStringLiteral("0"));
     }
 
     void smallHelpers()

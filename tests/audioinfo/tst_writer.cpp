@@ -332,27 +332,25 @@ t.delete(sys.argv[1], delete_v1=False, delete_v2=True)
             QCOMPARE(mutagenV1(path), expected);
 
         // The program's own reader shows the comment without the track byte.
-        resetMp3Info();
-        GetFileInfo(path);
-        QVERIFY(Mp3Info().HasID3v1);
-        const QString shown = id3v1Tag().Comment.text().trimmed();
+        const FileInfo read = ReadFileInfo(path, nullptr, FileInfoTexts::current());
+        QVERIFY(read.HasID3v1);
+        const QString shown = read.ID3v1Tag.Comment.text().trimmed();
         QVERIFY2(!shown.contains(QChar(3)), qPrintable(shown));
         QCOMPARE(shown, expectedComment);
     }
 
     // What the writer wrote, the reader reads back.
-    void roundTripThroughGetFileInfo()
+    void roundTripThroughTheReader()
     {
         const QString path = file("roundtrip.mp3");
         QVERIFY(fixtures::writeAll(path, m_audio));
         QVERIFY(WriteID3v1Tag(path, record()));
-        resetMp3Info();
-        GetFileInfo(path);
-        QVERIFY(Mp3Info().HasID3v1);
-        QCOMPARE(currentFileInfo().Interpret, QStringLiteral("Die Ärzte"));
-        QCOMPARE(currentFileInfo().Album, QStringLiteral("Die Bestie in Menschengestalt"));
-        QCOMPARE(id3v1Tag().Comment.text().trimmed(), QStringLiteral("€ 5"));
-        QCOMPARE(currentFileInfo().Genre, QStringLiteral("17"));
+        const FileInfo read = ReadFileInfo(path, nullptr, FileInfoTexts::current());
+        QVERIFY(read.HasID3v1);
+        QCOMPARE(read.Interpret, QStringLiteral("Die Ärzte"));
+        QCOMPARE(read.Album, QStringLiteral("Die Bestie in Menschengestalt"));
+        QCOMPARE(read.ID3v1Tag.Comment.text().trimmed(), QStringLiteral("€ 5"));
+        QCOMPARE(read.Genre, QStringLiteral("17"));
     }
 };
 

@@ -538,12 +538,12 @@ private Q_SLOTS:
         const QString first = v23File();
         frmDetails* w = open(first, QStringLiteral("Old Artist"), QStringLiteral("Old Title"));
         const qint64 firstId = w->fileId();
-        // Meanwhile the list moves to another file and the shared record names a third.
+        // Meanwhile the list moves to another file, whose frames the program's tag object reads.
         const QString other = v23File();
         const qint64 otherId = storeFile(other, QStringLiteral("Other"), QStringLiteral("Other"), QStringLiteral("O"));
         m_host.rows.push_back({other, otherId, QStringLiteral("Other"), QStringLiteral("Other")});
         m_host.current = int(m_host.rows.size());
-        GetFileInfo(other);
+        ReadFileInfo(other, G().ID3v2Object.get(), FileInfoTexts::current());
 
         // Showing the window again brings it forward without reloading.
         QCOMPARE(showDetailsWindow(m_host), w);

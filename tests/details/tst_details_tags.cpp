@@ -215,10 +215,9 @@ private Q_SLOTS:
         QVERIFY(expected.contains(frameKey));
 
         // The scan's reader sees the values too.
-        resetMp3Info();
-        GetFileInfo(path);
-        QCOMPARE(currentFileInfo().Title, shown.at(0));
-        QCOMPARE(currentFileInfo().Interpret, shown.at(1));
+        const FileInfo read = ReadFileInfo(path, G().ID3v2Object.get(), FileInfoTexts::current());
+        QCOMPARE(read.Title, shown.at(0));
+        QCOMPARE(read.Interpret, shown.at(1));
 
         frmDetails* w = open(path);
         const QStringList seen {w->txtTitle->text(),  w->txtInterpret->text(),        w->txtAlbum->text(),

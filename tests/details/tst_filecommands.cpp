@@ -214,8 +214,7 @@ private Q_SLOTS:
         QVERIFY(treeTexts(w).contains(QStringLiteral("Tänzer.mp3")));
 
         // The file still reads as audio, and a quick rescan finds it stored already.
-        GetMpegInfo(now);
-        QCOMPARE(audioInfo().Bitrate, 128);
+        QCOMPARE(ReadFileInfo(now, nullptr, FileInfoTexts::current()).AudioInfo.Bitrate, 128);
         ScanRun::setMessageInterval(0);
         writeSetting(Setting::ScanpathValue, QStringLiteral("0"));
         dialogs->textAnswers.push_back(s->music.path());

@@ -88,8 +88,8 @@ struct MpegFacts {
 
 MpegFacts readBack(const QString& path)
 {
-    GetMpegInfo(path);
-    return {audioInfo().Bitrate, audioInfo().ChannelMode, audioInfo().Length};
+    const AudioInfoRecord audio = ReadFileInfo(path, nullptr, FileInfoTexts::current()).AudioInfo;
+    return {audio.Bitrate, audio.ChannelMode, audio.Length};
 }
 
 void clearSettings()

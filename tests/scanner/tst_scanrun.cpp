@@ -917,7 +917,7 @@ private Q_SLOTS:
         QCOMPARE(lines(Db().query(dump)), before);
     }
 
-    // A window that read a file (its record by value, its frames in the program's tag object)
+    // A window that read a file (its facts by value, its frames in the program's tag object)
     // keeps what it read while a drop and a scan store other files.
     void aReaderKeepsItsRecordThroughADropAndAScan()
     {
@@ -933,45 +933,16 @@ private Q_SLOTS:
         const FileInfo record = ReadFileInfo(held, G().ID3v2Object.get(), FileInfoTexts::current());
         QCOMPARE(record.Title, QStringLiteral("Gehaltener Titel"));
         QVERIFY(record.HasID3v2);
-        GetFileInfo(held); // the program-wide record too, as the windows read it
-
-        const auto same = [](const FileInfo& a, const FileInfo& b) {
-            return a.Title == b.Title && a.Interpret == b.Interpret && a.Album == b.Album && a.Genre == b.Genre &&
-                   a.Quality == b.Quality && a.ID3v1Tag.Title == b.ID3v1Tag.Title &&
-                   a.ID3v1Tag.Artist == b.ID3v1Tag.Artist && a.ID3v1Tag.Genre == b.ID3v1Tag.Genre && a.AudioInfo.Length == b.AudioInfo.Length &&
-                   a.AudioInfo.Bitrate == b.AudioInfo.Bitrate && a.HasID3v1 == b.HasID3v1 &&
-                   a.HasID3v2 == b.HasID3v2 && a.HasNoTag == b.HasNoTag;
-        };
-        // The program-wide record in the shape of a read one.
-        const auto programWide = [] {
-            const Mp3InfoState& m = Mp3Info();
-            FileInfo f;
-            f.Title = m.CurrentFileInfo.Title;
-            f.Interpret = m.CurrentFileInfo.Interpret;
-            f.Album = m.CurrentFileInfo.Album;
-            f.Genre = m.CurrentFileInfo.Genre;
-            f.Quality = m.CurrentFileInfo.Quality;
-            f.ID3v1Tag = m.ID3v1Tag;
-            f.AudioInfo = m.AudioInfo;
-            f.HasID3v1 = m.HasID3v1;
-            f.HasID3v2 = m.HasID3v2;
-            f.HasNoTag = m.HasNoTag;
-            return f;
-        };
-        QVERIFY(same(programWide(), record)); // both ways of reading agree on the held file
 
         QVERIFY(StoreDroppedFiles({at(QStringLiteral("drop/Fremd.mp3"))}, DropTarget::FileList));
         scan(at(QStringLiteral("scan")));
         QCOMPARE(storedNames(), (QStringList{"Anders.mp3", "Fremd.mp3", "tone.wav"}));
 
-        // Neither the drop nor the scan wrote the other files into the program-wide record.
-        QVERIFY(same(programWide(), record));
+        // Neither the drop nor the scan read the other files through the program's tag object.
         QCOMPARE(QString::fromStdString(G().ID3v2Object->GetFrameValue(brantag::eTitle)),
                  QStringLiteral("Gehaltener Titel"));
-        QCOMPARE(currentFileInfo().Title, QStringLiteral("Gehaltener Titel"));
-        QCOMPARE(currentFileInfo().Album, QStringLiteral("Gehaltenes Album"));
-        QVERIFY(Mp3Info().HasID3v2);
-        QCOMPARE(audioInfo().Bitrate, 128);
+        QCOMPARE(QString::fromStdString(G().ID3v2Object->GetFrameValue(brantag::eAlbum)),
+                 QStringLiteral("Gehaltenes Album"));
     }
 
 private:

@@ -253,14 +253,11 @@ private Q_SLOTS:
         dialogs->textAnswers.push_back(at(QStringLiteral("scan")));
         bool tried = false;
         bool accepted = true;
-        QString recordDuringDrop;
         QObject::connect(m_window.get(), &QWidget::windowTitleChanged, [&](const QString& title) {
             if (!tried && title.endsWith(QLatin1String(" %"))) {
                 tried = true;
-                recordDuringDrop = currentFileInfo().FullPath;
                 accepted = drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))}) ||
                            drop(m_window.get(), {at(QStringLiteral("dropped.mp3"))});
-                QCOMPARE(currentFileInfo().FullPath, recordDuringDrop); // the record was left alone
             }
         });
         menuItem(*m_window, "mnuScan")->trigger();
