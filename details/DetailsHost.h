@@ -19,6 +19,11 @@ public:
     virtual QString rowText(int row, int column) const = 0;
     // Makes the row current (its selection shown) and scrolls so that `top` is the first visible row.
     virtual void showRow(int row, int top) = 0;
+    // The first visible row the list recorded last (at its last click or selection change, or
+    // at recordTopRow()); a reload scrolls back to it.
+    virtual int savedTopRow() const = 0;
+    // Records the list's first visible row now.
+    virtual void recordTopRow() = 0;
     // Rebuilds the list with its search and filters; throws when that fails.
     virtual void reloadFileList() = 0;
     // Whether the program can play files, and playing the list's current row as a double-click does.

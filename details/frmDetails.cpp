@@ -336,8 +336,8 @@ void frmDetails::Form_Load()
     m_row = m_host.currentRow();
     m_path = m_host.rowPath(m_row);
     m_fileId = m_host.rowFileId(m_row);
-    G().SavedTopRow = m_host.topRow();
-    G().DetailsRow = m_row;
+    m_host.recordTopRow();
+    m_listRow = m_row;
 
     {
         const platform::WaitCursor hourglass;
@@ -805,9 +805,9 @@ void frmDetails::showListAgain()
             m_host.reloadFileList();
         const int rows = m_host.rowCount();
         if (rows > 1) {
-            if (rows - 1 < G().DetailsRow)
-                --G().DetailsRow;
-            m_host.showRow(G().DetailsRow, G().SavedTopRow);
+            if (rows - 1 < m_listRow)
+                --m_listRow;
+            m_host.showRow(m_listRow, m_host.savedTopRow());
         }
     } catch (const std::exception& e) {
         showError(describe(e), QStringLiteral("LoadDatabase"), this);

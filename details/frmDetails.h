@@ -114,6 +114,8 @@ private:
     QString m_path;
     qint64 m_fileId = 0;
     int m_row = 0;
+    // The list row shown again after a save: the loaded row, one less when a reload took the last row.
+    int m_listRow = 0;
     int m_mode = 1;
     bool m_hasID3v1 = false;
     bool m_hasID3v2 = false;

@@ -111,12 +111,12 @@ void GridInteraction::grdMp3_SelChange()
         if (m_h.setPanelText)
             m_h.setPanelText(QStringLiteral("Scanning"), G().GridPaths.item(row));
     }
-    G().SavedTopRow = grid->TopRow();
+    m_savedTopRow = grid->TopRow();
     // A current row out of sight brings the list one row towards it.
     const int row = grid->Row();
     const int lastVisible = grid->rowAtPosition(QPoint(0, grid->viewport()->height() - 1));
-    if (row >= 1 && (row < G().SavedTopRow || (lastVisible > 0 && row > lastVisible)))
-        grid->setTopRow(row > G().SavedTopRow ? G().SavedTopRow + 1 : G().SavedTopRow - 1);
+    if (row >= 1 && (row < m_savedTopRow || (lastVisible > 0 && row > lastVisible)))
+        grid->setTopRow(row > m_savedTopRow ? m_savedTopRow + 1 : m_savedTopRow - 1);
 }
 
 void GridInteraction::SelectRowRange(int first, int last)
@@ -215,7 +215,7 @@ void GridInteraction::grdMp3_MouseMove(int button, int, QPoint pos)
 void GridInteraction::grdMp3_Click()
 {
     if (m_h.grid->Rows() >= 2)
-        G().SavedTopRow = m_h.grid->TopRow();
+        m_savedTopRow = m_h.grid->TopRow();
 }
 
 void GridInteraction::grdMp3_FocusEvent()

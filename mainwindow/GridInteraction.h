@@ -76,6 +76,10 @@ public:
     QMimeData* dragData() const;
     // A fill of the list forgets the remembered selection's end.
     void resetSelectionBounds();
+    // The list's first visible row as recorded at the last click or selection change; the
+    // commands that reload the list scroll back to it.
+    int savedTopRow() const { return m_savedTopRow; }
+    void setSavedTopRow(int row) { m_savedTopRow = row; }
 
     bool ctrlDown() const { return m_ctrlDown; }
     bool shiftDown() const { return m_shiftDown; }
@@ -97,6 +101,7 @@ private:
     bool m_leftButtonDown = false;
     bool m_rightButtonDown = false;
     bool m_justDeselected = false;
+    int m_savedTopRow = 0;
     int m_lastSelection[4] = {0, 0, 0, 0}; // first column, last column, first row, last row
     int m_scrollPosition = 0;
     bool m_dragOutEnabled = true;

@@ -46,6 +46,12 @@ public:
         if (top >= 1 && top < m_grid.Rows())
             m_grid.setTopRow(top);
     }
+    int savedTopRow() const override { return m_gridEvents ? m_gridEvents->savedTopRow() : m_grid.TopRow(); }
+    void recordTopRow() override
+    {
+        if (m_gridEvents)
+            m_gridEvents->setSavedTopRow(m_grid.TopRow());
+    }
     void reloadFileList() override { m_window.LoadDatabase(QString()); }
     bool canPlay() const override { return m_window.isBuilt(m_cmdPlay) && m_gridEvents; }
     void playCurrentRow() override

@@ -28,9 +28,8 @@ QStringList selectedPaths()
 void SelectionCommands::mnuKontextDelete_Click()
 {
     FlexGrid* grid = m_host.grid;
-    Globals& g = G();
-    g.SavedTopRow = grid->TopRow();
-    g.DetailsRow = grid->Row();
+    const int top = grid->TopRow();
+    const int row = grid->Row();
 
     platform::WaitCursor wait;
     QCoreApplication::processEvents();
@@ -39,31 +38,30 @@ void SelectionCommands::mnuKontextDelete_Click()
         SelectionStore(Db()).removeFilesByPath(selectedPaths());
         m_host.loadTree();
         m_host.loadDatabase(QString());
-        reselectAfterDelete();
+        reselectAfterDelete(row, top);
     });
 }
 
-void SelectionCommands::reselectAfterDelete()
+void SelectionCommands::reselectAfterDelete(int row, int top)
 {
     FlexGrid* grid = m_host.grid;
-    Globals& g = G();
     const int rows = grid->Rows();
     if (rows < 2)
         return;
-    if (rows <= g.DetailsRow)
-        g.DetailsRow -= 1;
+    if (rows <= row)
+        row -= 1;
     // Several rows gone from the end of the list: the new last row takes the place.
-    if (g.DetailsRow >= rows)
-        g.DetailsRow = rows - 1;
-    if (g.DetailsRow < 1)
-        g.DetailsRow = 1;
+    if (row >= rows)
+        row = rows - 1;
+    if (row < 1)
+        row = 1;
     // The selection handling records the top row it finds (after the refill, not the one
-    // the user saw): the list goes back to the one recorded before the delete.
-    const int top = g.SavedTopRow;
-    grid->setRow(g.DetailsRow);
+    // the user saw): the list goes back to the one seen before the delete.
+    grid->setRow(row);
     if (m_host.selChange)
         m_host.selChange();
-    g.SavedTopRow = top;
+    if (m_host.keepTopRow)
+        m_host.keepTopRow(top);
     grid->setTopRow(top);
 }
 

@@ -18,7 +18,8 @@ public:
     void mnuKontextExchange_Click() { ExchangeInterpretTitle(); }
 
 private:
-    void reselectAfterDelete();
+    // Selects the row that took `row`'s place and scrolls back to `top`.
+    void reselectAfterDelete(int row, int top);
 
     CommandHost m_host;
 };

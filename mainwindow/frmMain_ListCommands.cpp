@@ -18,6 +18,10 @@ void frmMain::attachListCommands()
         if (GridEvents)
             GridEvents->grdMp3_SelChange();
     };
+    host.keepTopRow = [this](int top) {
+        if (GridEvents)
+            GridEvents->setSavedTopRow(top);
+    };
     ListCommands = new FileListCommands(host, this);
     ListCommands->setObjectName(QStringLiteral("ListCommands"));
 

@@ -20,6 +20,8 @@ struct CommandHost {
     std::function<void()> loadTree;
     // The grid's selection handling for its current row.
     std::function<void()> selChange;
+    // Makes `top` the first visible row the list recorded (what a later reload scrolls back to).
+    std::function<void(int top)> keepTopRow;
 
     void panel(const QString& key, const QString& text) const
     {

@@ -32,6 +32,7 @@ public:
     std::vector<ListRow> rows;
     int current = 1;
     int top = 1;
+    int savedTop = 0; // the list's recorded first visible row
     int reloads = 0;
     int plays = 0;
     bool playing = false;
@@ -51,6 +52,8 @@ public:
         return column == 0 ? rows[std::size_t(row - 1)].artist : rows[std::size_t(row - 1)].title;
     }
     void showRow(int row, int topRow) override { shown << qMakePair(row, topRow); }
+    int savedTopRow() const override { return savedTop; }
+    void recordTopRow() override { savedTop = top; }
     void reloadFileList() override
     {
         ++reloads;

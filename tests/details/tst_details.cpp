@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(stored.album, QStringLiteral("Neues Album"));
         QCOMPARE(stored.genre, 17);
         QCOMPARE(m_host.reloads, reloads + 1);
-        QCOMPARE(m_host.shown.last().first, G().DetailsRow);
+        QCOMPARE(m_host.shown.last().first, m_host.current);
     }
 
     void id3v2GenreTextDecidesTheStoredGenreWhenChanged()
@@ -566,13 +566,15 @@ private Q_SLOTS:
         const QString path = v23File();
         frmDetails* w = open(path);
         const int row = m_host.current;
-        QCOMPARE(G().DetailsRow, row);
-        // The reload drops the last row (a search the new artist no longer matches).
+        QCOMPARE(m_host.savedTop, m_host.top); // recorded at the load
+        // The list moves meanwhile (a click records its new first row); the reload drops the
+        // last row (a search the new artist no longer matches).
+        m_host.savedTop = m_host.top + 1;
+        m_host.current = 1;
         m_host.onReload = [this] { m_host.rows.pop_back(); };
         w->cmdEdit_Click();
         w->cmdSave_Click();
-        QCOMPARE(G().DetailsRow, row - 1);
-        QCOMPARE(m_host.shown.last(), qMakePair(row - 1, G().SavedTopRow));
+        QCOMPARE(m_host.shown.last(), qMakePair(row - 1, m_host.top + 1));
 
         // With LoadOverSearch the list is not reloaded, but positioned all the same.
         G().LoadOverSearch = true;
@@ -580,7 +582,7 @@ private Q_SLOTS:
         w->cmdEdit_Click();
         w->cmdSave_Click();
         QCOMPARE(m_host.reloads, reloads);
-        QCOMPARE(m_host.shown.last().first, G().DetailsRow);
+        QCOMPARE(m_host.shown.last().first, row - 1);
     }
 
     void playPictureFollowsTheHost()

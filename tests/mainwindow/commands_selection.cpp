@@ -107,7 +107,6 @@ private Q_SLOTS:
 
         QCOMPARE(w.controls.grid.Rows(), files - int(selected.size()) + 1);
         QCOMPARE(w.controls.grid.Row(), expectedRow);
-        QCOMPARE(G().DetailsRow, expectedRow);
         QCOMPARE(G().SelectedRows.rows(), std::vector<int>{expectedRow});
         if (!following.isEmpty())
             QCOMPARE(G().GridPaths.item(expectedRow), following);

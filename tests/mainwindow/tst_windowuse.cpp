@@ -93,6 +93,27 @@ class WindowUseTest : public QObject {
         QCOMPARE(gridOf(*w)->Rows(), 11);
     }
 
+    // A real one-second mp3 "<artist> - <title>.mp3" with these ID3v2 tags in the folder `name`
+    // of the home folder; empty when a tool failed.
+    static QString taggedMp3(const QString& name, const QString& artist, const QString& title)
+    {
+        const QString folder = QDir::home().filePath(name);
+        QDir().mkpath(folder);
+        const QString wav = QDir(folder).filePath(QStringLiteral("tone.wav"));
+        const QString mp3 = QDir(folder).filePath(artist + QStringLiteral(" - ") + title + QStringLiteral(".mp3"));
+        if (testsupport::run(QStringLiteral("sox"),
+                             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                              QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                              QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")}) != 0)
+            return {};
+        if (testsupport::run(QStringLiteral("lame"),
+                             {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                              QStringLiteral("--add-id3v2"), QStringLiteral("--tt"), title, QStringLiteral("--ta"), artist,
+                              wav, mp3}) != 0)
+            return {};
+        return mp3;
+    }
+
 private Q_SLOTS:
     void initTestCase() { setProcessTerminator([] { throw ShutdownRequested{}; }); }
 
@@ -217,20 +238,9 @@ private Q_SLOTS:
     // A title changed and saved in the details window shows in the list's row at once.
     void detailsSaveShowsInTheListRow()
     {
-        const QString folder = QDir::home().filePath(QStringLiteral("details-music"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString wav = QDir(folder).filePath(QStringLiteral("tone.wav"));
-        const QString mp3 = QDir(folder).filePath(QStringLiteral("Alte Band - Alter Titel.mp3"));
-        QCOMPARE(testsupport::run(QStringLiteral("sox"),
-                                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                                   QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav,
-                                   QStringLiteral("synth"), QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")}),
-                 0);
-        QCOMPARE(testsupport::run(QStringLiteral("lame"),
-                                  {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
-                                   QStringLiteral("--add-id3v2"), QStringLiteral("--tt"), QStringLiteral("Alter Titel"),
-                                   QStringLiteral("--ta"), QStringLiteral("Alte Band"), wav, mp3}),
-                 0);
+        const QString mp3 = taggedMp3(QStringLiteral("details-music"), QStringLiteral("Alte Band"), QStringLiteral("Alter Titel"));
+        QVERIFY(!mp3.isEmpty());
+        const QString folder = QFileInfo(mp3).path();
         fixture::addFile({.artist = QStringLiteral("Erste Band"), .title = QStringLiteral("Anderer Titel"),
                           .path = QDir(folder).filePath(QStringLiteral("other.mp3"))});
         const qint64 id = fixture::addFile({.artist = QStringLiteral("Alte Band"), .title = QStringLiteral("Alter Titel"),
@@ -269,6 +279,61 @@ private Q_SLOTS:
         details->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!openDetailsWindow());
+        G().ID3v2Object.reset();
+    }
+
+    // The details window shows the file of the row it was opened for, also in a list sorted
+    // anew; after its save the list shows that row again, scrolled to the first visible row the
+    // list recorded at its last click (not the one when the window opened).
+    void detailsFollowTheRowOfASortedListAndItsLastPosition()
+    {
+        const QString mp3 = taggedMp3(QStringLiteral("sorted-music"), QStringLiteral("Mitte"), QStringLiteral("Zzz Titel"));
+        QVERIFY(!mp3.isEmpty());
+        for (int i = 1; i <= 60; ++i)
+            fixture::addFile({.artist = QStringLiteral("Artist %1").arg(i, 2, 10, QLatin1Char('0')),
+                              .title = QStringLiteral("Title %1").arg(i, 2, 10, QLatin1Char('0')),
+                              .path = QStringLiteral("/music/%1.mp3").arg(i)});
+        const qint64 id = fixture::addFile({.artist = QStringLiteral("Mitte"), .title = QStringLiteral("Zzz Titel"), .path = mp3});
+        G().ID3v2Object = createTagObject();
+        testsupport::DialogScript dialogs;
+        w = loadedWindow();
+        w->LoadDatabase(QString());
+        FlexGrid* grid = gridOf(*w);
+        QCOMPARE(grid->Rows(), 62);
+        QVERIFY(grid->RowData(1) != id);
+        // Sorted by title, descending: the real file comes first.
+        QHeaderView* header = grid->horizontalHeader();
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                           QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        QCOMPARE(grid->RowData(1), id);
+
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(1));
+        menuItem(*w, "mnuDetails")->trigger();
+        frmDetails* details = openDetailsWindow();
+        QVERIFY(details);
+        QCOMPARE(details->txtPath->text(), mp3);
+        QCOMPARE(details->txtTitle->text(), QStringLiteral("Zzz Titel"));
+
+        // Meanwhile the list is scrolled and clicked further down.
+        grid->setTopRow(5);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->TopRow(), 5);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(7));
+        QCOMPARE(grid->Row(), 7);
+
+        QTest::mouseClick(details->cmdEdit, Qt::LeftButton);
+        details->txtTitle->setFocus();
+        QTest::keyClick(details->txtTitle, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(details->txtTitle, QStringLiteral("Zzz Neu"));
+        QTest::mouseClick(details->cmdSave, Qt::LeftButton);
+
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
+        QCOMPARE(grid->Row(), 1);
+        QCOMPARE(grid->RowData(1), id);
+        QCOMPARE(grid->TextMatrix(1, 1), QStringLiteral("Zzz Neu"));
+        QCOMPARE(grid->TopRow(), 5);
+        details->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         G().ID3v2Object.reset();
     }
 
