@@ -109,7 +109,6 @@ int main(int argc, char** argv)
     tree.setImages(&images);
     tree.resize(300, 700);
     tree.show();
-    G().TreeView = &tree;
     tree.LoadTree();
     TreeDropHost host;
     host.tree = &tree;
@@ -201,7 +200,6 @@ int main(int argc, char** argv)
 
     const qint64 withGaps = bench::categoryPositionGaps();
     std::printf("categories with gaps afterwards: %lld\n", withGaps);
-    G().TreeView = nullptr;
     G().DbConnection.reset();
     return withGaps == 0 && imported == kOnDisk ? 0 : 2;
 }

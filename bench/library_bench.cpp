@@ -216,7 +216,6 @@ int main(int argc, char** argv)
     tree.setImages(&images);
     tree.resize(300, 700);
     tree.show();
-    G().TreeView = &tree;
     std::unique_ptr<platform::DialogService> realDialogs =
         platform::setDialogService(std::make_unique<ChooseFile>(file));
     LibraryCommandHost host;
@@ -293,7 +292,6 @@ int main(int argc, char** argv)
     std::printf("of that the tree's rebuild (last run): %.0f ms; the store's part alone (the file read, the rows "
                 "written): %.0f ms (%.0f ms of processor time)\n",
                 median(rebuildMs), storeMs, storeCpuMs);
-    G().TreeView = nullptr;
     platform::setDialogService(std::move(realDialogs));
     std::printf("peak memory: %.0f MB (%.0f MB before the runs)\n", peakMegabytes(), before);
     return 0;

@@ -102,7 +102,6 @@ int main(int argc, char** argv)
     tree.setImages(&images);
     tree.resize(300, 700);
     tree.show();
-    G().TreeView = &tree;
 
     QCoreApplication::processEvents();
     std::printf("load average before the tree: %s\n", qPrintable(bench::loadAverage()));
@@ -223,7 +222,6 @@ int main(int argc, char** argv)
     const qint64 withGaps = bench::categoryPositionGaps();
     std::printf("LoadTree after the changes (%lld entries): %.0f ms; categories with gaps: %lld\n",
                 scalar(QStringLiteral("Select count(*) from FileCategories")), reload, withGaps);
-    G().TreeView = nullptr;
     G().DbConnection.reset();
     return withGaps == 0 ? 0 : 2;
 }

@@ -89,11 +89,7 @@ bool CategoryTree::viewportEvent(QEvent* event)
     return QTreeWidget::viewportEvent(event);
 }
 
-CategoryTree::~CategoryTree()
-{
-    if (G().TreeView == this)
-        G().TreeView = nullptr;
-}
+CategoryTree::~CategoryTree() = default;
 
 QString CategoryTree::keyOf(const QTreeWidgetItem* item)
 {

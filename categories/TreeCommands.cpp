@@ -180,7 +180,7 @@ void TreeCommands::mnuShowInGrid_Click()
                 ids = store.fileIdsOfCategory(*id);
         } else {
             bool ok = false;
-            const qint64 fileId = FindFileIdOfTreeEntry(key).toLongLong(&ok);
+            const qint64 fileId = FindFileIdOfTreeEntry(m_host.tree, key).toLongLong(&ok);
             if (ok)
                 ids.push_back(fileId);
         }

@@ -4,9 +4,8 @@
 #include "core/MainModule.h"
 #include "store/CategoryStore.h"
 
-QString FindFileIdOfTreeEntry(const QString& key)
+QString FindFileIdOfTreeEntry(const TreeNodeSource* tree, const QString& key)
 {
-    TreeNodeSource* tree = G().TreeView;
     std::optional<TreeNodeInfo> node;
     if (tree)
         node = key.isEmpty() ? tree->selectedNode() : tree->nodeByKey(key);

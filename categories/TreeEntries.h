@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
 
+class TreeNodeSource;
+
 // The File_id of a tree entry (the selected node when `key` is empty), or "" when no row matches.
-QString FindFileIdOfTreeEntry(const QString& key);
+QString FindFileIdOfTreeEntry(const TreeNodeSource* tree, const QString& key);

@@ -85,8 +85,6 @@ struct Globals {
     bool PlayerOpen = false;
     bool MainWindowOpen = false;
     bool CoversOpen = false;
-    qint32 DetailsRow = 0;
-    qint32 SavedTopRow = 0;
     bool LoadOverSearch = false;
     RowTexts GridPaths{RowTexts::Field::Path};
     RowTexts GridNames{RowTexts::Field::Name};
@@ -116,7 +114,6 @@ struct Globals {
     bool AddToPlaylist = false;
     QString ScreenSize;
     std::shared_ptr<brantag::ID3v2> ID3v2Object;
-    TreeNodeSource* TreeView = nullptr;
 };
 
 Globals& G();

@@ -245,7 +245,7 @@ void PlayCommands::mnuPlay_Click()
             handToDesktop(target, m_host.window);
         } else {
             frmPlayer& player = showPlayer();
-            player.FillPlaylistFromTree(2);
+            player.FillPlaylistFromTree(2, m_host.tree);
             player.PlayFileFromTree(1);
         }
     } catch (const std::exception&) {

@@ -104,14 +104,11 @@ frmMain::frmMain()
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));
     setHelpTopic(this, HelpTopic::MainDialog);
     setAcceptDrops(true);
-    G().TreeView = TreeView;
 }
 
 frmMain::~frmMain()
 {
     Msg.Unhook();
-    if (G().TreeView == TreeView)
-        G().TreeView = nullptr;
 }
 
 void frmMain::createMenus()

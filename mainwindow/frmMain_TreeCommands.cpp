@@ -19,9 +19,9 @@ void frmMain::attachTreeCommands()
     host.loadTree = [this] { LoadTree(); };
     // The pop-up shows and enables its items by the kind of node alone.
     host.commandAvailable = [this](const QAction* a) { return isBuilt(a); };
-    host.playInPlayer = [](const QString&) {
+    host.playInPlayer = [this](const QString&) {
         frmPlayer& player = showPlayer();
-        player.FillPlaylistFromTree(1);
+        player.FillPlaylistFromTree(1, TreeView);
         if (!G().AddToPlaylist)
             player.PlayFileFromTree(1);
     };

@@ -12,6 +12,7 @@
 #include "ui/ImageLists.h"
 
 class QCheckBox;
+class TreeNodeSource;
 class QFrame;
 class QLabel;
 class QListView;
@@ -43,7 +44,7 @@ public:
     // to add to it, appended to a list that holds rows.
     void FillPlaylist();
     // 1: the selected tree entry; 2: the selected category's entries in their order.
-    void FillPlaylistFromTree(int mode);
+    void FillPlaylistFromTree(int mode, const TreeNodeSource* tree);
     // The chart's current file (the list is always replaced).
     void FillPlaylistFromCharts(const QString& path);
     // Appends one stored file by its File_id (random play empties the list first).

@@ -95,19 +95,18 @@ void frmPlayer::FillPlaylist()
         selectRow(1);
 }
 
-void frmPlayer::FillPlaylistFromTree(int mode)
+void frmPlayer::FillPlaylistFromTree(int mode, const TreeNodeSource* tree)
 {
     replaceOrAppend();
     try {
         std::vector<qint64> ids;
         if (mode == 1) {
             bool ok = false;
-            const qint64 id = FindFileIdOfTreeEntry(QString()).toLongLong(&ok);
+            const qint64 id = FindFileIdOfTreeEntry(tree, QString()).toLongLong(&ok);
             if (!ok)
                 return;
             ids.push_back(id);
         } else if (mode == 2) {
-            const TreeNodeSource* tree = G().TreeView;
             const std::optional<TreeNodeInfo> node = tree ? tree->selectedNode() : std::nullopt;
             if (!node)
                 return;

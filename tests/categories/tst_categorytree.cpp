@@ -78,7 +78,6 @@ private Q_SLOTS:
         writeSetting(Setting::Language, QStringLiteral("GER"));
         testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/tree.mdb"));
         tree = std::make_unique<CategoryTree>();
-        G().TreeView = tree.get();
     }
 
     void cleanup()
@@ -209,7 +208,6 @@ private Q_SLOTS:
 
         // A new tree (the window made anew) opens the same nodes with their entries in view.
         tree = std::make_unique<CategoryTree>();
-        G().TreeView = tree.get();
         tree->resize(300, 400);
         tree->show();
         QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
@@ -251,11 +249,11 @@ private Q_SLOTS:
         QVERIFY(info);
         QCOMPARE(info->parentKey, QStringLiteral("CAT_Rock"));
         QCOMPARE(info->text, QStringLiteral("r.mp3"));
-        QCOMPARE(FindFileIdOfTreeEntry(key), QString::number(file));
+        QCOMPARE(FindFileIdOfTreeEntry(tree.get(), key), QString::number(file));
         QVERIFY(!tree->selectedNode());
         tree->setCurrentItem(tree->node(key));
-        QCOMPARE(FindFileIdOfTreeEntry(QString()), QString::number(file));
-        QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(QStringLiteral("file999pos1")));
+        QCOMPARE(FindFileIdOfTreeEntry(tree.get(), QString()), QString::number(file));
+        QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(tree.get(), QStringLiteral("file999pos1")));
     }
 
     // A closed category shows its expand sign and playing time; its entries appear when it
@@ -313,7 +311,7 @@ private Q_SLOTS:
         const qint64 second = addEntry(file, cat, QStringLiteral("Rock"), 2, QStringLiteral("b.mp3"));
         tree->LoadTree();
         QCOMPARE(tree->nodeCount(), 2);
-        QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file%1pos2").arg(second)), QString::number(file));
+        QCOMPARE(FindFileIdOfTreeEntry(tree.get(), QStringLiteral("file%1pos2").arg(second)), QString::number(file));
         QTreeWidgetItem* entry = tree->node(QStringLiteral("file%1pos2").arg(second));
         QVERIFY(entry);
         QCOMPARE(entry->text(0), QStringLiteral("b.mp3"));

@@ -235,14 +235,12 @@ private Q_SLOTS:
         tree.nodes << TreeNodeInfo{QStringLiteral("CAT_Röck"), QStringLiteral("Röck (03:00)"), QStringLiteral("Parent")}
                    << TreeNodeInfo{QStringLiteral("file1pos3"), QStringLiteral("Song's.mp3"), QStringLiteral("CAT_Röck")}
                    << TreeNodeInfo{QStringLiteral("file2pos4"), QStringLiteral("Song's.mp3"), QStringLiteral("CAT_Röck")};
-        G().TreeView = &tree;
-        QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file1pos3")), QStringLiteral("42"));
+        QCOMPARE(FindFileIdOfTreeEntry(&tree, QStringLiteral("file1pos3")), QStringLiteral("42"));
         tree.selected = QStringLiteral("file1pos3");
-        QCOMPARE(FindFileIdOfTreeEntry(QString()), QStringLiteral("42"));
+        QCOMPARE(FindFileIdOfTreeEntry(&tree, QString()), QStringLiteral("42"));
         // An entry deleted since the tree was built.
-        QCOMPARE(FindFileIdOfTreeEntry(QStringLiteral("file2pos4")), QString());
-        QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(QStringLiteral("file9pos9")));
-        G().TreeView = nullptr;
+        QCOMPARE(FindFileIdOfTreeEntry(&tree, QStringLiteral("file2pos4")), QString());
+        QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(&tree, QStringLiteral("file9pos9")));
         G().DbConnection.reset();
     }
 

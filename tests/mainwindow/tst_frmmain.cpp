@@ -664,7 +664,6 @@ private Q_SLOTS:
         QCOMPARE(treeOf(*w)->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Bibliothek"));
         QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QStringLiteral("Bereit!"));
         QVERIFY(!G().SuppressReload);
-        QVERIFY(G().TreeView == treeOf(*w));
         closeSplash();
     }
 

@@ -687,8 +687,7 @@ private Q_SLOTS:
             std::optional<TreeNodeInfo> nodeByKey(const QString&) const override { return node; }
         } tree;
         tree.node = {QStringLiteral("CAT_Rock"), QStringLiteral("Rock"), QStringLiteral("Parent")};
-        G().TreeView = &tree;
-        w->FillPlaylistFromTree(2);
+        w->FillPlaylistFromTree(2, &tree);
         QCOMPARE(rows(*w), (QStringList{"A - c", "A - a", "A - d", "A - b"}));
         QCOMPARE(w->colFiles(), (QStringList{paths[2], paths[0], paths[3], paths[1]}));
         QCOMPARE(w->selectedRow(), 1);
@@ -697,11 +696,14 @@ private Q_SLOTS:
         QCOMPARE(w->lblQuality->text(), QStringLiteral("128 bit"));
         // An unknown category adds nothing; other modes add nothing.
         tree.node.key = QStringLiteral("CAT_Jazz");
-        w->FillPlaylistFromTree(2);
+        w->FillPlaylistFromTree(2, &tree);
         QCOMPARE(w->list().count(), 0);
-        w->FillPlaylistFromTree(3);
+        w->FillPlaylistFromTree(3, &tree);
         QCOMPARE(w->list().count(), 0);
-        G().TreeView = nullptr;
+        // Without a tree nothing is added either.
+        tree.node.key = QStringLiteral("CAT_Rock");
+        w->FillPlaylistFromTree(2, nullptr);
+        QCOMPARE(w->list().count(), 0);
     }
 
     void playFromTreeFailsForAFileTheStoreDoesNotKnow()
