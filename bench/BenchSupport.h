@@ -39,7 +39,7 @@ inline void usePrivateHome(const QString& home)
 // replaced), opened as the program's connection; a copy that cannot be opened ends the run.
 inline void openFreshDatabase(const QString& path)
 {
-    G().DbConnection.reset();
+    closeDb();
     for (const char* suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
     const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
@@ -50,7 +50,7 @@ inline void openFreshDatabase(const QString& path)
         std::fprintf(stderr, "cannot open a copy of %s: %s\n", qPrintable(templ), qPrintable(why));
         std::exit(1);
     }
-    G().DbConnection = std::move(db);
+    adoptDb(std::move(db));
 }
 
 // A window's control, found by its name as a user finds it; a missing one ends the run.

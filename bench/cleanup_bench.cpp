@@ -34,9 +34,9 @@ bool makeStore(const QString& path, const QString& folder, int files)
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(templ));
         return false;
     }
-    G().DbConnection = std::make_unique<platform::DbConnection>();
+    adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!G().DbConnection->open(path, &error)) {
+    if (!Db().open(path, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return false;
     }
@@ -92,6 +92,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     const int files = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     QTemporaryDir scratch;
     const QString folder = scratch.filePath(QStringLiteral("music"));
@@ -140,6 +141,6 @@ int main(int argc, char** argv)
     const int deleted = SelectionStore(Db()).removeFilesByPath(paths);
     std::printf("delete of a %lld-row selection: %d files in %.2f s (without the rebuild); categories with gaps: %lld\n",
                 qint64(paths.size()), deleted, timer.elapsed() / 1000.0, gaps());
-    G().DbConnection.reset();
+    closeDb();
     return removed == gone && deleted == paths.size() ? 0 : 2;
 }

@@ -56,6 +56,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     QTemporaryDir scratch;
     const QString music = scratch.filePath(QStringLiteral("music"));
     QDir().mkpath(music);
@@ -65,9 +66,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(templ));
         return 1;
     }
-    G().DbConnection = std::make_unique<platform::DbConnection>();
+    adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!G().DbConnection->open(storePath, &error)) {
+    if (!Db().open(storePath, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return 1;
     }
@@ -200,6 +201,6 @@ int main(int argc, char** argv)
 
     const qint64 withGaps = bench::categoryPositionGaps();
     std::printf("categories with gaps afterwards: %lld\n", withGaps);
-    G().DbConnection.reset();
+    closeDb();
     return withGaps == 0 && imported == kOnDisk ? 0 : 2;
 }

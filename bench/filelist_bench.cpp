@@ -182,9 +182,9 @@ struct Case {
 
 int run(const QString& store)
 {
-    G().DbConnection = std::make_unique<platform::DbConnection>();
+    adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!G().DbConnection->open(store, &error)) {
+    if (!Db().open(store, &error)) {
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(error));
         return 1;
     }
@@ -192,7 +192,7 @@ int run(const QString& store)
     grid.resize(900, 600);
     grid.show();
     // The album with the most files, as a user would pick a big one.
-    const auto top = G().DbConnection->query(QStringLiteral(
+    const auto top = Db().query(QStringLiteral(
         "Select Album_id from Files group by Album_id order by Count(*) desc limit 1"));
 
     const Case cases[] = {
@@ -238,7 +238,7 @@ int run(const QString& store)
     std::printf("memory with the full list: RSS %.1f MB, peak %.1f MB\n", double(statusKb("VmRSS:")) / 1024.0,
                 double(statusKb("VmHWM:")) / 1024.0);
     std::fflush(stdout);
-    G().DbConnection.reset(); // before the program's statics go
+    closeDb(); // before the program's statics go
     return 0;
 }
 
@@ -249,6 +249,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("generate"))
         return generate(args[2], args.size() >= 4 ? args[3].toInt() : 100000);

@@ -163,6 +163,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     QTemporaryDir scratch;
     const QString templ = QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb");
@@ -229,14 +230,14 @@ int main(int argc, char** argv)
     const bench::Paired import = bench::timePaired(
         runs,
         [&](int) {
-            G().DbConnection.reset();
+            closeDb();
             for (const QString& path : {knownPath, referencePath})
                 for (const char* suffix : {"", "-wal", "-shm"})
                     QFile::remove(path + QLatin1String(suffix));
             if (!QFile::copy(knownPath + QStringLiteral(".base"), referencePath))
                 std::exit(1);
-            G().DbConnection = openCopy(knownPath + QStringLiteral(".base"), knownPath);
-            if (!G().DbConnection)
+            adoptDb(openCopy(knownPath + QStringLiteral(".base"), knownPath));
+            if (!hasDb())
                 std::exit(1);
             tree.LoadTree();
             rebuildMs.clear();
@@ -247,10 +248,10 @@ int main(int argc, char** argv)
     {
         std::vector<double> ms, cpu;
         for (int i = 0; i < std::min(runs, 3); ++i) {
-            G().DbConnection.reset();
+            closeDb();
             for (const char* suffix : {"-wal", "-shm"})
                 QFile::remove(knownPath + QStringLiteral(".store") + QLatin1String(suffix));
-            G().DbConnection = openCopy(knownPath + QStringLiteral(".base"), knownPath + QStringLiteral(".store"));
+            adoptDb(openCopy(knownPath + QStringLiteral(".base"), knownPath + QStringLiteral(".store")));
             const double cpuBefore = cpuMs();
             ms.push_back(bench::seconds([&] {
                 QFile in(file);
@@ -263,7 +264,7 @@ int main(int argc, char** argv)
         }
         storeMs = median(ms);
         storeCpuMs = median(cpu);
-        G().DbConnection.reset();
+        closeDb();
     }
     platform::DbConnection known;
     platform::DbConnection shellStore;

@@ -113,6 +113,7 @@ int main(int argc, char** argv)
     bench::usePrivateHome(home.path());
     qputenv("LC_ALL", "C.UTF-8");
     QCoreApplication app(argc, argv);
+    const StoreOwner programStore;
     writeSetting(Setting::Language, QStringLiteral("GER"));
 
     QStringList oggFiles;
@@ -183,6 +184,6 @@ int main(int argc, char** argv)
     std::printf("speed-up: %.2fx wall, %.2fx CPU\n", bench::median(tool.wall) / bench::median(reader.wall),
                 bench::median(tool.cpu) / bench::median(reader.cpu));
     std::printf("load after: %s\n", qPrintable(loadText()));
-    G().DbConnection.reset();
+    closeDb();
     return 0;
 }

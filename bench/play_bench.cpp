@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     bench::usePrivateHome(home.path());
     qputenv("TMPDIR", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     writeSetting(Setting::Language, QStringLiteral("GER"));
     G().Language = QStringLiteral("GER");
 
@@ -92,9 +93,9 @@ int main(int argc, char** argv)
         return 1;
     }
     QFile(store).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    G().DbConnection = std::make_unique<platform::DbConnection>();
+    adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!G().DbConnection->open(store, &error)) {
+    if (!Db().open(store, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return 1;
     }
@@ -179,6 +180,6 @@ int main(int argc, char** argv)
                 qPrintable(loadAverage()));
 
     delete existingPlayer();
-    G().DbConnection.reset(); // before the program's statics go
+    closeDb(); // before the program's statics go
     return 0;
 }

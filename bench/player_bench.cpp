@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     writeSetting(Setting::Language, QStringLiteral("GER"));
 
     // The store: a copy of the template with 100,000 files; 10,000 of them exist on disk.
@@ -155,6 +156,6 @@ int main(int argc, char** argv)
     std::printf("  M3U module: read 10,000 entries with existence test    %8.4f s\n", median(read));
     std::printf("  longest event-loop pause while filling (median / max)  %8.0f / %.0f ms\n", median(pauses),
                 *std::max_element(pauses.begin(), pauses.end()));
-    G().DbConnection.reset();
+    closeDb();
     return 0;
 }

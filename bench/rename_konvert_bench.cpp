@@ -63,8 +63,8 @@ bool openStore(const QString& path)
     if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/Vellomar.mdb"), path))
         return false;
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    G().DbConnection = std::make_unique<platform::DbConnection>();
-    return G().DbConnection->open(path);
+    adoptDb(std::make_unique<platform::DbConnection>());
+    return Db().open(path);
 }
 
 double renameRun(const QString& scratch, int files)
@@ -112,7 +112,7 @@ double renameRun(const QString& scratch, int files)
                      renamedEntries, onDisk);
         return -1;
     }
-    G().DbConnection.reset();
+    closeDb();
     return ms;
 }
 
@@ -160,6 +160,7 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     writeSetting(Setting::Language, QStringLiteral("GER"));
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         const double ms = renameRun(home.path(), files);
         if (ms < 0) {
-            G().DbConnection.reset();
+            closeDb();
             return 1;
         }
         renameMs.push_back(ms);

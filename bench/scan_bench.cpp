@@ -277,6 +277,7 @@ int main(int argc, char** argv)
     bench::usePrivateHome(home.path());
     qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
 
     const QString root = keep.isEmpty() ? home.path() + QStringLiteral("/Musik") : keep;
     QElapsedTimer clock;
@@ -395,6 +396,6 @@ int main(int argc, char** argv)
                 w / median(full) >= 1.0 ? "met" : "MISSED", w / median(quick) >= 5.0 ? "met" : "MISSED");
     std::printf("peak memory: %.0f MB\n", peakMegabytes());
     std::printf("load after: %s\n", qPrintable(loadText()));
-    G().DbConnection.reset();
+    closeDb();
     return 0;
 }

@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     writeSetting(Setting::Language, QStringLiteral("GER"));
     G().Language = QStringLiteral("GER");
 
@@ -121,6 +122,6 @@ int main(int argc, char** argv)
                 bench::scalar(QStringLiteral("SELECT count(*) FROM Albums")),
                 bench::scalar(QStringLiteral("SELECT count(*) FROM Titel")),
                 bench::scalar(QStringLiteral("SELECT count(*) FROM Quality")));
-    G().DbConnection.reset();
+    closeDb();
     return 0;
 }

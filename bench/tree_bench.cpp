@@ -40,9 +40,9 @@ std::vector<qint64> makeStore(const QString& path)
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(templ));
         return {};
     }
-    G().DbConnection = std::make_unique<platform::DbConnection>();
+    adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!G().DbConnection->open(path, &error)) {
+    if (!Db().open(path, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return {};
     }
@@ -85,6 +85,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     QTemporaryDir scratch;
     QElapsedTimer timer;
     timer.start();
@@ -222,6 +223,6 @@ int main(int argc, char** argv)
     const qint64 withGaps = bench::categoryPositionGaps();
     std::printf("LoadTree after the changes (%lld entries): %.0f ms; categories with gaps: %lld\n",
                 scalar(QStringLiteral("Select count(*) from FileCategories")), reload, withGaps);
-    G().DbConnection.reset();
+    closeDb();
     return withGaps == 0 ? 0 : 2;
 }

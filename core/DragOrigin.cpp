@@ -21,7 +21,7 @@ const QByteArray& processToken()
 
 QByteArray identity()
 {
-    const QString database = G().DbConnection ? G().DbConnection->path() : QString();
+    const QString database = hasDb() ? Db().path() : QString();
     return processToken() + '\n' + database.toUtf8();
 }
 

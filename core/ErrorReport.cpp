@@ -11,7 +11,7 @@
 namespace {
 QString databaseFile()
 {
-    return G().DbConnection ? Db().path() : QString();
+    return hasDb() ? Db().path() : QString();
 }
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "core/Globals.h"
-#include "core/Errors.h"
 #include "platform/Database.h"
 #include "platform/NeverDestroyed.h"
 
@@ -53,8 +52,8 @@ void SelectedRowList::remove(int row)
 namespace {
 std::unique_ptr<Globals>& globalsSlot()
 {
-    // The connection inside must be closed while Qt's SQL layer exists: releaseGlobals() does
-    // that in order, never a static destructor.
+    // Holds no connection (its owner lives in main's frame); the tag object inside is released
+    // in order by releaseGlobals(), never by a static destructor.
     static platform::NeverDestroyed<std::unique_ptr<Globals>> g(std::make_unique<Globals>());
     return g.get();
 }
@@ -74,17 +73,8 @@ void resetGlobals()
 void releaseGlobals()
 {
     Globals& g = G();
-    if (g.DbConnection)
-        g.DbConnection->close();
-    g.DbConnection.reset();
+    closeDb();
     g.SelectedRows.clear();
     g.ExpandedNodes.clear();
     g.ID3v2Object.reset();
-}
-
-platform::DbConnection& Db()
-{
-    if (!G().DbConnection)
-        throw AppError(ErrNo::Database, QStringLiteral("The database is not open."), QStringLiteral("Db"));
-    return *G().DbConnection;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/StoreOwner.h" // Db(): the program's connection, owned by the StoreOwner in place
+
 namespace platform {
 class DbConnection;
 }
@@ -89,8 +91,6 @@ struct Globals {
     RowTexts GridPaths{RowTexts::Field::Path};
     RowTexts GridNames{RowTexts::Field::Name};
     QStringList ExpandedNodes;
-    std::unique_ptr<platform::DbConnection> DbConnection;
-    QString ConnectionString;
     QString LetterFilter;
     int ContextRow = 0;
     SelectedRowList SelectedRows;
@@ -119,7 +119,5 @@ struct Globals {
 Globals& G();
 // A fresh state (tests).
 void resetGlobals();
-// Closes the connection and releases the lists and the tag object, in this order.
+// Closes the program's connection and releases the lists and the tag object, in this order.
 void releaseGlobals();
-// The open connection; throws when there is none.
-platform::DbConnection& Db();

@@ -102,7 +102,7 @@ void FilterControls::FillDriveCombo()
         combo->clear();
         combo->addItem(GetResString(TextId::AllDrives));
         // The store's own order: no order is asked for.
-        if (G().DbConnection) // a window shown without a store offers entry 0 only
+        if (hasDb()) // a window shown without a store offers entry 0 only
             for (const LookupEntry& e : FileListStore(Db()).usedDrives())
                 combo->addItem(e.text, e.id);
     }
@@ -118,7 +118,7 @@ void FilterControls::FillGenreCombo()
         combo->addItem(GetResString(TextId::AllGenres));
         combo->addItem(GetResString(TextId::NoGenre), 255);
         std::vector<LookupEntry> genres;
-        if (G().DbConnection)
+        if (hasDb())
             genres = FileListStore(Db()).usedGenres();
         sortByCollation(genres);
         for (const LookupEntry& e : genres)
@@ -135,7 +135,7 @@ void FilterControls::FillAlbumCombo()
         combo->clear();
         combo->addItem(GetResString(TextId::AllAlbums));
         std::vector<LookupEntry> albums;
-        if (G().DbConnection)
+        if (hasDb())
             albums = FileListStore(Db()).usedAlbums();
         sortByCollation(albums);
         for (const LookupEntry& e : albums) {

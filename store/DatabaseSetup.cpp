@@ -112,7 +112,6 @@ QString GetDatabasePath()
 
 void OpenDbConnection(const QString& path)
 {
-    G().ConnectionString = QStringLiteral("Data Source=") + path;
     // A store that cannot be written fails later in every write; say so once, in plain words.
     if (const Writability w = databaseWritability(path); w != Writability::Writable)
         notWritable(w, path);
@@ -143,7 +142,7 @@ void OpenDbConnection(const QString& path)
         } catch (const platform::DbError& e) {
             qWarning("Vellomar: unused index of the entries not dropped: %s", qPrintable(e.message()));
         }
-        G().DbConnection = std::move(connection);
+        adoptDb(std::move(connection));
         releaseSharedObjectsAtExit();
         return;
     }

@@ -103,7 +103,7 @@ private Q_SLOTS:
     {
         dialog.reset();
         dialogs.reset();
-        G().DbConnection.reset();
+        closeDb();
         QFile::remove(QDir::homePath() + QStringLiteral("/categoryname.mdb"));
     }
 

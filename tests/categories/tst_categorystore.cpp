@@ -40,7 +40,7 @@ private Q_SLOTS:
     void cleanup()
     {
         store.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void namesAreUniqueIgnoringCaseAndUmlauts()

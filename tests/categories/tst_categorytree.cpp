@@ -83,7 +83,7 @@ private Q_SLOTS:
     void cleanup()
     {
         tree.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void emptyDatabaseGivesTheRootAlone()

@@ -74,7 +74,7 @@ private Q_SLOTS:
     {
         editor.reset();
         dialogs.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void opensInBrowseState()

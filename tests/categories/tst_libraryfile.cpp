@@ -107,7 +107,7 @@ class LibraryFileTest : public QObject {
     void freshCollection(const QString& name)
     {
         w.reset();
-        G().DbConnection.reset();
+        closeDb();
         freshStore(name);
         openWindow();
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         w.reset();
         dialogs.reset();
-        G().DbConnection.reset();
+        closeDb();
         music.reset();
     }
 

@@ -135,7 +135,7 @@ private Q_SLOTS:
         w.reset();
         platform::setOpener(std::move(previousOpener));
         dialogs.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void theMenuOffersTheItemsOfTheNodeKind()

@@ -246,7 +246,7 @@ private Q_SLOTS:
         w.reset();
         dialogs.reset();
         m_dir.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     // Each source onto each kind of target: the library afterwards, and the node selected.
@@ -671,7 +671,7 @@ private Q_SLOTS:
         QVERIFY(scanfixture::mp3(m_bodies, fremd, {}, {}));
         QVERIFY(scanfixture::mp3(m_bodies, anders, {}, {}));
 
-        auto mine = std::move(G().DbConnection);
+        auto mine = storeOwner()->release();
         testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/other.mdb"));
         File other1{QStringLiteral("Fremd"), QStringLiteral("Lied")};
         other1.path = fremd;
@@ -688,7 +688,7 @@ private Q_SLOTS:
         QMimeData rowDrag;
         rowDrag.setUrls({QUrl::fromLocalFile(anders)});
         FileListDragData::write(rowDrag, {andersId});
-        G().DbConnection = std::move(mine);
+        adoptDb(std::move(mine));
 
         // The ids name rows of this collection too: entry A of Rock and file B.
         QCOMPARE(foreignEntry, entryKey(rock, 1));

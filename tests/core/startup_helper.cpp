@@ -27,6 +27,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     testsupport::DialogScript dialogs;
     g_dialogs = &*dialogs;
     setProcessTerminator([] {

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "store/DatabaseSetup.h"
+#include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "store/Schema.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
     void cleanup()
     {
         platform::setProgramFolder(QString());
-        G().DbConnection.reset();
+        closeDb();
         QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
     }
 
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(GetDatabasePath(), dbFile());
         OpenDbConnection(dbFile());
         Db().execute(QStringLiteral("INSERT INTO Drive (Drive) VALUES (?)"), {QStringLiteral("/media/x")});
-        G().DbConnection.reset();
+        closeDb();
         QCOMPARE(GetDatabasePath(), dbFile());
         OpenDbConnection(dbFile());
         QCOMPARE(Db().query(QStringLiteral("SELECT count(*) FROM Drive")).value(0, 0).toInt(), 1);
@@ -165,7 +166,7 @@ private Q_SLOTS:
         }
         QCOMPARE(m.icon, platform::MsgIcon::Critical);
         QCOMPARE(m.buttons, platform::MsgButtons::OK);
-        QVERIFY(!G().DbConnection);
+        QVERIFY(!hasDb());
         // The user's file is left as it was, and nothing was made beside it.
         QCOMPARE(fileBytes(dbFile()), content);
         QCOMPARE(QDir(QFileInfo(dbFile()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -485,6 +486,31 @@ private Q_SLOTS:
         db.close();
         QCOMPARE(ears.heard, (QList<bool>{true, false, false, false}));
         QVERIFY(!ears.attached());
+    }
+
+    // The program's connection lives in its owner's frame: closed when the owner goes, after
+    // which Db() refuses; an owner made inside another gives the outer one back when it goes.
+    void theConnectionLivesAsLongAsItsOwner()
+    {
+        const qsizetype before = QSqlDatabase::connectionNames().size();
+        testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("outer.mdb")));
+        const platform::DbConnection* outer = &Db();
+        {
+            const StoreOwner inner;
+            QVERIFY(!hasDb());
+            QVERIFY_THROWS_EXCEPTION(AppError, Db());
+            testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("inner.mdb")));
+            QVERIFY(Db().path().endsWith(QLatin1String("inner.mdb")));
+            QCOMPARE(QSqlDatabase::connectionNames().size(), before + 2);
+        }
+        QCOMPARE(QSqlDatabase::connectionNames().size(), before + 1); // the inner one is closed
+        QCOMPARE(&Db(), outer);
+        QVERIFY(Db().path().endsWith(QLatin1String("outer.mdb")));
+        QCOMPARE(Db().query(QStringLiteral("SELECT count(*) FROM Genres")).value(0, 0).toInt(), 149);
+        closeDb();
+        QVERIFY(!hasDb());
+        QVERIFY_THROWS_EXCEPTION(AppError, Db());
+        QCOMPARE(QSqlDatabase::connectionNames().size(), before);
     }
 
     void standardToolsOpenTheStore()

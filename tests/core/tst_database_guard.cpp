@@ -81,7 +81,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        G().DbConnection.reset();
+        closeDb();
         releaseDatabaseLock();
         QDir(QDir::homePath() + QStringLiteral("/Documents")).removeRecursively();
     }
@@ -97,7 +97,7 @@ private Q_SLOTS:
         const QByteArray wal = readAll(dbFile() + QStringLiteral("-wal"));
         const QByteArray shm = readAll(dbFile() + QStringLiteral("-shm"));
         QVERIFY(wal.size() > 0);
-        G().DbConnection.reset();
+        closeDb();
         releaseDatabaseLock();
         QVERIFY(QFile::rename(dbFile(), QDir::homePath() + QStringLiteral("/moved.mdb")));
         for (const auto& [suffix, bytes] : {std::pair{"-wal", wal}, std::pair{"-shm", shm}}) {
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(m.text, QStringLiteral("Vellomar läuft bereits mit dieser Datenbank:\r\n") + dbFile()
                              + QStringLiteral("\r\nBitte wechseln Sie zum bereits geöffneten Fenster. Dieser zweite "
                                               "Start wird beendet."));
-        QVERIFY(!G().DbConnection);
+        QVERIFY(!hasDb());
 
         // A lock left by a killed program is taken over.
         first.process().kill();
@@ -142,7 +142,7 @@ private Q_SLOTS:
         testsupport::DialogScript again;
         OpenDbConnection(GetDatabasePath());
         QCOMPARE(again->asked.size(), 0);
-        QVERIFY(G().DbConnection);
+        QVERIFY(hasDb());
     }
 
     void twoFirstStartsAtOnceStartOneProgram()
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(platform::DbError, Db().execute(QStringLiteral("INSERT INTO Files (Path) VALUES (?)"),
                                                                  {QStringLiteral("/m/b.mp3")}));
         // The next start finds the store as it left it.
-        G().DbConnection.reset();
+        closeDb();
         OpenDbConnection(dbFile());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2);
     }
@@ -243,7 +243,7 @@ private Q_SLOTS:
         OpenDbConnection(GetDatabasePath());
         QCOMPARE(indexesOfFiles(Db()), kept);
         QVERIFY(!FileStore::dropUnusedIndexes(Db()));
-        G().DbConnection.reset();
+        closeDb();
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
             raw.setDatabaseName(dbFile());
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
         // Once is enough: the next start finds nothing to do, and another program sees the same.
         QVERIFY(!FileStore::dropUnusedIndexes(Db()));
-        G().DbConnection.reset();
+        closeDb();
         OpenDbConnection(dbFile());
         platform::DbConnection other;
         QVERIFY(other.open(dbFile()));
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QFile b(music + QStringLiteral("b.mp3"));
         QVERIFY(b.open(QIODevice::WriteOnly));
         b.close();
-        G().DbConnection.reset();
+        closeDb();
         OpenDbConnection(dbFile());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM PendingRenames")), 0);
         QCOMPARE(Db().query(QStringLiteral("SELECT Path, Name, Hits FROM Files")).rows(),
@@ -330,7 +330,7 @@ private Q_SLOTS:
         OpenDbConnection(GetDatabasePath());
         QCOMPARE(indexesOfEntries(Db()), kept);
         QVERIFY(!CategoryStore::dropUnusedIndexes(Db()));
-        G().DbConnection.reset();
+        closeDb();
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
             raw.setDatabaseName(dbFile());
@@ -359,7 +359,7 @@ private Q_SLOTS:
                  QStringLiteral("1:1:Öl 2:2:Öl 3:3:Öl"));
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
         QVERIFY(!CategoryStore::dropUnusedIndexes(Db()));
-        G().DbConnection.reset();
+        closeDb();
         platform::DbConnection other;
         QVERIFY(other.open(dbFile()));
         QCOMPARE(indexesOfEntries(other), kept);
@@ -375,7 +375,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, folder);
         OpenDbConnection(GetDatabasePath());
-        G().DbConnection.reset();
+        closeDb();
         releaseDatabaseLock();
         const QString folderPath = QFileInfo(dbFile()).path();
         const QByteArray before = readAll(dbFile());

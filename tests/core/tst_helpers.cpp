@@ -241,7 +241,7 @@ private Q_SLOTS:
         // An entry deleted since the tree was built.
         QCOMPARE(FindFileIdOfTreeEntry(&tree, QStringLiteral("file2pos4")), QString());
         QVERIFY_THROWS_EXCEPTION(AppError, FindFileIdOfTreeEntry(&tree, QStringLiteral("file9pos9")));
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void codepage()

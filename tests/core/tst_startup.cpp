@@ -68,7 +68,7 @@ private Q_SLOTS:
         closeSplash();
         delete m_window;
         m_window = nullptr;
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void shellVersion_data()
@@ -121,7 +121,7 @@ private Q_SLOTS:
         testsupport::DialogScript dialogs;
         runMain();
         QVERIFY(QFileInfo(dbFile()).isFile());
-        QVERIFY(G().DbConnection && G().DbConnection->isOpen());
+        QVERIFY(hasDb() && Db().isOpen());
         QVERIFY(G().ID3v2Object);
         QVERIFY(m_window->suppressDuringLoad);
         QCOMPARE(m_window->calls, (QStringList{QStringLiteral("show"), QStringLiteral("LoadDatabase()"),
@@ -166,7 +166,7 @@ private Q_SLOTS:
         closeSplash();
         delete m_window;
         m_window = nullptr;
-        G().DbConnection.reset();
+        closeDb();
 
         runMain();
         platform::DbConnection& again = Db();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         closeSplash();
         delete m_window;
         m_window = nullptr;
-        G().DbConnection.reset();
+        closeDb();
         testsupport::DialogScript dialogs;
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, runMain());
         QCOMPARE(dialogs->asked.size(), 1);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         G().ExpandedNodes << QStringLiteral("Parent");
         G().SelectedRows.add(1);
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, AppShutdown());
-        QVERIFY(!G().DbConnection);
+        QVERIFY(!hasDb());
         QVERIFY(!G().ID3v2Object);
         QVERIFY(G().ExpandedNodes.isEmpty());
         QCOMPARE(G().SelectedRows.count(), 0);

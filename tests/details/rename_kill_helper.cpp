@@ -61,6 +61,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     if (argc != 2)
         return 2;
     testsupport::DialogScript dialogs;
@@ -83,6 +84,6 @@ int main(int argc, char** argv)
             say(QStringLiteral("message ") + dialogs->last(QStringLiteral("message"))->message.text);
     }
     say(QStringLiteral("done"));
-    G().DbConnection.reset();
+    closeDb();
     return 0;
 }

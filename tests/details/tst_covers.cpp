@@ -99,7 +99,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         platform::setOpener(std::move(m_previousOpener));
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void cleanup()

@@ -157,7 +157,7 @@ private Q_SLOTS:
                  0);
     }
 
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     void cleanup()
     {

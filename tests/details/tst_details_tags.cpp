@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!m_audio.startsWith("ID3"));
     }
 
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     void cleanup()
     {

@@ -34,7 +34,7 @@ private Q_SLOTS:
         testsupport::openFreshDatabase(m_dir.filePath(QStringLiteral("screen.mdb")));
     }
 
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     void fitsAnEightHundredBySixHundredScreen()
     {
@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     file.close();
     qputenv("QT_QPA_PLATFORM", QFile::encodeName(QStringLiteral("offscreen:configfile=") + config));
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     DetailsScreenTest tc;
     return QTest::qExec(&tc, argc, argv);
 }

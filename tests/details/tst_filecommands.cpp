@@ -96,7 +96,7 @@ private Q_SLOTS:
     void cleanup()
     {
         s.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void conversionCommandsFollowTheCurrentRow()

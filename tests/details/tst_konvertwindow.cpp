@@ -74,7 +74,7 @@ private Q_SLOTS:
     void cleanup()
     {
         s.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void deletedWavsRowsBecomeTheMp3s_data()
@@ -277,7 +277,7 @@ private Q_SLOTS:
             categories.appendEntries(*categories.addCategory(QStringLiteral("All")), ids);
             Db().execute(QStringLiteral("Update Files set Hits = File_id"));
             const qint64 hits = scalar(QStringLiteral("Select sum(Hits) from Files"));
-            G().DbConnection.reset();
+            closeDb();
 
             QProcess helper;
             helper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/konvert_kill_helper"));
@@ -303,7 +303,7 @@ private Q_SLOTS:
 
             auto db = std::make_unique<platform::DbConnection>();
             QVERIFY(db->open(dbPath));
-            G().DbConnection = std::move(db);
+            adoptDb(std::move(db));
             QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 4);
             QCOMPARE(rowsPointingAtNothing(), 0);
             QCOMPARE(scalar(QStringLiteral("Select sum(Hits) from Files")), hits);
@@ -349,7 +349,7 @@ private Q_SLOTS:
             QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path like '%.mp3'")), 4);
             QCOMPARE(rowsPointingAtNothing(), 0);
             QCOMPARE(scalar(QStringLiteral("Select sum(Hits) from Files")), hits);
-            G().DbConnection.reset();
+            closeDb();
         }
     }
 };

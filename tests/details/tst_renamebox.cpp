@@ -19,7 +19,7 @@ class RenameBoxTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { writeSetting(Setting::Language, QStringLiteral("GER")); }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void refusalFitsASmallScreen_data()
     {

@@ -100,7 +100,7 @@ class RenameKillTest : public QObject {
     {
         auto db = std::make_unique<platform::DbConnection>();
         QVERIFY(db->open(dbFile()));
-        G().DbConnection = std::move(db);
+        adoptDb(std::move(db));
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
         QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM PendingRenames")), 0);
         QStringList onDisk = QDir(m_music.path()).entryList(QDir::Files | QDir::Hidden);
@@ -122,7 +122,7 @@ class RenameKillTest : public QObject {
         QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM FileCategories c JOIN Files f USING (File_id) "
                                                     "WHERE c.Filename <> f.Name")),
                  0);
-        G().DbConnection.reset();
+        closeDb();
     }
 
     // Renames recorded but not settled, and how many of them the disk had already done.
@@ -164,7 +164,7 @@ private Q_SLOTS:
         for (std::size_t i = 0; i < ids.size(); ++i)
             Db().execute(QStringLiteral("UPDATE Files SET Hits = ? WHERE File_id = ?"), {qint64(i % 9), ids[i]});
         m_facts = factsNow();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void killedAnywhereInABatch()

@@ -46,7 +46,7 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/renamer.mdb"));
     }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void namesChecked_data()
     {

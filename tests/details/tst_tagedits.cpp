@@ -309,7 +309,7 @@ private Q_SLOTS:
         m_host.owner.show();
     }
 
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     void cleanup()
     {

@@ -71,7 +71,7 @@ private Q_SLOTS:
         freshStore(QStringLiteral("cleanup"));
         m_music = std::make_unique<QTemporaryDir>();
     }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void theQuestion()
     {

@@ -34,7 +34,7 @@ class CommandsSelectionTest : public QObject {
 
 private Q_SLOTS:
     void init() { freshStore(QStringLiteral("commands")); }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void deleteTakesEntriesInSeveralCategoriesAndKeepsPositionsDense()
     {

@@ -47,7 +47,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void theCommandsFollowTheControlStates()

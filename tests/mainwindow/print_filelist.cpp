@@ -112,7 +112,7 @@ class PrintFileListTest : public QObject {
 
 private Q_SLOTS:
     void init() { freshStore(QStringLiteral("print")); }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void aLongListPrintsPageByPage()
     {

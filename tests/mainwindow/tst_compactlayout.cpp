@@ -41,7 +41,7 @@ private Q_SLOTS:
     void cleanup()
     {
         w.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void screenIsCompact() { QCOMPARE(G().ScreenSize, QStringLiteral("800x600")); }

@@ -17,7 +17,7 @@ private Q_SLOTS:
         fixture::freshStore(QStringLiteral("fill"));
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     void rowTexts_data()
     {

@@ -91,7 +91,7 @@ private Q_SLOTS:
             addFile({.artist = QStringLiteral("Artist %1").arg(i), .title = QStringLiteral("Title %1").arg(7 - i),
                      .path = QStringLiteral("/music/%1.mp3").arg(i)});
     }
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     // ---- selection --------------------------------------------------------------------
 

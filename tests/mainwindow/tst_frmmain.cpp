@@ -82,7 +82,7 @@ private Q_SLOTS:
     void cleanup()
     {
         w.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void firstLoadGivesTheDefaults()
@@ -652,7 +652,7 @@ private Q_SLOTS:
 
     void startUpRunsWithTheRealWindow()
     {
-        G().DbConnection.reset();
+        closeDb();
         resetGlobals();
         MainWindowInterface* created = nullptr;
         Main([&created] {

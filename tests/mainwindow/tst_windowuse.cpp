@@ -126,7 +126,7 @@ private Q_SLOTS:
     void cleanup()
     {
         w.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void shiftClickSelectsTheRange()

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const StoreOwner programStore;
     if (argc != 3)
         return 2;
     if (!testsupport::openDatabase(QString::fromLocal8Bit(argv[1])))

@@ -99,7 +99,7 @@ private Q_SLOTS:
         testsupport::openFreshDatabase(QDir::homePath() + QStringLiteral("/store.mdb"));
         G().ScanLog = false;
     }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void unknownArtistAndTitleShareOneRow()
     {

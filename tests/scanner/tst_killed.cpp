@@ -46,7 +46,7 @@ private Q_SLOTS:
     {
         const QString dbPath = QDir::homePath() + QStringLiteral("/killed.mdb");
         testsupport::openFreshDatabase(dbPath);
-        G().DbConnection.reset();
+        closeDb();
 
         QProcess helper;
         helper.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/scanner_kill_helper"));
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
         auto db = std::make_unique<platform::DbConnection>();
         QVERIFY(db->open(dbPath));
-        G().DbConnection = std::move(db);
+        adoptDb(std::move(db));
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
         const int stored = count(QStringLiteral("SELECT count(*) FROM Files"));
         QVERIFY2(stored > 0 && stored < kFiles, qPrintable(QString::number(stored)));
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT count(DISTINCT Path) FROM Files")), kFiles);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Interpret")), 37);
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
-        G().DbConnection.reset();
+        closeDb();
     }
 };
 

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QDir(m_dir).removeRecursively();
         QDir().mkpath(m_dir);
     }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void readsTagsAndFactsFromTheListing()
     {

@@ -60,7 +60,7 @@ private Q_SLOTS:
         testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("reminder.mdb")));
         writeSetting(Setting::Language, QStringLiteral("GER"));
     }
-    void cleanup() { G().DbConnection.reset(); }
+    void cleanup() { closeDb(); }
 
     void periods_data()
     {

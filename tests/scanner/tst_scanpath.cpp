@@ -187,7 +187,7 @@ private Q_SLOTS:
         dialogs->textAnswers.push_back(std::nullopt);
         runScanCommand(host);
         QCOMPARE(dialogs->countOf(QStringLiteral("folder")), 1);
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void optionsMenuOpensTheWindow()

@@ -103,7 +103,7 @@ private Q_SLOTS:
             delete log;
         m_dialogs.reset();
         m_host.reset();
-        G().DbConnection.reset();
+        closeDb();
         QVERIFY(!G().ScanRunning);
         QVERIFY(!G().SuppressReload);
     }

@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         G().ScanRunning = false; // the window refuses to close during a scan
         m_window.reset();
-        G().DbConnection.reset();
+        closeDb();
     }
 
     void menuToolbarAndShortcutScan_data()

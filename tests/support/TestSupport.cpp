@@ -216,7 +216,7 @@ bool openDatabase(const QString& path, QString* why)
     auto db = std::make_unique<platform::DbConnection>();
     if (!db->open(path, why))
         return false;
-    G().DbConnection = std::move(db);
+    adoptDb(std::move(db));
     return true;
 }
 

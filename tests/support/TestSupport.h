@@ -1,4 +1,5 @@
 #pragma once
+#include "core/StoreOwner.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -133,9 +134,9 @@ private:
 
 // Runs a program and returns its exit code (tests make audio with sox, lame, oggenc).
 int run(const QString& program, const QStringList& args, QString* output = nullptr);
-// Makes a new store from the program's template at `path` and opens G().DbConnection on it.
+// Makes a new store from the program's template at `path` and opens the program's connection (Db()) on it.
 void openFreshDatabase(const QString& path);
-// Opens G().DbConnection on the store at `path`; false (with the reason) when it cannot.
+// Opens the program's connection on the store at `path`; false (with the reason) when it cannot.
 bool openDatabase(const QString& path, QString* why = nullptr);
 
 // The first value of a query's first row on the program's database.
@@ -153,6 +154,7 @@ QStringList categoryTablesDump();
         qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")                      \
                                                                          : qgetenv("QT_QPA_PLATFORM"));                \
         QApplication app(argc, argv);                                                                                  \
+        const StoreOwner store;                                                                                        \
         TestObject tc;                                                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
