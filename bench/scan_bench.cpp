@@ -2,7 +2,9 @@
 // timed to the final caption, folder dialog answered by the benchmark) and prints files per
 // second for a full scan into an empty database, a full rescan and a quick scan; beside them,
 // in the same run, TagLib reads the same tags and audio properties of the same files without
-// storing anything. Each figure is the median of the rounds; the ratios are to the walk.
+// storing anything (a walk before each scan, so walk and scan meet the same load), and a floor
+// reader opens each file and reads its first 4 KB and last 128 bytes on all cores. Each figure
+// is the median of the rounds; the ratios are to the walk timed just before the scan.
 //
 //   scan_bench [--files N] [--rounds R] [--keep FOLDER] [--no-log]
 //
@@ -21,8 +23,15 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <taglib/fileref.h>
@@ -235,6 +244,68 @@ TagLibFigures taglibWalk(const QString& root)
     return f;
 }
 
+// The audio files under `folder` (names ending in .mp3, .wav or .ogg, any case), listed with the
+// type the folder entry gives.
+void listAudio(const std::string& folder, std::vector<std::string>& out)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> subfolders;
+    while (dirent* e = readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.')
+            continue;
+        if (e->d_type == DT_DIR) {
+            subfolders.push_back(folder + '/' + name);
+            continue;
+        }
+        const std::size_t n = std::strlen(name);
+        if (e->d_type != DT_REG || n < 4)
+            continue;
+        const char* ext = name + n - 4;
+        if (strcasecmp(ext, ".mp3") == 0 || strcasecmp(ext, ".wav") == 0 || strcasecmp(ext, ".ogg") == 0)
+            out.push_back(folder + '/' + name);
+    }
+    closedir(dir);
+    for (const std::string& sub : subfolders)
+        listAudio(sub, out);
+}
+
+// The least any scan must do: list the tree, then on every core open each file and read its
+// first 4 KB and its last 128 bytes. Returns the bytes read.
+qint64 floorRead(const QString& root)
+{
+    std::vector<std::string> files;
+    listAudio(QFile::encodeName(root).toStdString(), files);
+    std::atomic<std::size_t> next{0};
+    std::atomic<qint64> bytes{0};
+    std::vector<std::thread> threads;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned t = 0; t < cores; ++t)
+        threads.emplace_back([&] {
+            char head[4096];
+            char tail[128];
+            qint64 mine = 0;
+            for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+                const int fd = open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                struct stat st {};
+                if (fstat(fd, &st) == 0) {
+                    mine += std::max<ssize_t>(0, pread(fd, head, sizeof head, 0));
+                    if (st.st_size > qint64(sizeof tail))
+                        mine += std::max<ssize_t>(0, pread(fd, tail, sizeof tail, st.st_size - qint64(sizeof tail)));
+                }
+                close(fd);
+            }
+            bytes += mine;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return bytes.load();
+}
+
 // The process's peak resident memory in MB, as the kernel counts it.
 double peakMegabytes()
 {
@@ -258,7 +329,7 @@ QString loadText()
 int main(int argc, char** argv)
 {
     int files = 10000;
-    int rounds = 3;
+    int rounds = 5;
     QString keep;
     bool log = true;
     for (int i = 1; i < argc; ++i) {
@@ -359,42 +430,68 @@ int main(int argc, char** argv)
 
     std::printf("scan log window: %s; rounds: %d; load before: %s\n", log ? "on" : "off", rounds,
                 qPrintable(loadText()));
-    std::vector<double> walk, full, rescan, quick;
+    // Per round, in turns: floor, walk, full scan, walk, rescan, walk, quick scan; each scan is
+    // set against the walk just before it.
+    std::vector<double> floors, walks, full, rescan, quick, fullX, rescanX, quickX;
     double minEvents = 1e9;
     int stored = 0;
     TagLibFigures tl;
+    auto timedWalk = [&] {
+        QElapsedTimer t;
+        t.start();
+        tl = taglibWalk(root);
+        const double s = t.nsecsElapsed() / 1e9;
+        walks.push_back(s);
+        return s;
+    };
     for (int r = 0; r < rounds; ++r) {
         freshDatabase();
         QElapsedTimer t;
         t.start();
-        tl = taglibWalk(root);
-        walk.push_back(t.nsecsElapsed() / 1e9);
+        floorRead(root);
+        floors.push_back(t.nsecsElapsed() / 1e9);
         double events = 0;
+        const double w1 = timedWalk();
         full.push_back(scan(false, events));
         minEvents = std::min(minEvents, events);
         stored = Db().query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt();
+        const double w2 = timedWalk();
         rescan.push_back(scan(false, events));
         minEvents = std::min(minEvents, events);
+        const double w3 = timedWalk();
         quick.push_back(scan(true, events));
         minEvents = std::min(minEvents, events);
-        std::printf("round %d: walk %.2f s, full %.2f s, rescan %.2f s, quick %.2f s (load %s)\n", r + 1, walk.back(),
-                    full.back(), rescan.back(), quick.back(), qPrintable(loadText()));
+        fullX.push_back(w1 / full.back());
+        rescanX.push_back(w2 / rescan.back());
+        quickX.push_back(w3 / quick.back());
+        std::printf("round %d (load %s): floor %.3f s | walk %.2f s, full %.2f s (%.2fx) | walk %.2f s, rescan "
+                    "%.2f s (%.2fx) | walk %.2f s, quick %.2f s (%.2fx)\n",
+                    r + 1, qPrintable(loadText()), floors.back(), w1, full.back(), fullX.back(), w2, rescan.back(),
+                    rescanX.back(), w3, quick.back(), quickX.back());
     }
     const int n = tl.files;
-    const double w = median(walk);
-    auto line = [&](const char* what, double s) {
-        std::printf("%-32s %7.2f s  %8.0f files/s  %5.2fx the walk\n", what, s, n / s, w / s);
+    const double w = median(walks);
+    const double fl = median(floors);
+    auto line = [&](const char* what, double s, const std::vector<double>& ratios) {
+        std::printf("%-32s %7.2f s  %8.0f files/s  %5.2fx the walk (median of the rounds' ratios %5.2fx)  "
+                    "%5.1fx the floor's time\n",
+                    what, s, n / s, w / s, median(ratios), s / fl);
     };
     std::printf("\n%d audio files (%d stored rows), medians of %d rounds:\n", n, stored, rounds);
+    std::printf("%-32s %7.3f s  %8.0f files/s\n", "floor (open, 4 KB, 128 B; all cores)", fl, n / fl);
     std::printf("%-32s %7.2f s  %8.0f files/s\n", "TagLib read-only walk", w, n / w);
-    line("full scan, empty database", median(full));
-    line("full rescan", median(rescan));
-    line("quick rescan", median(quick));
+    line("full scan, empty database", median(full), fullX);
+    line("full rescan", median(rescan), rescanX);
+    line("quick rescan", median(quick), quickX);
     std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
                 longestPause * 1000);
-    std::printf("goals: full scan >= 1.0x the walk: %s; quick rescan >= 5x: %s\n",
-                w / median(full) >= 1.0 ? "met" : "MISSED", w / median(quick) >= 5.0 ? "met" : "MISSED");
-    std::printf("peak memory: %.0f MB\n", peakMegabytes());
+    const double peak = peakMegabytes();
+    std::printf("peak memory: %.0f MB\n", peak);
+    auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
+    std::printf("goals: full scan >= 1.5x the walk: %s; full rescan >= 3x: %s; quick rescan >= 10x: %s;\n"
+                "       full scan within 4x the floor: %s; longest pause <= 100 ms: %s; peak memory <= 150 MB: %s\n",
+                met(median(fullX) >= 1.5), met(median(rescanX) >= 3.0), met(median(quickX) >= 10.0),
+                met(median(full) <= 4 * fl), met(longestPause <= 0.1), met(peak <= 150));
     std::printf("load after: %s\n", qPrintable(loadText()));
     closeDb();
     return 0;
