@@ -100,6 +100,11 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
         return false;
     }
     const int dirFd = dirfd(dir.get());
+    // A regular file lies on the folder's device; its inode is in the folder's entry. Only
+    // folders (a mount point has a device of its own), links and entries of unknown type are
+    // asked about.
+    struct stat self {};
+    const bool folderKnown = fstat(dirFd, &self) == 0;
     while (dirent* e = readdir(dir.get())) {
         const char* raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
@@ -113,15 +118,24 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
         if (!validName)
             name = escapedName(native);
         struct stat st {};
-        // The entry itself first: whether it is a link, and the identity of a file.
-        if (fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            out.skipped.push_back({name, reasonOf(errno)});
-            continue;
-        }
-        const bool linked = S_ISLNK(st.st_mode);
-        if (linked && fstatat(dirFd, raw, &st, 0) != 0) {
-            out.skipped.push_back({name, reasonOfEntry(dirFd, raw, errno)});
-            continue;
+        bool linked = false;
+        if (e->d_type == DT_REG && folderKnown) {
+            st.st_mode = S_IFREG;
+            st.st_dev = self.st_dev;
+            st.st_ino = e->d_ino;
+        } else if (e->d_type == DT_FIFO || e->d_type == DT_CHR || e->d_type == DT_BLK || e->d_type == DT_SOCK) {
+            st.st_mode = S_IFIFO; // neither file nor folder
+        } else {
+            // The entry itself first: whether it is a link, and the identity of a file.
+            if (fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                out.skipped.push_back({name, reasonOf(errno)});
+                continue;
+            }
+            linked = S_ISLNK(st.st_mode);
+            if (linked && fstatat(dirFd, raw, &st, 0) != 0) {
+                out.skipped.push_back({name, reasonOfEntry(dirFd, raw, errno)});
+                continue;
+            }
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             out.skipped.push_back({name, SkipReason::NotRegular});
