@@ -179,6 +179,8 @@ void ScanRun::setMessageInterval(int ms)
 
 void ScanRun::setPanel(int index, const QString& text)
 {
+    if (index == Scanning)
+        m_walkedPath.clear(); // a text set now outdates the walked file's
     // A progress text set now must not be overwritten by a file's progress still to be written out.
     if (index == Filecount || index == Interprets || index == Titles)
         resolveProgress();
@@ -207,6 +209,11 @@ void ScanRun::resolveProgress()
 void ScanRun::flushDisplay()
 {
     resolveProgress();
+    if (!m_walkedPath.isNull()) {
+        // The file walked last, its text made only when it is shown.
+        const QString walked = std::exchange(m_walkedPath, QString());
+        setPanel(Scanning, m_texts.scanning + walked);
+    }
     for (int i = 0; i < 5; ++i)
         if (m_panelDirty[i]) {
             m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), m_panels[i]);
@@ -264,6 +271,7 @@ void ScanRun::StartScan()
     for (int i = 0; i < 5; ++i)
         m_host.setPanelText(QString::fromLatin1(kPanelKeys[i]), QString());
     m_panels = {};
+    m_walkedPath = QString();
     m_progress = {};
     m_state.ScanLogFileCount = 0;
     m_state.ScanLogMegabytes = 0;
@@ -668,7 +676,7 @@ void ScanRun::completeStep(const WalkStep& step, const std::optional<ReadOutcome
     m_state.ScanFilesDone += 1;
     if (m_state.ScanCancelled)
         return;
-    setPanel(Scanning, m_texts.scanning + step.path);
+    m_walkedPath = step.path;
     if (outcome) {
         if (outcome->skipped) {
             skipped(step.path, *outcome->skipped);

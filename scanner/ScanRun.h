@@ -161,6 +161,8 @@ private:
     std::array<QString, 5> m_panels;
     std::array<bool, 5> m_panelDirty{};
     QString m_caption;
+    // The file the "Scanning" panel names next time the display is written; null when none.
+    QString m_walkedPath;
     // The last file's progress, its texts not formatted yet.
     struct PendingProgress {
         bool pending = false;

@@ -162,10 +162,13 @@ FileStore::FileStore(platform::DbConnection& db, bool preload)
         return;
     for (int t = 0; t < TableCount; ++t)
         load(Table(t));
-    m_db.forEach(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](QSqlQuery& q) {
-        const QString path = q.value(1).toString();
-        if (!m_paths.ids.contains(path))
-            m_paths.ids.insert(path, q.value(0).toLongLong());
+    // Every stored path, read without a QVariant per value: a quick rescan looks at nothing
+    // else before its walk.
+    m_paths.ids.reserve(qsizetype(m_db.query(QStringLiteral("SELECT max(File_id) FROM Files")).value(0, 0).toLongLong()));
+    m_db.forEachRow(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](const platform::RowReader& row) {
+        const QString path = row.text(1);
+        if (!m_paths.ids.contains(path)) // the first row of a path is the one found
+            m_paths.ids.insert(path, row.integer(0));
     });
     m_paths.complete = true;
 }
@@ -209,10 +212,10 @@ void FileStore::load(Table table)
 {
     LookupIds& ids = m_ids[table];
     ids.ids.clear();
-    m_db.forEach(QString::fromLatin1(kTables[table].loadAll), {}, [&](QSqlQuery& q) {
-        const QString key = q.value(1).toString();
+    m_db.forEachRow(QString::fromLatin1(kTables[table].loadAll), {}, [&](const platform::RowReader& row) {
+        const QString key = row.text(1);
         if (!ids.ids.contains(key)) // the first row of a value is the one the lookups find
-            ids.ids.insert(key, q.value(0).toLongLong());
+            ids.ids.insert(key, row.integer(0));
     });
     ids.complete = true;
 }
