@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -306,6 +307,15 @@ qint64 floorRead(const QString& root)
     return bytes.load();
 }
 
+// CPU seconds of the calling thread (or of the whole process) so far: a figure the machine's
+// load changes less than the time on the clock.
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 // The process's peak resident memory in MB, as the kernel counts it.
 double peakMegabytes()
 {
@@ -380,7 +390,12 @@ int main(int argc, char** argv)
     // A timer asks for an event every 10 ms: its ticks show how often the window got its events.
     bool keyWorks = true;
     double longestPause = 0; // seconds without a window event, over all scans
+    // CPU seconds of the window's thread and of the whole process (the tools it starts not
+    // counted) in the last scan.
+    double windowCpu = 0, processCpu = 0;
     auto scan = [&](bool quick, double& eventsPerSecond) {
+        const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         bench::control<QAction>(window, "mnuQuickscan")->setChecked(quick);
         const QString finalCaption = captions::windowTitle();
         QElapsedTimer t;
@@ -420,6 +435,8 @@ int main(int argc, char** argv)
         if (!keyWorks)
             bench::control<QAction>(window, "mnuScan")->trigger();
         const qint64 total = t.nsecsElapsed();
+        windowCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         ticker.stop();
         QObject::disconnect(c);
         const double s = (endNs > 0 ? endNs : total) / 1e9;
@@ -436,11 +453,14 @@ int main(int argc, char** argv)
     double minEvents = 1e9;
     int stored = 0;
     TagLibFigures tl;
+    std::vector<double> walkCpu, fullCpu, fullAllCpu, rescanCpu, quickCpu;
     auto timedWalk = [&] {
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         tl = taglibWalk(root);
         const double s = t.nsecsElapsed() / 1e9;
+        walkCpu.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
         walks.push_back(s);
         return s;
     };
@@ -453,13 +473,17 @@ int main(int argc, char** argv)
         double events = 0;
         const double w1 = timedWalk();
         full.push_back(scan(false, events));
+        fullCpu.push_back(windowCpu);
+        fullAllCpu.push_back(processCpu);
         minEvents = std::min(minEvents, events);
         stored = Db().query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt();
         const double w2 = timedWalk();
         rescan.push_back(scan(false, events));
+        rescanCpu.push_back(windowCpu);
         minEvents = std::min(minEvents, events);
         const double w3 = timedWalk();
         quick.push_back(scan(true, events));
+        quickCpu.push_back(windowCpu);
         minEvents = std::min(minEvents, events);
         fullX.push_back(w1 / full.back());
         rescanX.push_back(w2 / rescan.back());
@@ -483,6 +507,9 @@ int main(int argc, char** argv)
     line("full scan, empty database", median(full), fullX);
     line("full rescan", median(rescan), rescanX);
     line("quick rescan", median(quick), quickX);
+    std::printf("CPU seconds (medians): TagLib walk %.2f; window's thread: full scan %.2f, rescan %.2f, quick %.2f; "
+                "whole process in the full scan %.2f (tools not counted)\n",
+                median(walkCpu), median(fullCpu), median(rescanCpu), median(quickCpu), median(fullAllCpu));
     std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
                 longestPause * 1000);
     const double peak = peakMegabytes();

@@ -16,6 +16,7 @@
 #include "scanner/DrivePaths.h"
 #include "store/FileStore.h"
 #include "scanner/ReadAhead.h"
+#include "store/ScanWriter.h"
 #include "scanner/frmScanLog.h"
 
 #include <QCoreApplication>
@@ -24,13 +25,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <chrono>
 #include <cmath>
 #include <optional>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
 int g_messageIntervalMs = 50;
+// Files handed to the writer and not stored yet, at most.
+constexpr std::size_t kWriterBacklog = 4096;
 
 enum Panel { Scanning, Filecount, Interprets, Titles, Albums };
 const char* const kPanelKeys[] = {"Scanning", "Filecount", "Interprets", "Titles", "Albums"};
@@ -237,6 +241,8 @@ void ScanRun::letMessagesThrough(bool force)
     // than the scan itself and nobody can read it.
     if (!force && m_sinceMessages.isValid() && m_sinceMessages.elapsed() < g_messageIntervalMs)
         return;
+    if (m_writer)
+        takeStoredFiles(false);
     flushDisplay();
     if (m_bulk)
         m_bulk->commitNow(); // what the window does meanwhile runs outside the scan's writes
@@ -336,9 +342,8 @@ void ScanRun::StartScan()
         for (int i = 0; i < ReadAhead::workerCount(); ++i)
             m_tags.push_back(ownTagObject());
         m_readTexts = FileInfoTexts::current();
-        BulkWrites bulk(Db());
+        std::optional<BulkWrites> bulk;
         OggPassRun oggRun(*this, m_host.oggTools());
-        m_bulk = &bulk;
         m_oggRun = &oggRun;
         struct Forget {
             ScanRun& run;
@@ -346,12 +351,27 @@ void ScanRun::StartScan()
             {
                 run.m_bulk = nullptr;
                 run.m_oggRun = nullptr;
+                run.m_writer = nullptr;
+                run.m_logQueue.clear();
             }
         } forget{*this};
-        FileSearch(folder);
+        {
+            ScanWriter writer(
+                ScanWriter::rulesOf(Db(), GetResString(TextId::Unknown), GetResString(TextId::NoAlbum)));
+            m_writer = &writer;
+            FileSearch(folder);
+            waitForWriter(0);
+            takeStoredFiles(true);
+            m_writer = nullptr;
+        }
         flushDisplay(); // the last file's progress
 
         if (!oggRun.files().isEmpty()) {
+            // The ogg files go in after the walk's, through the window's connection, which now
+            // learns the rows the walk added.
+            m_store = std::make_unique<FileStore>(Db(), true);
+            bulk.emplace(Db());
+            m_bulk = &*bulk;
             G().ScanStartTime = QDateTime::currentDateTime();
             m_sinceStart.start();
             m_state.ScanFilesDone = 0;
@@ -680,13 +700,13 @@ void ScanRun::completeStep(const WalkStep& step, const std::optional<ReadOutcome
     if (outcome) {
         if (outcome->skipped) {
             skipped(step.path, *outcome->skipped);
-        } else if (access(step.native.constData(), F_OK) != 0) {
-            // Gone since it was read: no row for a file that is not there.
-            skipped(step.path, SkipReason::Vanished);
         } else {
-            FileRecord file = fileRecordOf(outcome->info, step.name, step.path, outcome->facts.size,
-                                           creationDateText(outcome->facts), step.drive);
-            storeFileRecord(*m_store, file);
+            m_writer->store(fileRecordOf(outcome->info, step.name, step.path, outcome->facts.size,
+                                         creationDateText(outcome->facts), step.drive),
+                            step.native);
+            m_logQueue.push_back(LogEntry{true, {}, {}});
+            if (m_writer->backlog() > kWriterBacklog)
+                waitForWriter(kWriterBacklog / 2);
         }
         letMessagesThrough();
     }
@@ -706,8 +726,46 @@ void ScanRun::leaveOut(const QString& path, SkipReason reason)
 void ScanRun::skipped(const QString& path, SkipReason reason)
 {
     ++m_skipped[reason];
-    if (G().ScanLog)
+    // In walk order with the stored files before it whose lines wait for the writer.
+    if (!m_logQueue.empty())
+        m_logQueue.push_back(LogEntry{false, path, reason});
+    else if (G().ScanLog)
         AddSkippedToScanLog(path, int(reason));
+}
+
+void ScanRun::takeStoredFiles(bool finish)
+{
+    const std::vector<ScanWriter::Stored> stored = finish ? m_writer->finish() : m_writer->takeStored();
+    auto next = stored.begin();
+    while (!m_logQueue.empty()) {
+        LogEntry& entry = m_logQueue.front();
+        if (entry.stored) {
+            if (next == stored.end())
+                break;
+            if (next->vanished) {
+                ++m_skipped[SkipReason::Vanished];
+                if (G().ScanLog)
+                    AddSkippedToScanLog(next->path, int(SkipReason::Vanished));
+            } else if (G().ScanLog) {
+                AddToScanLog(next->path, next->size, QString::number(next->length));
+            }
+            ++next;
+        } else if (G().ScanLog) {
+            AddSkippedToScanLog(entry.path, int(entry.reason));
+        }
+        m_logQueue.pop_front();
+    }
+    if (finish)
+        m_writer->takeStored(); // a failure of the last files
+}
+
+void ScanRun::waitForWriter(std::size_t backlog)
+{
+    // The store is behind: the walk waits, the window answering, until it catches up.
+    while (m_writer->backlog() > backlog) {
+        letMessagesThrough();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void ScanRun::finishSkippedSummary()

@@ -18,6 +18,7 @@
 
 class FileStore;
 class BulkWrites;
+class ScanWriter;
 class ReadAhead;
 struct ReadOutcome;
 namespace brantag {
@@ -126,6 +127,12 @@ private:
     void completeSteps(std::size_t waitingAtMost);
     void completeStep(const WalkStep& step, const std::optional<ReadOutcome>& outcome);
     void skipped(const QString& path, SkipReason reason);
+    // Writes the log lines of the files the writer stored since the last call, with the lines of
+    // the entries left out between them; `finish` waits for the writer to store everything first.
+    // Throws what stopped the writer.
+    void takeStoredFiles(bool finish);
+    // Lets the window's messages through until the writer holds at most `backlog` files.
+    void waitForWriter(std::size_t backlog);
     // `skipped` for an entry the walk leaves out.
     void leaveOut(const QString& path, SkipReason reason);
     void advanceProgress(qint64 done, double total);
@@ -154,7 +161,16 @@ private:
     OggPassRun* m_oggRun = nullptr; // while the scan runs: the ogg files' tools start during the walk
     std::deque<WalkStep> m_steps;  // walked, not completed yet
     FileInfoTexts m_readTexts;
-    BulkWrites* m_bulk = nullptr; // the open group of stored files while the scan runs
+    BulkWrites* m_bulk = nullptr; // the open group of stored ogg files while the ogg pass runs
+    ScanWriter* m_writer = nullptr; // stores the walked files while the walk runs
+    // A line of the scan log in walk order: a stored file's (once the writer has stored it) or
+    // an entry left out.
+    struct LogEntry {
+        bool stored = false;
+        QString path;
+        SkipReason reason{};
+    };
+    std::deque<LogEntry> m_logQueue; // not written yet: a stored file's line at the front waits
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceMessages;
     // What the status panels, the caption and the bar should show; written out when messages go through.

@@ -153,8 +153,13 @@ private:
 };
 
 FileStore::FileStore(platform::DbConnection& db, bool preload)
+    : FileStore(db, preload, GetResString(TextId::Unknown), GetResString(TextId::NoAlbum))
+{
+}
+
+FileStore::FileStore(platform::DbConnection& db, bool preload, const QString& unknown, const QString& noAlbum)
     : m_db(db), m_sql(std::make_unique<Statements>()), m_forget(std::make_unique<Forget>(*this, db)),
-      m_unknown(GetResString(TextId::Unknown)), m_noAlbum(GetResString(TextId::NoAlbum))
+      m_unknown(unknown), m_noAlbum(noAlbum)
 {
     static_assert(SelectExtension == 2 * TableCount && std::size(kFileSql) == SlotCount - SelectExtension
                   && std::size(kTableNames) == TableCount + 1);

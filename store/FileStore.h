@@ -42,6 +42,8 @@ public:
     // `preload` reads every lookup table and the stored paths once (a scan); otherwise rows are
     // asked for one by one.
     FileStore(platform::DbConnection& db, bool preload);
+    // The same with the placeholders given (a store outside the window's thread).
+    FileStore(platform::DbConnection& db, bool preload, const QString& unknown, const QString& noAlbum);
     ~FileStore();
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;

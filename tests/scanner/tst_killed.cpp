@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +63,15 @@ private Q_SLOTS:
                 QVERIFY(line != QLatin1String("done"));
                 if (line.startsWith(QLatin1String("Vellomar - ")) && line.endsWith(QLatin1String(" %")))
                     percent = line.mid(11).chopped(2).toInt();
+            }
+        }
+        // The files are stored beside the walk: the kill comes once some of them are in.
+        {
+            platform::DbConnection watch;
+            QVERIFY(watch.open(dbPath));
+            while (watch.query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt() == 0) {
+                QVERIFY2(helper.state() == QProcess::Running, "the scan ended before a file was stored");
+                QThread::msleep(1);
             }
         }
         helper.kill(); // SIGKILL: no handler of the program runs

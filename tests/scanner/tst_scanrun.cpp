@@ -811,33 +811,38 @@ private Q_SLOTS:
         QCOMPARE(byId, logged);
     }
 
+    // The files go away once the first one's progress shows, while the second one is on its way
+    // to the store: those two are stored or, gone at their turn, left out; every later one is left
+    // out as gone. A file left out has no row.
     void fileDeletedDuringTheScan()
     {
         G().ScanLog = true;
         for (int i = 1; i <= 5; ++i)
             QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        const QStringList order = storeOrder(tree());
         bool deleted = false;
         m_host->onCaption = [&](const QString& caption) {
             if (deleted || !caption.endsWith(QLatin1String(" %")))
                 return;
             deleted = true;
-            // Everything not stored yet goes away under the walk's feet.
-            for (int i = 1; i <= 5; ++i) {
-                const QString p = at(QStringLiteral("%1.mp3").arg(i));
-                if (count(QStringLiteral("SELECT count(*) FROM Files WHERE Path = ?"), {p}) == 0)
-                    QFile::remove(p);
-            }
+            for (int i = 1; i <= 5; ++i)
+                QVERIFY(QFile::remove(at(QStringLiteral("%1.mp3").arg(i))));
         };
         scan(tree());
         QVERIFY(deleted);
-        const int stored = count(QStringLiteral("SELECT count(*) FROM Files"));
-        QVERIFY(stored >= 1 && stored < 5);
-        int vanished = 0;
-        for (const QString& l : scanLogWindow()->lines())
-            vanished += l.endsWith(QStringLiteral("(während des Scans entfernt)"));
-        QCOMPARE(vanished, 5 - stored);
+        QStringList rows;
         for (const auto& row : Db().query(QStringLiteral("SELECT Path FROM Files")))
-            QVERIFY(QFile::exists(row.at(0).toString()));
+            rows << row.at(0).toString();
+        for (const QString& row : rows)
+            QVERIFY2(order.mid(0, 2).contains(row), qPrintable(rows.join(QLatin1Char(' '))));
+        QStringList vanished;
+        for (const QString& l : scanLogWindow()->lines())
+            if (l.endsWith(QStringLiteral("(während des Scans entfernt)")))
+                vanished << l;
+        QCOMPARE(vanished.size(), 5 - int(rows.size()));
+        for (const QString& row : rows)
+            QVERIFY(vanished.filter(row).isEmpty());
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
     }
 
     void loadOverSearchLeavesTheListAlone()

@@ -1,0 +1,149 @@
+#include "store/ScanWriter.h"
+#include "core/Errors.h"
+#include "platform/Database.h"
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+// A group is committed this long after its first file at the latest: a commit per file would
+// cost more than storing it, and a killed program loses no more than this.
+constexpr int kGroupMs = 50;
+// ... or after this many files; and once the writer has caught up with the walk, when the group
+// is this old.
+constexpr int kGroupFiles = 256;
+constexpr int kCaughtUpMs = 5;
+} // namespace
+
+ScanWriter::Rules ScanWriter::rulesOf(platform::DbConnection& db, const QString& unknown, const QString& noAlbum)
+{
+    return Rules{db.path(), db.query(QStringLiteral("PRAGMA query_only")).value(0, 0).toInt() != 0, unknown, noAlbum};
+}
+
+ScanWriter::ScanWriter(const Rules& rules)
+{
+    m_thread = std::thread([this, rules] { run(rules); });
+    pthread_setname_np(m_thread.native_handle(), "scan writer");
+}
+
+ScanWriter::~ScanWriter()
+{
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+}
+
+void ScanWriter::store(FileRecord file, const QByteArray& native)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failure || m_ending)
+            return; // the writer stopped at an earlier file; later ones are not stored
+        m_queue.push_back(Handed{std::move(file), native});
+    }
+    m_wake.notify_one();
+}
+
+std::size_t ScanWriter::backlog() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size() + m_inHand;
+}
+
+std::vector<ScanWriter::Stored> ScanWriter::takeStored()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stored.empty() && m_failure)
+        std::rethrow_exception(m_failure);
+    return std::exchange(m_stored, {});
+}
+
+std::vector<ScanWriter::Stored> ScanWriter::finish()
+{
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    return takeStored();
+}
+
+void ScanWriter::run(const Rules& rules)
+{
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    try {
+        platform::DbConnection db;
+        QString why;
+        if (!db.open(rules.databasePath, &why))
+            throw AppError(ErrNo::Database, why, QStringLiteral("SaveFileToDatabase"));
+        if (rules.queryOnly)
+            db.execute(QStringLiteral("PRAGMA query_only = 1"));
+        FileStore store(db, true, rules.unknown, rules.noAlbum);
+        // Ends (committing the files stored before) also when a file fails.
+        BulkWrites group(db);
+        QElapsedTimer sinceCommit;
+        bool uncommitted = false;
+        int inGroup = 0;
+        lock.lock();
+        for (;;) {
+            if (m_queue.empty()) {
+                if (uncommitted && (m_ending || sinceCommit.elapsed() >= kCaughtUpMs)) {
+                    lock.unlock();
+                    group.commitNow();
+                    uncommitted = false;
+                    inGroup = 0;
+                    lock.lock();
+                    continue;
+                }
+                if (m_ending)
+                    break;
+                if (uncommitted)
+                    m_wake.wait_for(lock, std::chrono::milliseconds(kCaughtUpMs - std::min<qint64>(kCaughtUpMs, sinceCommit.elapsed())));
+                else
+                    m_wake.wait(lock);
+                continue;
+            }
+            Handed next = std::move(m_queue.front());
+            m_queue.pop_front();
+            ++m_inHand;
+            lock.unlock();
+            FileRecord& file = next.file;
+            // Gone since it was read: no row for a file that is not there.
+            const bool vanished = access(next.native.constData(), F_OK) != 0;
+            if (!vanished) {
+                if (!uncommitted) {
+                    sinceCommit.start();
+                    uncommitted = true;
+                }
+                store.save(file);
+                if (++inGroup >= kGroupFiles || sinceCommit.elapsed() >= kGroupMs) {
+                    group.commitNow();
+                    uncommitted = false;
+                    inGroup = 0;
+                }
+            }
+            lock.lock();
+            --m_inHand;
+            m_stored.push_back({file.storedPath, file.size, file.length, vanished});
+        }
+        lock.unlock();
+    } catch (...) {
+        // The group of the files before is committed by now; the failing file and the ones after
+        // it are not stored.
+        if (!lock.owns_lock())
+            lock.lock();
+        m_failure = std::current_exception();
+        m_queue.clear();
+        m_inHand = 0;
+    }
+}

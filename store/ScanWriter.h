@@ -1,0 +1,70 @@
+#pragma once
+#include <QString>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "store/FileStore.h"
+
+// Stores a walk's files beside the window's thread, through a connection of its own to the
+// store: in the order they are handed in (so ids follow the walk), in groups committed every
+// few dozen milliseconds, each file with its lookup rows (a killed program keeps whole rows
+// only). What was stored is handed back in the same order, for the scan log.
+class ScanWriter {
+public:
+    // What the log says of a stored file: its path, size and length as stored; or that the
+    // file was gone when its turn came (no row for it).
+    struct Stored {
+        QString path;
+        QString size;
+        qint64 length = 0;
+        bool vanished = false;
+    };
+    // How the window's connection works, for the writer's to work the same way.
+    struct Rules {
+        QString databasePath;
+        bool queryOnly = false; // writes refused
+        QString unknown;        // the placeholder of a missing artist or title
+        QString noAlbum;        // of a missing album
+    };
+
+    // The rules of `db` (the window's connection) with these placeholders.
+    static Rules rulesOf(platform::DbConnection& db, const QString& unknown, const QString& noAlbum);
+
+    explicit ScanWriter(const Rules& rules);
+    // Stores what was handed in, commits and ends the thread.
+    ~ScanWriter();
+    ScanWriter(const ScanWriter&) = delete;
+    ScanWriter& operator=(const ScanWriter&) = delete;
+
+    // Stores `file` unless the file at `native` is gone by then.
+    void store(FileRecord file, const QByteArray& native);
+    // Files handed in and not stored yet.
+    std::size_t backlog() const;
+    // The files stored since the last call, in order. After a failure (the file that failed and
+    // every later one are not stored) the files before it come first; the next call throws it.
+    std::vector<Stored> takeStored();
+    // Waits until every file handed in is stored and committed; the files stored since the
+    // last take, as takeStored() gives them.
+    std::vector<Stored> finish();
+
+private:
+    struct Handed {
+        FileRecord file;
+        QByteArray native;
+    };
+    void run(const Rules& rules);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;     // to the writer: files, or the end
+    std::deque<Handed> m_queue;         // handed in, not taken by the writer yet
+    std::size_t m_inHand = 0;           // taken by the writer, not stored yet
+    std::vector<Stored> m_stored;       // stored, not taken back yet
+    std::exception_ptr m_failure;       // what stopped the writer
+    bool m_ending = false;
+    std::thread m_thread;               // last: started once the rest is there
+};

@@ -1,0 +1,149 @@
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/ErrorReport.h"
+#include "core/Errors.h"
+#include "core/Globals.h"
+#include "platform/Database.h"
+#include "store/ScanWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+FileRecord record(const QString& path, const QString& artist, const QString& size = QStringLiteral("1000"))
+{
+    FileRecord f;
+    f.title = QStringLiteral("Lied ") + path.section(QLatin1Char('/'), -1);
+    f.interpret = artist;
+    f.quality = QStringLiteral("128");
+    f.genre = QStringLiteral("17");
+    f.name = path.section(QLatin1Char('/'), -1);
+    f.storedPath = path;
+    f.size = size;
+    f.fileDate = QStringLiteral("2003-12-24 10:11:12");
+    f.drive = QStringLiteral("/");
+    f.length = 200;
+    return f;
+}
+
+QStringList storedPaths()
+{
+    QStringList paths;
+    for (const auto& row : Db().query(QStringLiteral("SELECT Path FROM Files ORDER BY File_id")))
+        paths << row.at(0).toString();
+    return paths;
+}
+} // namespace
+
+// The scan's writer: files stored on a connection of its own, in the order handed in, each
+// file's lookup rows with it; what was stored comes back in that order.
+class ScanWriterTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_dbPath;
+
+    QString file(const QString& name)
+    {
+        const QString path = m_dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    ScanWriter::Rules rules(bool queryOnly = false) const
+    {
+        return {m_dbPath, queryOnly, QStringLiteral("Unbekannt"), QStringLiteral("Kein Album")};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_dbPath = m_dir.path() + QStringLiteral("/writer.mdb");
+        testsupport::openFreshDatabase(m_dbPath);
+    }
+    void cleanup() { closeDb(); }
+
+    // Many files: ids in the order handed in, every file back once in that order, a gone file
+    // without a row, placeholders for a file without artist.
+    void storesInOrderAndSaysWhatWasGone()
+    {
+        QStringList handed;
+        QString gone;
+        std::vector<ScanWriter::Stored> back;
+        {
+            ScanWriter writer(rules());
+            for (int i = 0; i < 1500; ++i) {
+                const QString path = file(QStringLiteral("%1.mp3").arg(i));
+                if (i == 700) {
+                    gone = path;
+                    QVERIFY(QFile::remove(path));
+                }
+                writer.store(record(path, i % 3 ? QStringLiteral("Artist %1").arg(i % 40) : QString()),
+                             QFile::encodeName(path));
+                handed << path;
+                if (i % 100 == 0) {
+                    const std::vector<ScanWriter::Stored> some = writer.takeStored();
+                    back.insert(back.end(), some.begin(), some.end());
+                }
+            }
+            const std::vector<ScanWriter::Stored> rest = writer.finish();
+            back.insert(back.end(), rest.begin(), rest.end());
+        }
+        QCOMPARE(int(back.size()), 1500);
+        QStringList backPaths;
+        for (const ScanWriter::Stored& s : back) {
+            backPaths << s.path;
+            QCOMPARE(s.vanished, s.path == gone);
+            QCOMPARE(s.size, QStringLiteral("1000"));
+            QCOMPARE(s.length, qint64(200));
+        }
+        QCOMPARE(backPaths, handed);
+        handed.removeOne(gone);
+        QCOMPARE(storedPaths(), handed);
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Interpret")), 40 + 1);
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Files F JOIN Interpret I USING (Inter_id) "
+                                                    "WHERE I.Interpret = 'Unbekannt'")),
+                 500);
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Albums WHERE Name = 'Kein Album'")), 1);
+    }
+
+    // A value that does not parse stops the writer there: the files before it are stored and
+    // given back, then the failure comes; nothing after it is stored.
+    void aFailingFileStopsTheWriterAfterTheFilesBefore()
+    {
+        const QString a = file(QStringLiteral("a.mp3"));
+        const QString b = file(QStringLiteral("b.mp3"));
+        const QString c = file(QStringLiteral("c.mp3"));
+        ScanWriter writer(rules());
+        writer.store(record(a, QStringLiteral("A")), QFile::encodeName(a));
+        writer.store(record(b, QStringLiteral("B"), QStringLiteral("many")), QFile::encodeName(b));
+        writer.store(record(c, QStringLiteral("C")), QFile::encodeName(c));
+        const std::vector<ScanWriter::Stored> back = writer.finish();
+        QCOMPARE(int(back.size()), 1);
+        QCOMPARE(back.front().path, a);
+        QVERIFY_THROWS_EXCEPTION(AppError, writer.takeStored());
+        QCOMPARE(storedPaths(), QStringList{a});
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Interpret")), 1);
+    }
+
+    // The window's connection refuses writes: so does the writer's, and says so.
+    void writesRefusedLikeTheWindowsConnection()
+    {
+        const QString a = file(QStringLiteral("a.mp3"));
+        ScanWriter writer(rules(true));
+        writer.store(record(a, QStringLiteral("A")), QFile::encodeName(a));
+        try {
+            writer.finish();
+            QFAIL("the write went through");
+        } catch (const std::exception&) {
+            QCOMPARE(currentError().number, ErrNo::Database);
+        }
+        QVERIFY(storedPaths().isEmpty());
+    }
+};
+
+VELLOMAR_TEST_MAIN(ScanWriterTest)
+#include "tst_scanwriter.moc"
