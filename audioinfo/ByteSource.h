@@ -34,7 +34,7 @@ private:
 // and served from memory afterwards, since the tag and stream readers all look there.
 class FileByteSource final : public ByteSource {
 public:
-    static constexpr std::size_t kHeadBytes = 64 * 1024;
+    static constexpr std::size_t kHeadBytes = 8 * 1024;
     static constexpr std::size_t kTailBytes = 128;
 
     explicit FileByteSource(const std::string& path);

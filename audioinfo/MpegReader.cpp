@@ -268,37 +268,46 @@ MpegStream readMpegStream(ByteSource& source)
 
     const std::size_t window =
         static_cast<std::size_t>(std::min<std::uint64_t>(kFrameSearchBytes, s.audioEnd - start));
-    const std::vector<std::uint8_t> buf = source.readBlock(start, window);
-
-    for (std::size_t i = 0; i + 4 <= buf.size(); ++i) {
-        if (buf[i] != 0xFF || (buf[i + 1] & 0xE0) != 0xE0)
-            continue;
-        const std::uint32_t raw = bigEndian32(&buf[i]);
-        if (!isValidFrameHeader(raw))
-            continue;
-        const MpegFrameHeader h = decodeFrameHeader(raw);
-        const std::uint64_t offset = start + i;
-        const std::uint64_t next = offset + h.frameLength();
-        // A lone sync pattern inside other data rarely has a matching frame right after it.
-        if (next + 4 <= s.audioEnd) {
-            std::array<std::uint8_t, 4> nb {};
-            if (source.read(next, nb) != 4)
+    // The frame almost always starts right after the tag: a small first look, the whole window
+    // only when the frame is not in it. The search sees the same bytes either way.
+    std::size_t look = std::min(window, kFrameFirstLook);
+    std::vector<std::uint8_t> buf = source.readBlock(start, look);
+    std::size_t i = 0;
+    for (;;) {
+        for (; i + 4 <= buf.size(); ++i) {
+            if (buf[i] != 0xFF || (buf[i + 1] & 0xE0) != 0xE0)
                 continue;
-            const std::uint32_t nextRaw = bigEndian32(nb.data());
-            if (!isValidFrameHeader(nextRaw) || (nextRaw & kStreamMask) != (raw & kStreamMask))
+            const std::uint32_t raw = bigEndian32(&buf[i]);
+            if (!isValidFrameHeader(raw))
                 continue;
-        } else if (next < s.audioEnd) {
-            continue; // a few stray bytes after the frame: not a stream end
+            const MpegFrameHeader h = decodeFrameHeader(raw);
+            const std::uint64_t offset = start + i;
+            const std::uint64_t next = offset + h.frameLength();
+            // A lone sync pattern inside other data rarely has a matching frame right after it.
+            if (next + 4 <= s.audioEnd) {
+                std::array<std::uint8_t, 4> nb {};
+                if (source.read(next, nb) != 4)
+                    continue;
+                const std::uint32_t nextRaw = bigEndian32(nb.data());
+                if (!isValidFrameHeader(nextRaw) || (nextRaw & kStreamMask) != (raw & kStreamMask))
+                    continue;
+            } else if (next < s.audioEnd) {
+                continue; // a few stray bytes after the frame: not a stream end
+            }
+            s.found = true;
+            s.frameOffset = offset;
+            s.header = h;
+            const std::size_t need = xingHeaderSpan(h);
+            if (i + need <= buf.size())
+                s.xing = readXingHeader(std::span(buf).subspan(i, need), h);
+            else
+                s.xing = readXingHeader(source.readBlock(offset, need), h);
+            break;
         }
-        s.found = true;
-        s.frameOffset = offset;
-        s.header = h;
-        const std::size_t need = xingHeaderSpan(h);
-        if (i + need <= buf.size())
-            s.xing = readXingHeader(std::span(buf).subspan(i, need), h);
-        else
-            s.xing = readXingHeader(source.readBlock(offset, need), h);
-        break;
+        if (s.found || buf.size() < look || look >= window)
+            break;
+        look = window;
+        buf = source.readBlock(start, look);
     }
     return s;
 }

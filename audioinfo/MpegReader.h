@@ -84,6 +84,8 @@ struct MpegStream {
 inline constexpr std::uint64_t kMinimumMpegFileSize = 256;
 // How far behind the ID3v2 tag the first frame is looked for.
 inline constexpr std::size_t kFrameSearchBytes = 64 * 1024;
+// The part of it read first.
+inline constexpr std::size_t kFrameFirstLook = 4 * 1024;
 
 // Finds the first frame after any ID3v2 tag (a header counts only when the frame after
 // it starts with a matching header, or the stream ends there) and reads its Xing header.

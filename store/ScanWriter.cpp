@@ -88,6 +88,8 @@ void ScanWriter::run(const Rules& rules)
             throw AppError(ErrNo::Database, why, QStringLiteral("SaveFileToDatabase"));
         if (rules.queryOnly)
             db.execute(QStringLiteral("PRAGMA query_only = 1"));
+        // Its groups are small: the pages they touch fit a smaller cache than the window's.
+        db.execute(QStringLiteral("PRAGMA cache_size = -8192"));
         FileStore store(db, true, rules.unknown, rules.noAlbum);
         // Ends (committing the files stored before) also when a file fails.
         BulkWrites group(db);
