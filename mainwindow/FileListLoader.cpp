@@ -104,10 +104,35 @@ private:
     int m_shown = -1;
 };
 
-struct PendingRow {
-    FileListRow row;
-    int rank = 0;
-};
+bool sortsByName(FileListSortKey sort)
+{
+    return sort == FileListSortKey::Interpret || sort == FileListSortKey::Title;
+}
+
+bool sortsByNumber(FileListSortKey sort)
+{
+    return sort == FileListSortKey::Quality || sort == FileListSortKey::Length || sort == FileListSortKey::Size;
+}
+
+// Per index of `ids`: whether it is one of `matching`.
+std::vector<char> hitsAmong(const std::vector<qint64>& ids, std::vector<qint64> matching)
+{
+    std::sort(matching.begin(), matching.end());
+    std::vector<char> hits(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        hits[i] = std::binary_search(matching.begin(), matching.end(), ids[i]);
+    return hits;
+}
+
+// Collation ranks of a table's artist or title names.
+std::vector<int> nameRanks(const Utf8Texts& names)
+{
+    std::vector<QString> texts;
+    texts.reserve(std::size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+        texts.push_back(names.text(i));
+    return filelist::collationRanks(texts);
+}
 
 } // namespace
 
@@ -135,11 +160,26 @@ FileListCriteria fileListCriteria(const FileListControls& c, const QString& file
     return criteria;
 }
 
-FileListResult readFileList(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord)
+void FileListCache::clear()
+{
+    m_table.reset();
+    m_stamp = {};
+    m_artistRanks = {};
+    m_titleRanks = {};
+}
+
+struct FileListReader {
+    static FileListResult read(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord,
+                               FileListCache* cache);
+};
+
+FileListResult FileListReader::read(const FileListCriteria& criteria,
+                                    const std::function<void(float step)>& perRecord, FileListCache* cache)
 {
     FileListResult result;
     FileListFigures& figures = result.figures;
-    FileListStore store(Db());
+    platform::DbConnection& db = Db();
+    FileListStore store(db);
 
     // Progress step per record.
     const qint64 fileCount = store.fileCount();
@@ -148,122 +188,172 @@ FileListResult readFileList(const FileListCriteria& criteria, const std::functio
         step = 100.0f / float(fileCount);
         figures.progressStep = step;
     }
+    const auto onRecord = [&] {
+        if (perRecord)
+            perRecord(step);
+    };
 
     const FileListSortKey sort = criteria.sort;
     const bool descending = criteria.descending;
+    // The whole collection, read in File_id order, holds the rows of a search in the order the
+    // statement gives them; a sort by name or number orders them here as the statement would.
+    bool whole = cache && !criteria.listMode && !criteria.driveId && !criteria.genreId && !criteria.albumId;
+    std::shared_ptr<const FileListTable> table;
+    if (whole) {
+        const platform::DbConnection::ChangeStamp stamp = db.changeStamp();
+        if (!cache->m_table || !(cache->m_stamp == stamp)) {
+            cache->clear();
+            cache->m_table = std::make_shared<const FileListTable>(store.readCollection(onRecord));
+            cache->m_stamp = stamp;
+        }
+        table = cache->m_table;
+        if ((sortsByNumber(sort) && !table->numbersExact)
+            || (sort == FileListSortKey::Extension && !table->extensionKeysExact))
+            whole = false; // values the program would not order as the store does
+    }
+    if (!whole)
+        table = std::make_shared<const FileListTable>(store.readTable(criteria, sort, descending, onRecord));
+
+    // The search, when the statement did not apply it.
+    std::vector<char> artistHits, titleHits;
+    const bool search = whole && !criteria.searchText.isEmpty() && (criteria.searchInterpret || criteria.searchTitle);
+    if (search) {
+        if (criteria.searchInterpret)
+            artistHits = hitsAmong(table->artistIds, store.artistIdsMatching(criteria.searchText));
+        if (criteria.searchTitle)
+            titleHits = hitsAmong(table->titleIds, store.titleIdsMatching(criteria.searchText));
+    }
+
     const bool byInterpret = criteria.searchInterpret;
     const bool byTitle = criteria.searchTitle;
     const QString letter = criteria.letter.isEmpty() ? QStringLiteral("All") : criteria.letter;
-
-    std::vector<PendingRow> pending;
-    pending.reserve(std::size_t(std::max<qint64>(fileCount, 0)));
-    std::vector<qint64> interIds, titleIds, albumIds;
-    interIds.reserve(pending.capacity());
-    titleIds.reserve(pending.capacity());
-    albumIds.reserve(pending.capacity());
-    // Names are shared between rows of the same artist or title (one string each).
-    QHash<qint64, QString> artists;
-    QHash<qint64, QString> titles;
-    QString lastExtension;
-
-    // Each record: progress, letter test, file-type view, row texts.
-    store.forEachRecord(criteria, sort, descending, [&](const platform::RowReader& q) {
-        if (perRecord)
-            perRecord(step);
-        const qint64 interId = q.integer(filelistcol::InterId);
-        const qint64 titleId = q.integer(filelistcol::TitleId);
-        interIds.push_back(interId);
-        titleIds.push_back(titleId);
-        albumIds.push_back(q.integer(filelistcol::AlbumId));
-
-        auto artistIt = artists.constFind(interId);
-        if (artistIt == artists.constEnd())
-            artistIt = artists.insert(interId, q.text(filelistcol::Interpret));
-        auto titleIt = titles.constFind(titleId);
-        if (titleIt == titles.constEnd())
-            titleIt = titles.insert(titleId, q.text(filelistcol::Title));
-
-        if (letter != QLatin1String("All")) {
-            bool passes = true;
-            if (byInterpret && byTitle)
-                passes = filelist::letterPasses(*artistIt, letter) || filelist::letterPasses(*titleIt, letter);
-            else if (byInterpret)
-                passes = filelist::letterPasses(*artistIt, letter);
-            else if (byTitle)
-                passes = filelist::letterPasses(*titleIt, letter);
-            if (!passes)
-                return;
-        }
-        QString extension = q.text(filelistcol::Extension);
-        if (extension == lastExtension)
-            extension = lastExtension;
-        else
-            lastExtension = extension;
-        if (!filelist::viewPasses(extension, criteria.viewMp3, criteria.viewWav, criteria.viewOgg))
-            return;
-
-        PendingRow p;
-        p.row.artist = *artistIt;
-        p.row.title = *titleIt;
-        p.row.extension = extension;
-        p.row.sizeInBytes = q.integer(filelistcol::SizeInBytes);
-        p.row.length = int(q.integer(filelistcol::Length));
-        p.row.quality = int(q.integer(filelistcol::Quality));
-        p.row.fileId = int(q.integer(filelistcol::FileId));
-        p.row.path = q.text(filelistcol::Path);
-        p.row.name = q.text(filelistcol::Name);
-        p.rank = int(sort == FileListSortKey::Title ? titleId : interId); // id for now, rank below
-        figures.sizeMB += filelist::shownMegabytes(p.row.sizeInBytes);
-        pending.push_back(std::move(p));
-    });
-
-    std::vector<quint32> order; // rows in display order; empty: as the store gave them
-    // Artist and title order as the user's language sorts ("Ä" beside "A", case ignored):
-    // one collation key per distinct name, then a stable sort of the rows by rank.
-    if (sort == FileListSortKey::Interpret || sort == FileListSortKey::Title) {
-        const QHash<qint64, QString>& names = sort == FileListSortKey::Title ? titles : artists;
-        std::vector<qint64> ids;
-        std::vector<QString> texts;
-        ids.reserve(std::size_t(names.size()));
-        texts.reserve(std::size_t(names.size()));
-        for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
-            ids.push_back(it.key());
-            texts.push_back(it.value());
-        }
-        const std::vector<int> ranks = filelist::collationRanks(texts);
-        QHash<qint64, int> rankOf;
-        rankOf.reserve(int(ids.size()));
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            rankOf.insert(ids[i], ranks[i]);
-        for (PendingRow& p : pending)
-            p.rank = rankOf.value(p.rank);
-        // Sort (rank, position) pairs, not the rows themselves: a row carries several texts.
-        // Rows of equal rank keep the store's order.
-        std::vector<std::pair<int, quint32>> keyed(pending.size());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            keyed[i] = {descending ? -pending[i].rank : pending[i].rank, quint32(i)};
-        std::sort(keyed.begin(), keyed.end());
-        order.resize(keyed.size());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            order[i] = keyed[i].second;
-    }
-
-    // The rows in display order, each with its file.
-    std::vector<FileListRow>& rows = result.rows;
-    rows.reserve(pending.size());
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        rows.push_back(std::move(pending[order.empty() ? i : order[i]].row));
-    pending = {};
+    const bool allLetters = letter == QLatin1String("All");
+    // The letter test once per name, the file-type view once per extension.
+    std::vector<signed char> artistLetter(table->artistIds.size(), -1), titleLetter(table->titleIds.size(), -1);
+    const auto passes = [&](std::vector<signed char>& memo, const Utf8Texts& names, int index) {
+        signed char& known = memo[std::size_t(index)];
+        if (known < 0)
+            known = filelist::letterPasses(names.text(index), letter) ? 1 : 0;
+        return known == 1;
+    };
+    std::vector<char> viewPasses(std::size_t(table->extensions.size()));
+    for (std::size_t i = 0; i < viewPasses.size(); ++i)
+        viewPasses[i] = filelist::viewPasses(table->extensions[qsizetype(i)], criteria.viewMp3, criteria.viewWav,
+                                             criteria.viewOgg);
 
     // Counts of the search and combo-box set (letter and file-type view do not apply).
-    figures.interprets = QString::number(distinctCount(interIds));
-    figures.titles = QString::number(distinctCount(titleIds));
-    figures.albums = QString::number(distinctCount(albumIds));
+    std::vector<char> artistSeen(table->artistIds.size()), titleSeen(table->titleIds.size());
+    qint64 artistCount = 0, titleCount = 0;
+    std::vector<qint64> albumIds;
 
+    const int count = table->rowCount();
+    std::vector<quint32>& rows = result.rows;
+    rows.reserve(std::size_t(count));
+    albumIds.reserve(std::size_t(count));
+    for (int r = 0; r < count; ++r) {
+        const int artist = table->artist[std::size_t(r)];
+        const int title = table->title[std::size_t(r)];
+        if (search && !((!artistHits.empty() && artistHits[std::size_t(artist)])
+                        || (!titleHits.empty() && titleHits[std::size_t(title)])))
+            continue;
+        if (!artistSeen[std::size_t(artist)]) {
+            artistSeen[std::size_t(artist)] = 1;
+            ++artistCount;
+        }
+        if (!titleSeen[std::size_t(title)]) {
+            titleSeen[std::size_t(title)] = 1;
+            ++titleCount;
+        }
+        albumIds.push_back(table->albumId[std::size_t(r)]);
+        if (!allLetters) {
+            bool pass = true;
+            if (byInterpret && byTitle)
+                pass = passes(artistLetter, table->artistNames, artist)
+                       || passes(titleLetter, table->titleNames, title);
+            else if (byInterpret)
+                pass = passes(artistLetter, table->artistNames, artist);
+            else if (byTitle)
+                pass = passes(titleLetter, table->titleNames, title);
+            if (!pass)
+                continue;
+        }
+        if (!viewPasses[std::size_t(table->extension[std::size_t(r)])])
+            continue;
+        rows.push_back(quint32(r));
+    }
+
+    if (sortsByName(sort)) {
+        // Artist and title order as the user's language sorts ("Ä" beside "A", case ignored):
+        // one collation key per distinct name, then the rows by rank; rows of equal rank keep
+        // the store's order.
+        const bool byTitleName = sort == FileListSortKey::Title;
+        std::vector<int> own;
+        const std::vector<int>* ranks = &own;
+        if (whole) {
+            std::vector<int>& kept = byTitleName ? cache->m_titleRanks : cache->m_artistRanks;
+            if (kept.empty())
+                kept = nameRanks(byTitleName ? table->titleNames : table->artistNames);
+            ranks = &kept;
+        } else {
+            own = nameRanks(byTitleName ? table->titleNames : table->artistNames);
+        }
+        const std::vector<qint32>& nameOf = byTitleName ? table->title : table->artist;
+        std::vector<std::pair<int, quint32>> keyed(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int rank = (*ranks)[std::size_t(nameOf[rows[i]])];
+            keyed[i] = {descending ? -rank : rank, rows[i]};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            rows[i] = keyed[i].second;
+    } else if (whole) {
+        // As the statement orders them: equal values by File_id, the order read.
+        const auto byKey = [&](const auto& keyOf) {
+            if (descending)
+                std::stable_sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) { return keyOf(b) < keyOf(a); });
+            else
+                std::stable_sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) { return keyOf(a) < keyOf(b); });
+        };
+        if (sort == FileListSortKey::Quality) {
+            byKey([&](quint32 r) { return table->quality[r]; });
+        } else if (sort == FileListSortKey::Length) {
+            byKey([&](quint32 r) { return table->length[r]; });
+        } else if (sort == FileListSortKey::Size) {
+            byKey([&](quint32 r) { return table->sizeInBytes[r]; });
+        } else {
+            // The keys compared byte by byte, as the store's BINARY collation compares them.
+            const std::vector<QByteArray>& keys = table->extensionKeys;
+            std::vector<int> rank(keys.size());
+            std::vector<int> byKeyOrder(keys.size());
+            std::iota(byKeyOrder.begin(), byKeyOrder.end(), 0);
+            std::sort(byKeyOrder.begin(), byKeyOrder.end(),
+                      [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+            for (std::size_t i = 0; i < byKeyOrder.size(); ++i)
+                rank[std::size_t(byKeyOrder[i])] =
+                    i > 0 && keys[std::size_t(byKeyOrder[i])] == keys[std::size_t(byKeyOrder[i - 1])]
+                        ? rank[std::size_t(byKeyOrder[i - 1])]
+                        : int(i);
+            byKey([&](quint32 r) { return rank[std::size_t(table->extension[r])]; });
+        }
+    }
+
+    // The size total in the order the rows are listed.
+    for (quint32 r : rows)
+        figures.sizeMB += filelist::shownMegabytes(table->sizeInBytes[r]);
+    figures.interprets = QString::number(artistCount);
+    figures.titles = QString::number(titleCount);
+    figures.albums = QString::number(distinctCount(albumIds));
+    result.table = std::move(table);
     return result;
 }
 
-FileListFigures fillFileList(const FileListControls& c, const QString& fileIdList)
+FileListResult readFileList(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord,
+                            FileListCache* cache)
+{
+    return FileListReader::read(criteria, perRecord, cache);
+}
+
+FileListFigures fillFileList(const FileListControls& c, const QString& fileIdList, FileListCache* cache)
 {
     Globals& g = G();
 
@@ -285,9 +375,9 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
         if (!progress)
             progress.emplace(c.progressBar, step);
         progress->advance();
-    });
+    }, cache);
     const FileListFigures figures = result.figures;
-    c.grid->setFileRows(std::move(result.rows));
+    c.grid->setFileTable(std::move(result.table), std::move(result.rows));
 
     // Status panels.
     const qint64 listed = c.grid->Rows() - 1;

@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "mainwindow/FileListModel.h"
+#include "platform/Database.h"
 #include "store/FileListStore.h"
 
 class FlexGrid;
@@ -52,16 +54,36 @@ struct FileListFigures {
 // G().ShowInGridActive or G().ShowInListActive is set).
 FileListCriteria fileListCriteria(const FileListControls& controls, const QString& fileIdList);
 
+// The whole collection as last read, kept while the store is unchanged, so that a search
+// or a sort by name works on the rows already read instead of reading them again.
+class FileListCache {
+public:
+    void clear();
+
+private:
+    friend struct FileListReader;
+    std::shared_ptr<const FileListTable> m_table;
+    platform::DbConnection::ChangeStamp m_stamp;
+    std::vector<int> m_artistRanks; // by the table's artist index; empty until needed
+    std::vector<int> m_titleRanks;
+};
+
 // What the store lists for `criteria`: the rows in display order, each with its file, and
 // the figures. `perRecord` is called for each record read with the progress step of one
-// record. Touches no widget. Handles no failure.
+// record. With a cache, the rows come from it while the store is unchanged (and it is filled
+// when it is not), wherever that gives the statement's rows and order. Touches no widget.
+// Handles no failure.
 struct FileListResult {
-    std::vector<FileListRow> rows;
+    std::shared_ptr<const FileListTable> table;
+    std::vector<quint32> rows; // table rows in display order
     FileListFigures figures;
+    FileListRow row(std::size_t index) const { return table->row(int(rows[index])); }
 };
-FileListResult readFileList(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord = {});
+FileListResult readFileList(const FileListCriteria& criteria, const std::function<void(float step)>& perRecord = {},
+                            FileListCache* cache = nullptr);
 
 // Fills the file list from the database by the controls' criteria. The rows carry their
 // files (G().GridPaths and G().GridNames read them); empties SelectedRows, writes the status
 // panels. Handles no failure: any error (AppError, platform::DbError) passes to the caller.
-FileListFigures fillFileList(const FileListControls& controls, const QString& fileIdList);
+FileListFigures fillFileList(const FileListControls& controls, const QString& fileIdList,
+                             FileListCache* cache = nullptr);

@@ -35,7 +35,8 @@ quint64 cellKey(int row, int column)
 }
 } // namespace
 
-FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent)
+FileListModel::FileListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_table(std::make_shared<const FileListTable>())
 {
     for (int c = 0; c < filelist::ColumnCount; ++c)
         m_headers << QString();
@@ -51,26 +52,71 @@ FileListModel::~FileListModel()
 
 QString FileListModel::listedPath(int row) const
 {
-    return row >= 1 && row <= int(m_rows.size()) ? m_rows[std::size_t(row - 1)].path : QString();
+    if (!validRow(row - 1))
+        return {};
+    const quint32 r = quint32(tableRow(row - 1));
+    if (!m_renamed.isEmpty()) {
+        const auto it = m_renamed.constFind(r);
+        if (it != m_renamed.constEnd())
+            return it->first;
+    }
+    return m_table->paths.text(int(r));
 }
 
 QString FileListModel::listedName(int row) const
 {
-    return row >= 1 && row <= int(m_rows.size()) ? m_rows[std::size_t(row - 1)].name : QString();
+    if (!validRow(row - 1))
+        return {};
+    const quint32 r = quint32(tableRow(row - 1));
+    if (!m_renamed.isEmpty()) {
+        const auto it = m_renamed.constFind(r);
+        if (it != m_renamed.constEnd())
+            return it->second;
+    }
+    return m_table->names.text(int(r));
 }
 
 void FileListModel::setRowFile(int modelRow, const QString& path, const QString& name)
 {
-    if (modelRow < 0 || modelRow >= int(m_rows.size()))
+    if (!validRow(modelRow))
         return;
-    FileListRow& r = m_rows[std::size_t(modelRow)];
-    r.path = path;
-    r.name = name;
+    m_renamed.insert(quint32(tableRow(modelRow)), {path, name});
+}
+
+FileListRow FileListModel::row(int modelRow) const
+{
+    if (!validRow(modelRow))
+        return {};
+    FileListRow r = m_table->row(int(tableRow(modelRow)));
+    r.path = listedPath(modelRow + 1);
+    r.name = listedName(modelRow + 1);
+    return r;
+}
+
+qint32 FileListModel::fileId(int modelRow) const
+{
+    return validRow(modelRow) ? m_table->fileId[tableRow(modelRow)] : 0;
+}
+
+void FileListModel::setFileId(int modelRow, qint32 fileId)
+{
+    if (validRow(modelRow))
+        ownTable().fileId[tableRow(modelRow)] = fileId;
+}
+
+FileListTable& FileListModel::ownTable()
+{
+    if (!m_tableOwned || m_table.use_count() > 1) {
+        m_table = std::make_shared<FileListTable>(*m_table);
+        m_tableOwned = true;
+    }
+    // Made here as a table that may change.
+    return const_cast<FileListTable&>(*m_table);
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_order.size());
 }
 
 int FileListModel::columnCount(const QModelIndex& parent) const
@@ -80,27 +126,28 @@ int FileListModel::columnCount(const QModelIndex& parent) const
 
 QString FileListModel::text(int modelRow, int column) const
 {
-    if (modelRow < 0 || modelRow >= int(m_rows.size()) || column < 0 || column >= filelist::ColumnCount)
+    if (!validRow(modelRow) || column < 0 || column >= filelist::ColumnCount)
         return {};
     if (!m_overrides.isEmpty()) {
         const auto it = m_overrides.constFind(cellKey(modelRow, column));
         if (it != m_overrides.constEnd())
             return *it;
     }
-    const FileListRow& r = m_rows[std::size_t(modelRow)];
+    const FileListTable& t = *m_table;
+    const std::size_t r = tableRow(modelRow);
     switch (column) {
     case filelist::ColArtist:
-        return r.artist;
+        return t.artistNames.text(t.artist[r]);
     case filelist::ColTitle:
-        return r.title;
+        return t.titleNames.text(t.title[r]);
     case filelist::ColLength:
-        return filelist::lengthText(r.length);
+        return filelist::lengthText(t.length[r]);
     case filelist::ColSize:
-        return filelist::sizeText(r.sizeInBytes, m_locale) + QStringLiteral(" MB");
+        return filelist::sizeText(t.sizeInBytes[r], m_locale) + QStringLiteral(" MB");
     case filelist::ColQuality:
-        return QString::number(r.quality);
+        return QString::number(t.quality[r]);
     case filelist::ColExtension:
-        return r.extension;
+        return t.extensions.value(t.extension[r]);
     default:
         return {};
     }
@@ -137,13 +184,29 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 
 void FileListModel::setRows(std::vector<FileListRow>&& rows)
 {
+    auto table = std::make_shared<FileListTable>();
+    table->reserve(rows.size());
+    for (const FileListRow& r : rows)
+        table->append(r);
+    rows = {};
+    std::vector<quint32> order(std::size_t(table->rowCount()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    setTable(std::move(table), std::move(order));
+}
+
+void FileListModel::setTable(std::shared_ptr<const FileListTable> table, std::vector<quint32>&& order)
+{
     beginResetModel();
-    m_rows = std::move(rows);
-    m_painted.assign(m_rows.size(), 0);
+    m_table = table ? std::move(table) : std::make_shared<const FileListTable>();
+    m_tableOwned = false;
+    m_order = std::move(order);
+    m_renamed.clear();
+    m_painted.assign(m_order.size(), 0);
     m_overrides.clear();
     m_locale = QLocale();
     forgetWidest();
-    for (const FileListRow& r : m_rows)
+    for (quint32 r : m_order)
         noteWidest(r);
     endResetModel();
 }
@@ -159,15 +222,17 @@ void FileListModel::forgetWidest()
         m_longestSet << QString();
 }
 
-void FileListModel::noteWidest(const FileListRow& r)
+void FileListModel::noteWidest(std::size_t r)
 {
-    m_maxLength = std::max(m_maxLength, r.length);
-    m_maxSize = std::max(m_maxSize, r.sizeInBytes);
-    m_maxQuality = std::max(m_maxQuality, r.quality);
+    const FileListTable& t = *m_table;
+    m_maxLength = std::max(m_maxLength, t.length[r]);
+    m_maxSize = std::max(m_maxSize, t.sizeInBytes[r]);
+    m_maxQuality = std::max(m_maxQuality, t.quality[r]);
     // A list holds a handful of extensions; most rows repeat the last one seen.
-    if (!r.extension.isEmpty() && (m_extensions.isEmpty() || m_extensions.constLast() != r.extension)
-        && !m_extensions.contains(r.extension))
-        m_extensions << r.extension;
+    const QString& extension = t.extensions[t.extension[r]];
+    if (!extension.isEmpty() && (m_extensions.isEmpty() || m_extensions.constLast() != extension)
+        && !m_extensions.contains(extension))
+        m_extensions << extension;
 }
 
 void FileListModel::noteWidestText(int column, const QString& text)
@@ -181,7 +246,7 @@ void FileListModel::noteWidestText(int column, const QString& text)
 QStringList FileListModel::widestTexts(int column) const
 {
     QStringList out;
-    if (m_rows.empty())
+    if (m_order.empty())
         return out;
     switch (column) {
     case filelist::ColLength:
@@ -207,14 +272,16 @@ QStringList FileListModel::widestTexts(int column) const
 void FileListModel::truncate(int rowCount)
 {
     rowCount = std::max(0, rowCount);
-    if (rowCount >= int(m_rows.size()))
+    if (rowCount >= int(m_order.size()))
         return;
     if (rowCount == 0) {
         setRows({});
         return;
     }
-    beginRemoveRows({}, rowCount, int(m_rows.size()) - 1);
-    m_rows.resize(std::size_t(rowCount));
+    beginRemoveRows({}, rowCount, int(m_order.size()) - 1);
+    for (std::size_t i = std::size_t(rowCount); i < m_order.size(); ++i)
+        m_renamed.remove(m_order[i]);
+    m_order.resize(std::size_t(rowCount));
     m_painted.resize(std::size_t(rowCount));
     for (auto it = m_overrides.begin(); it != m_overrides.end();) {
         if (int(it.key() >> 8) >= rowCount)
@@ -227,11 +294,13 @@ void FileListModel::truncate(int rowCount)
 
 void FileListModel::appendRow(const FileListRow& row, const QStringList& texts)
 {
-    const int r = int(m_rows.size());
+    const int r = int(m_order.size());
     beginInsertRows({}, r, r);
-    m_rows.push_back(row);
+    FileListTable& table = ownTable();
+    table.append(row);
+    m_order.push_back(quint32(table.rowCount() - 1));
     m_painted.push_back(0);
-    noteWidest(row);
+    noteWidest(m_order.back());
     for (int c = 0; c < texts.size() && c < filelist::ColumnCount; ++c) {
         m_overrides.insert(cellKey(r, c), texts[c]);
         noteWidestText(c, texts[c]);
@@ -241,7 +310,7 @@ void FileListModel::appendRow(const FileListRow& row, const QStringList& texts)
 
 void FileListModel::setText(int modelRow, int column, const QString& text)
 {
-    if (modelRow < 0 || modelRow >= int(m_rows.size()) || column < 0 || column >= filelist::ColumnCount)
+    if (!validRow(modelRow) || column < 0 || column >= filelist::ColumnCount)
         return;
     m_overrides.insert(cellKey(modelRow, column), text);
     noteWidestText(column, text);
@@ -275,8 +344,8 @@ void FileListModel::setFormatString(const QString& format)
 void FileListModel::setColumnAlignment(int column, Qt::Alignment alignment)
 {
     m_alignments.insert(column, alignment & Qt::AlignHorizontal_Mask);
-    if (!m_rows.empty())
-        Q_EMIT dataChanged(index(0, column), index(int(m_rows.size()) - 1, column), {Qt::TextAlignmentRole});
+    if (!m_order.empty())
+        Q_EMIT dataChanged(index(0, column), index(int(m_order.size()) - 1, column), {Qt::TextAlignmentRole});
 }
 
 Qt::Alignment FileListModel::columnAlignment(int column) const

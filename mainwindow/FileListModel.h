@@ -4,23 +4,11 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "core/Globals.h"
-
-// One listed file as the query returned it: its file, and its column values (the texts of
-// the length and size columns are made when a view asks for them).
-struct FileListRow {
-    QString artist;
-    QString title;
-    QString extension;
-    qint64 sizeInBytes = 0;
-    qint32 length = 0;  // seconds
-    qint32 quality = 0; // kbit/s
-    qint32 fileId = 0;
-    QString path; // the file on disk
-    QString name; // its file name as stored
-};
+#include "store/FileListTable.h"
 
 namespace filelist {
 enum Column { ColArtist = 0, ColTitle, ColLength, ColSize, ColQuality, ColExtension, ColumnCount };
@@ -34,8 +22,10 @@ double shownMegabytes(qint64 bytes);
 } // namespace filelist
 
 // The rows of the file list. Row 0 of the grid is the header, so grid row r is
-// model row r - 1. A fill hands over all rows at once (one reset). The newest model is
-// the listed files the other parts read (G().GridPaths, G().GridNames).
+// model row r - 1. A fill hands over all rows at once (one reset): a table read from the
+// store, shared with whoever else keeps it, and the table rows in the order shown; texts
+// become strings only when a view asks for them. The newest model is the listed files the
+// other parts read (G().GridPaths, G().GridNames).
 class FileListModel : public QAbstractTableModel, public ListedFiles {
     Q_OBJECT
 public:
@@ -43,7 +33,7 @@ public:
     ~FileListModel() override;
 
     // ListedFiles: grid rows, from 1.
-    int listedCount() const override { return int(m_rows.size()); }
+    int listedCount() const override { return int(m_order.size()); }
     QString listedPath(int row) const override;
     QString listedName(int row) const override;
     // The model row's file now has this path and name (after a rename).
@@ -55,10 +45,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     void setRows(std::vector<FileListRow>&& rows);
+    // The rows `order` of `table`, in that order.
+    void setTable(std::shared_ptr<const FileListTable> table, std::vector<quint32>&& order);
     void truncate(int rowCount);
     void appendRow(const FileListRow& row, const QStringList& texts = {});
-    const FileListRow& row(int modelRow) const { return m_rows.at(std::size_t(modelRow)); }
-    FileListRow& mutableRow(int modelRow) { return m_rows.at(std::size_t(modelRow)); }
+    FileListRow row(int modelRow) const;
+    qint32 fileId(int modelRow) const;
+    void setFileId(int modelRow, qint32 fileId);
 
     QString text(int modelRow, int column) const;
     void setText(int modelRow, int column, const QString& text);
@@ -87,11 +80,19 @@ public:
 private:
     void emitRowsChanged(int first, int last);
 
-    std::vector<FileListRow> m_rows;
+    // The table for changes of its own (a copy when others share it).
+    FileListTable& ownTable();
+    std::size_t tableRow(int modelRow) const { return m_order[std::size_t(modelRow)]; }
+    bool validRow(int modelRow) const { return modelRow >= 0 && modelRow < int(m_order.size()); }
+
+    std::shared_ptr<const FileListTable> m_table;
+    bool m_tableOwned = false;
+    std::vector<quint32> m_order;
+    QHash<quint32, std::pair<QString, QString>> m_renamed; // table row -> path, name after a rename
     std::vector<char> m_painted;
     QHash<quint64, QString> m_overrides; // texts set cell by cell
     // What widestTexts() is made from, kept up to date as rows come and go.
-    void noteWidest(const FileListRow& row);
+    void noteWidest(std::size_t tableRow);
     void noteWidestText(int column, const QString& text);
     void forgetWidest();
     qint32 m_maxLength = -1;

@@ -188,13 +188,13 @@ qint32 FlexGrid::RowData(int row) const
 {
     if (row < 1 || row >= Rows())
         return 0;
-    return m_model->row(row - 1).fileId;
+    return m_model->fileId(row - 1);
 }
 
 void FlexGrid::setRowData(int row, qint32 value)
 {
     if (row >= 1 && row < Rows())
-        m_model->mutableRow(row - 1).fileId = value;
+        m_model->setFileId(row - 1, value);
 }
 
 void FlexGrid::AddItem(const QString& tabbedTexts)
@@ -338,6 +338,17 @@ void FlexGrid::PaintAllUnselected()
 void FlexGrid::setFileRows(std::vector<FileListRow>&& rows)
 {
     m_model->setRows(std::move(rows));
+    afterFill();
+}
+
+void FlexGrid::setFileTable(std::shared_ptr<const FileListTable> table, std::vector<quint32>&& order)
+{
+    m_model->setTable(std::move(table), std::move(order));
+    afterFill();
+}
+
+void FlexGrid::afterFill()
+{
     fitColumns();
     m_row = m_rowSel = Rows() > 1 ? 1 : 0;
     m_col = m_colSel = 0;

@@ -89,6 +89,8 @@ public:
 
     // Bulk fill: replaces all data rows in one reset and sets the selection to row 1 (or 0).
     void setFileRows(std::vector<FileListRow>&& rows);
+    // The same for rows of a table read from the store, in the order given.
+    void setFileTable(std::shared_ptr<const FileListTable> table, std::vector<quint32>&& order);
 
     // Starts a drag out with the data offered (copy only); blocks until it ends, then
     // raises OLECompleteDrag.
@@ -127,6 +129,7 @@ protected:
 
 private:
     void headerDoubleClicked(int section);
+    void afterFill();
     void moveCurrentTo(int row, int col, bool extend);
     void syncCurrentIndex();
     int dataRowOf(const QPoint& pos) const;

@@ -11,6 +11,7 @@
 
 #include "core/MainWindowInterface.h"
 #include "core/MsgHook.h"
+#include "mainwindow/FileListLoader.h"
 #include "ui/ImageLists.h"
 #include "mainwindow/MainLayout.h"
 
@@ -281,6 +282,7 @@ private:
     QString FileListTitles;
     QString FileListAlbums;
     double ProgressStep = 0; // of the last fill; the scan keeps its own state (scanState())
+    FileListCache FileListRows; // the collection as the last fill read it
     bool DragFromTree = false;
     bool DragFromGrid = false;
     QString DragEntryName;

@@ -90,7 +90,7 @@ void frmMain::LoadDatabase(const QString& FileIdList)
     };
     c.setControlsState = [this](int mode) { SetControlsState(mode); };
     FileListSizeMB = 0;
-    const FileListFigures f = fillFileList(c, FileIdList);
+    const FileListFigures f = fillFileList(c, FileIdList, &FileListRows);
     FileListSizeMB = f.sizeMB;
     FileListInterprets = f.interprets;
     FileListTitles = f.titles;

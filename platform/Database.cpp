@@ -16,6 +16,10 @@ DbError::DbError(const QString& message, const QString& statement)
 }
 
 namespace {
+// The usual page cache, and the one for a read that passes over large tables (SQLite's default).
+const char* const kUsualCache = "PRAGMA cache_size=-32768";
+const char* const kPassingCache = "PRAGMA cache_size=-2000";
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -57,6 +61,8 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
     if (!m_handle)
         return fail(QStringLiteral("no SQLite handle"));
     m_path = path;
+    static quint64 openings = 0;
+    m_opening = ++openings;
     try {
         // A file that is not a store (garbage, empty, a store of another program) is refused here.
         RecordSet tables = query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
@@ -70,7 +76,7 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
         // Savepoint journals and sorts stay in memory; a larger page cache keeps a long
         // scan from spilling half-written pages into the journal.
         execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
-        execute(QStringLiteral("PRAGMA cache_size=-32768"));
+        execute(QString::fromLatin1(kUsualCache));
     } catch (const DbError& e) {
         const int code = m_handle ? sqlite3_errcode(static_cast<sqlite3*>(m_handle)) & 0xff : SQLITE_OK;
         return fail(e.message(), code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenFailure::NotAStore
@@ -178,6 +184,45 @@ QString RowReader::text(int column) const
     if (!chars)
         return {};
     return QString::fromUtf8(chars, sqlite3_column_bytes(stmt, column));
+}
+
+QByteArrayView RowReader::utf8(int column) const
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (!chars)
+        return {};
+    return QByteArrayView(chars, sqlite3_column_bytes(stmt, column));
+}
+
+bool RowReader::isIntegerOrNull(int column) const
+{
+    const int type = sqlite3_column_type(static_cast<sqlite3_stmt*>(m_stmt), column);
+    return type == SQLITE_INTEGER || type == SQLITE_NULL;
+}
+
+bool RowReader::isInteger(int column) const
+{
+    return sqlite3_column_type(static_cast<sqlite3_stmt*>(m_stmt), column) == SQLITE_INTEGER;
+}
+
+bool RowReader::isNull(int column) const
+{
+    return sqlite3_column_type(static_cast<sqlite3_stmt*>(m_stmt), column) == SQLITE_NULL;
+}
+
+DbConnection::ChangeStamp DbConnection::changeStamp()
+{
+    if (!isOpen() || !m_handle)
+        return {};
+    ChangeStamp stamp;
+    stamp.opening = m_opening;
+    stamp.ownChanges = sqlite3_total_changes64(static_cast<sqlite3*>(m_handle));
+    SqlStatement& version = statement(QStringLiteral("PRAGMA data_version"));
+    if (version.step())
+        stamp.othersVersion = version.integer(0);
+    version.reset();
+    return stamp;
 }
 
 void DbConnection::forEachRow(const QString& sql, const QVariantList& params,
@@ -468,6 +513,21 @@ void Transaction::commit()
 {
     m_db.commit();
     m_done = true;
+}
+
+PassingRead::PassingRead(DbConnection& db) : m_db(db)
+{
+    m_db.execute(QString::fromLatin1(kPassingCache));
+}
+
+PassingRead::~PassingRead()
+{
+    try {
+        if (m_db.isOpen())
+            m_db.execute(QString::fromLatin1(kUsualCache));
+    } catch (const DbError&) {
+        // Only the cache's size: the reads go on with the smaller one.
+    }
 }
 
 QString foldKey(const QString& text)

@@ -50,6 +50,12 @@ public:
     explicit RowReader(void* statement) : m_stmt(statement) { }
     qint64 integer(int column) const;
     QString text(int column) const;
+    // The text's UTF-8 bytes, valid until the next row (empty for NULL).
+    QByteArrayView utf8(int column) const;
+    // Whether the value is stored as an integer or NULL (not as text, a real number or bytes).
+    bool isIntegerOrNull(int column) const;
+    bool isInteger(int column) const;
+    bool isNull(int column) const;
 
 private:
     void* m_stmt;
@@ -158,6 +164,16 @@ public:
     // The connection's own SQLite handle (nullptr when closed).
     void* handle() const { return m_handle; }
 
+    // Changes when any row of the store may have changed since it was taken: a write
+    // through this connection (committed or not), a commit of another connection, a reopen.
+    struct ChangeStamp {
+        quint64 opening = 0;
+        qint64 ownChanges = -1;
+        qint64 othersVersion = -1;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp changeStamp();
+
 private:
     friend class SqlStatement;
     friend class TransactionWatch;
@@ -170,6 +186,7 @@ private:
 
     QString m_name;
     QString m_path;
+    quint64 m_opening = 0;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;
     int m_transactionDepth = 0;
@@ -193,6 +210,20 @@ private:
     DbConnection& m_db;
     int m_level = 0;
     bool m_done = false;
+};
+
+// Keeps the connection's page cache small while a read walks large tables once: their pages
+// are not wanted again soon, and a fresh cache page for each costs time and memory. The
+// cache returns to its usual size afterwards.
+class PassingRead {
+public:
+    explicit PassingRead(DbConnection& db);
+    ~PassingRead();
+    PassingRead(const PassingRead&) = delete;
+    PassingRead& operator=(const PassingRead&) = delete;
+
+private:
+    DbConnection& m_db;
 };
 
 // Text folded for comparisons that ignore letter case, umlauts included.

@@ -105,6 +105,7 @@ QHash<qint64, CategoryStore::CategoryTotal> CategoryStore::categoryTotals()
 {
     // Two plain scans summed here: a lookup of every entry's file by its key costs several
     // times more than reading the files' lengths in table order.
+    const platform::PassingRead passing(m_db);
     std::vector<std::pair<qint64, qint64>> entries; // category, file
     m_db.forEachRow(QStringLiteral("Select Category_id, File_id from FileCategories"), {},
                     [&](const platform::RowReader& row) { entries.emplace_back(row.integer(0), row.integer(1)); });

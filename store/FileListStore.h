@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "store/FileListTable.h"
 
 namespace platform {
 class DbConnection;
@@ -66,6 +67,20 @@ public:
     // Runs the main statement and hands each record to `onRecord`.
     void forEachRecord(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
                        const std::function<void(const platform::RowReader&)>& onRecord);
+    // The records of the main statement as a table, in the statement's order; `perRecord`
+    // is called for each record read.
+    FileListTable readTable(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
+                            const std::function<void()>& perRecord = {});
+    // Every row the main statement lists without conditions, in File_id order: the same
+    // rows and values, read table by table and joined here (cheaper than the statement's
+    // lookups row by row). `perRecord` is called for each file read.
+    FileListTable readCollection(const std::function<void()>& perRecord = {});
+    // Inter_id / Title_id of the artists / titles whose key the search text is found in,
+    // by the main statement's own test.
+    std::vector<qint64> artistIdsMatching(const QString& searchText);
+    std::vector<qint64> titleIdsMatching(const QString& searchText);
+    // The LIKE pattern the main statement binds for a search text.
+    static QString searchPattern(const QString& searchText);
     // The statement and its bound values (also what the benchmark gives the sqlite3 shell).
     static QString mainStatement(const FileListCriteria& criteria, FileListSortKey sort, bool descending,
                                  QVariantList* params);

@@ -127,7 +127,9 @@ struct Controls {
         c.setControlsState = [this](int mode) { controlsState = mode; };
     }
 
-    FileListFigures fill(const QString& ids = {}) { return fillFileList(c, ids); }
+    FileListCache* cache = nullptr; // the window's kept rows, when a test hands them over
+
+    FileListFigures fill(const QString& ids = {}) { return fillFileList(c, ids, cache); }
 
     QStringList column(int col) const
     {

@@ -138,7 +138,8 @@ private Q_SLOTS:
         int records = 0;
         const FileListResult result = readFileList(criteria, [&records](float) { ++records; });
         QStringList got;
-        for (const FileListRow& r : result.rows) {
+        for (std::size_t i = 0; i < result.rows.size(); ++i) {
+            const FileListRow r = result.row(i);
             got << r.artist;
             QVERIFY(r.fileId > 0);
             QCOMPARE(r.path, QStringLiteral("/music/") + r.name);
