@@ -26,10 +26,11 @@
 #include <unistd.h>
 
 #include "bench/BenchSupport.h"
-#include "categories/CategoryStore.h"
+#include "store/CategoryStore.h"
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
+#include "core/AppLifetime.h"
 #include "mainwindow/SessionEnd.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/FileListLoader.h"
