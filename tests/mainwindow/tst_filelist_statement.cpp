@@ -120,7 +120,7 @@ private Q_SLOTS:
         fixture::freshStore(QStringLiteral("statement"));
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
-    void cleanupTestCase() { G().DbConnection.reset(); }
+    void cleanupTestCase() { closeDb(); }
 
     void sameAsStatement_data()
     {
@@ -228,5 +228,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FileListStatementTest)
+VELLOMAR_TEST_MAIN(FileListStatementTest)
 #include "tst_filelist_statement.moc"
