@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <cstdio>
 
 #include <QDir>

@@ -1,17 +1,16 @@
 #include "platform/Database.h"
 
-#include <QAtomicInt>
+#include <atomic>
+
+#include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlDriver>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
 namespace platform {
 
-DbError::DbError(const QString& message, const QString& statement)
-    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement)
+DbError::DbError(const QString& message, const QString& statement, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement), m_code(code)
 {
 }
 
@@ -20,18 +19,46 @@ namespace {
 const char* const kUsualCache = "PRAGMA cache_size=-32768";
 const char* const kPassingCache = "PRAGMA cache_size=-2000";
 
-QString nextConnectionName()
+sqlite3* sqliteOf(void* handle)
 {
-    static QAtomicInt counter;
-    return QStringLiteral("vellomar-%1").arg(counter.fetchAndAddRelaxed(1));
+    return static_cast<sqlite3*>(handle);
+}
+
+sqlite3_stmt* stmtOf(void* statement)
+{
+    return static_cast<sqlite3_stmt*>(statement);
+}
+
+DbError handleError(sqlite3* db, const QString& sql)
+{
+    return DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql, sqlite3_errcode(db) & 0xff);
 }
 } // namespace
 
-DbConnection::DbConnection() : m_name(nextConnectionName()) { }
+DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection()
 {
     close();
+}
+
+bool DbConnection::openFile(const QString& path, int flags, QString* error)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        return false;
+    }
+    // A writer of another connection is waited for, from the first statement on.
+    sqlite3_busy_timeout(db, 5000);
+    m_handle = db;
+    m_path = path;
+    static std::atomic<quint64> openings{0};
+    m_opening = ++openings;
+    return true;
 }
 
 bool DbConnection::open(const QString& path, QString* error, OpenFailure* failure)
@@ -49,20 +76,9 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
     };
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("no database file at %1").arg(path));
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    if (!m_db.isValid())
-        return fail(QStringLiteral("the SQLite driver is not available"));
-    m_db.setDatabaseName(path);
-    if (!m_db.open())
-        return fail(m_db.lastError().text());
-    const QVariant handle = m_db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_handle = *static_cast<sqlite3* const*>(handle.constData());
-    if (!m_handle)
-        return fail(QStringLiteral("no SQLite handle"));
-    m_path = path;
-    static quint64 openings = 0;
-    m_opening = ++openings;
+    QString why;
+    if (!openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &why))
+        return fail(why);
     try {
         // A file that is not a store (garbage, empty, a store of another program) is refused here.
         RecordSet tables = query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
@@ -78,9 +94,23 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
         execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
         execute(QString::fromLatin1(kUsualCache));
     } catch (const DbError& e) {
-        const int code = m_handle ? sqlite3_errcode(static_cast<sqlite3*>(m_handle)) & 0xff : SQLITE_OK;
-        return fail(e.message(), code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? OpenFailure::NotAStore
-                                                                                  : OpenFailure::Unavailable);
+        return fail(e.message(), e.code() == SQLITE_NOTADB || e.code() == SQLITE_CORRUPT ? OpenFailure::NotAStore
+                                                                                          : OpenFailure::Unavailable);
+    }
+    return true;
+}
+
+bool DbConnection::create(const QString& path, QString* error)
+{
+    close();
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("%1 exists already").arg(path);
+        return false;
+    }
+    if (!openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error)) {
+        close();
+        return false;
     }
     return true;
 }
@@ -90,100 +120,107 @@ void DbConnection::close()
     if (m_transactionDepth > 0) {
         // Closing rolls back what was not committed.
         m_transactionDepth = 0;
-        endOutermost(false);
+        if (!m_lost) // the watches heard of a lost one when it was lost
+            endOutermost(false);
     }
+    m_lost.reset();
     for (TransactionWatch* watch : m_watches)
         watch->m_db = nullptr;
     m_watches.clear();
     // SQLite does not close a handle with statements still prepared on it.
     for (SqlStatement* statement : m_raw) {
-        sqlite3_finalize(static_cast<sqlite3_stmt*>(statement->m_stmt));
+        sqlite3_finalize(stmtOf(statement->m_stmt));
         statement->m_stmt = nullptr;
         statement->m_db = nullptr;
     }
     m_raw.clear();
     m_rawCache.clear();
+    if (m_handle)
+        sqlite3_close(sqliteOf(m_handle));
     m_handle = nullptr;
-    m_statements.clear();
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
     m_path.clear();
 }
 
 bool DbConnection::isOpen() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_handle != nullptr;
 }
 
-QSqlQuery& DbConnection::prepared(const QString& sql)
+SqlStatement& DbConnection::runnable(const QString& sql, std::unique_ptr<SqlStatement>& own)
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw DbError(q.lastError().text(), sql);
-        it = m_statements.insert(sql, q);
-    }
-    return it.value();
-}
-
-void DbConnection::bindAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params)
-{
-    if (!isOpen())
+    if (!m_handle)
         throw DbError(QStringLiteral("the database is not open"), sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params.at(i));
-    if (!q.exec()) {
-        const QString why = q.lastError().text();
-        q.finish();
-        noticeLostTransaction();
-        throw DbError(why, sql);
-    }
+    SqlStatement& cached = statement(sql);
+    if (!cached.running())
+        return cached;
+    // A read of the same statement is still going on further up (a row handler asks again).
+    own = std::make_unique<SqlStatement>(*this, sql);
+    return *own;
 }
 
 RecordSet DbConnection::query(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery& q = prepared(sql);
-    bindAndRun(q, sql, params);
+    std::unique_ptr<SqlStatement> own;
+    SqlStatement& st = runnable(sql, own);
+    st.bindAll(params);
     RecordSet rs;
-    const int columns = q.record().count();
-    while (q.next()) {
-        RecordSet::Row row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row.push_back(q.value(c));
-        rs.m_rows.push_back(std::move(row));
+    try {
+        const int columns = sqlite3_column_count(stmtOf(st.m_stmt));
+        const RowReader row = st.row();
+        while (st.step()) {
+            RecordSet::Row values;
+            values.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                values.push_back(row.value(c));
+            rs.m_rows.push_back(std::move(values));
+        }
+    } catch (...) {
+        st.reset();
+        throw;
     }
-    q.finish();
+    st.reset();
     return rs;
 }
 
 int DbConnection::execute(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery& q = prepared(sql);
-    bindAndRun(q, sql, params);
-    const int affected = q.numRowsAffected();
-    q.finish();
-    return affected;
+    std::unique_ptr<SqlStatement> own;
+    SqlStatement& st = runnable(sql, own);
+    return st.bindAll(params).execute();
 }
 
 qint64 RowReader::integer(int column) const
 {
-    return sqlite3_column_int64(static_cast<sqlite3_stmt*>(m_stmt), column);
+    return sqlite3_column_int64(stmtOf(m_stmt), column);
 }
 
 QString RowReader::text(int column) const
 {
     // The store keeps text as UTF-8; Qt's decoder is faster than asking SQLite for UTF-16.
-    auto* stmt = static_cast<sqlite3_stmt*>(m_stmt);
+    auto* stmt = stmtOf(m_stmt);
     const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     if (!chars)
         return {};
     return QString::fromUtf8(chars, sqlite3_column_bytes(stmt, column));
+}
+
+QVariant RowReader::value(int column) const
+{
+    auto* stmt = stmtOf(m_stmt);
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QVariant(text(column));
+    }
 }
 
 QByteArrayView RowReader::utf8(int column) const
@@ -228,45 +265,31 @@ DbConnection::ChangeStamp DbConnection::changeStamp()
 void DbConnection::forEachRow(const QString& sql, const QVariantList& params,
                               const std::function<void(const RowReader&)>& onRow)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("the database is not open"), sql);
-    auto* db = static_cast<sqlite3*>(m_handle);
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &raw, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& v = params.at(i);
-        int rc = SQLITE_OK;
-        if (v.isNull())
-            rc = sqlite3_bind_null(raw, i + 1);
-        else if (v.typeId() == QMetaType::Double)
-            rc = sqlite3_bind_double(raw, i + 1, v.toDouble());
-        else if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
-            rc = sqlite3_bind_text16(raw, i + 1, v.toString().utf16(), int(v.toString().size() * 2), SQLITE_TRANSIENT);
-        else
-            rc = sqlite3_bind_int64(raw, i + 1, v.toLongLong());
-        if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    std::unique_ptr<SqlStatement> own;
+    SqlStatement& st = runnable(sql, own);
+    st.bindAll(params);
+    try {
+        const RowReader row = st.row();
+        while (st.step())
+            onRow(row);
+    } catch (...) {
+        st.reset();
+        throw;
     }
-    const RowReader row(raw);
-    for (;;) {
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
-        onRow(row);
-    }
+    st.reset();
 }
 
 qint64 DbConnection::lastInsertId()
 {
-    return query(QStringLiteral("SELECT last_insert_rowid()")).value(0, 0).toLongLong();
+    if (!m_handle)
+        throw DbError(QStringLiteral("the database is not open"), QString());
+    return sqlite3_last_insert_rowid(sqliteOf(m_handle));
 }
 
 void DbConnection::beginTransaction()
 {
+    if (m_lost)
+        failLost();
     // An inner transaction is a savepoint: it can fail alone without undoing the outer one.
     if (m_transactionDepth == 0)
         execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -275,10 +298,27 @@ void DbConnection::beginTransaction()
     ++m_transactionDepth;
 }
 
+void DbConnection::failLost() const
+{
+    throw *m_lost;
+}
+
+void DbConnection::leaveLostLevel()
+{
+    if (--m_transactionDepth == 0)
+        m_lost.reset();
+}
+
 void DbConnection::commit()
 {
     if (m_transactionDepth == 0)
         return;
+    if (m_lost) {
+        // Nothing of it is left to commit; the level ends as a failed commit ends it.
+        const DbError lost = *m_lost;
+        leaveLostLevel();
+        throw lost;
+    }
     if (m_transactionDepth == 1) {
         try {
             execute(QStringLiteral("COMMIT"));
@@ -286,14 +326,17 @@ void DbConnection::commit()
             // SQLite keeps the transaction open when COMMIT fails (a deferred constraint, a busy
             // reader); end it here so that later transactions start afresh instead of nesting
             // inside one that is never committed.
-            const bool stillOpen = m_transactionDepth > 0;
+            const bool told = m_lost.has_value();
             m_transactionDepth = 0;
-            try {
-                execute(QStringLiteral("ROLLBACK"));
-            } catch (const DbError&) {
-                // The store has already ended it.
+            m_lost.reset();
+            if (!sqlite3_get_autocommit(sqliteOf(m_handle))) {
+                try {
+                    execute(QStringLiteral("ROLLBACK"));
+                } catch (const DbError&) {
+                    // The store has already ended it.
+                }
             }
-            if (stillOpen)
+            if (!told)
                 endOutermost(false);
             throw;
         }
@@ -305,12 +348,17 @@ void DbConnection::commit()
     try {
         execute(QStringLiteral("RELEASE level%1").arg(level));
     } catch (const DbError&) {
+        if (m_lost) {
+            leaveLostLevel();
+            throw;
+        }
         // Undo this level only; the outer transaction goes on.
         --m_transactionDepth;
         try {
             execute(QStringLiteral("ROLLBACK TO level%1").arg(level));
             execute(QStringLiteral("RELEASE level%1").arg(level));
         } catch (const DbError&) {
+            // A lost transaction fails the outer levels by itself.
         }
         throw;
     }
@@ -321,6 +369,11 @@ void DbConnection::rollback()
 {
     if (m_transactionDepth == 0)
         return;
+    if (m_lost) {
+        // SQLite has rolled it all back already.
+        leaveLostLevel();
+        return;
+    }
     if (m_transactionDepth == 1) {
         m_transactionDepth = 0;
         try {
@@ -351,12 +404,13 @@ void DbConnection::endOutermost(bool committed)
         watch->transactionEnded(committed);
 }
 
-void DbConnection::noticeLostTransaction()
+void DbConnection::noticeLostTransaction(const DbError& error)
 {
-    // A full disk, an I/O error or a lack of memory can make SQLite roll the whole
-    // transaction back; what was written since it began is gone.
-    if (m_transactionDepth > 0 && m_handle && sqlite3_get_autocommit(static_cast<sqlite3*>(m_handle))) {
-        m_transactionDepth = 0;
+    // A full disk, an I/O error, a lack of memory or an interrupt can make SQLite roll the
+    // whole transaction back; what was written since it began is gone. The guards stay open
+    // and fail, so that what the caller does next is not committed on its own.
+    if (m_transactionDepth > 0 && !m_lost && m_handle && sqlite3_get_autocommit(sqliteOf(m_handle))) {
+        m_lost = error;
         endOutermost(false);
     }
 }
@@ -378,14 +432,20 @@ SqlStatement::SqlStatement(DbConnection& db, const QString& sql) : m_sql(sql)
     if (!handle)
         throw DbError(QStringLiteral("the database is not open"), sql);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare16_v3(handle, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &raw, nullptr)
+    const void* tail = nullptr;
+    if (sqlite3_prepare16_v3(handle, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &raw, &tail)
         != SQLITE_OK) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+        const DbError error = handleError(handle, sql);
         sqlite3_finalize(raw);
-        throw DbError(why, sql);
+        throw error;
     }
     if (!raw) // only blanks or a comment
         throw DbError(QStringLiteral("no statement"), sql);
+    if (QStringView(static_cast<const QChar*>(tail), sql.constData() + sql.size()).trimmed().size() > 0) {
+        // What follows the first statement would be left out without a word.
+        sqlite3_finalize(raw);
+        throw DbError(QStringLiteral("more than one statement"), sql);
+    }
     m_stmt = raw;
     m_db = &db;
     db.m_raw.push_back(this);
@@ -406,13 +466,13 @@ void* SqlStatement::live() const
     return m_stmt;
 }
 
-void SqlStatement::fail() const
+void SqlStatement::fail()
 {
-    auto* handle = static_cast<sqlite3*>(m_db->handle());
-    const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_reset(static_cast<sqlite3_stmt*>(m_stmt));
-    m_db->noticeLostTransaction();
-    throw DbError(why, m_sql);
+    const DbError error = handleError(sqliteOf(m_db->handle()), m_sql);
+    m_running = false;
+    sqlite3_reset(stmtOf(m_stmt));
+    m_db->noticeLostTransaction(error);
+    throw error;
 }
 
 SqlStatement& SqlStatement::bind(int index, qint64 value)
@@ -450,11 +510,69 @@ SqlStatement& SqlStatement::bindNull(int index)
     return *this;
 }
 
+SqlStatement& SqlStatement::bindValue(int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return bindNull(index);
+    case QMetaType::QString:
+        return bind(index, value.toString());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        if (bytes.isNull())
+            return bindNull(index);
+        if (sqlite3_bind_blob64(stmtOf(live()), index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                SQLITE_TRANSIENT)
+            != SQLITE_OK)
+            fail();
+        return *this;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (sqlite3_bind_double(stmtOf(live()), index, value.toDouble()) != SQLITE_OK)
+            fail();
+        return *this;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return bind(index, value.toLongLong());
+    default:
+        return bind(index, value.toString());
+    }
+}
+
+SqlStatement& SqlStatement::bindAll(const QVariantList& values)
+{
+    auto* stmt = stmtOf(live());
+    if (values.size() != sqlite3_bind_parameter_count(stmt))
+        throw DbError(QStringLiteral("%1 values for %2 parameters").arg(values.size()).arg(sqlite3_bind_parameter_count(stmt)),
+                      m_sql, SQLITE_RANGE);
+    for (int i = 0; i < values.size(); ++i)
+        bindValue(i + 1, values.at(i));
+    return *this;
+}
+
 bool SqlStatement::step()
 {
-    const int rc = sqlite3_step(static_cast<sqlite3_stmt*>(live()));
-    if (rc == SQLITE_ROW)
+    auto* stmt = stmtOf(live());
+    if (m_db->m_lost && !m_running)
+        m_db->failLost();
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        m_running = true;
         return true;
+    }
+    m_running = false;
     if (rc != SQLITE_DONE)
         fail();
     return false;
@@ -462,8 +580,9 @@ bool SqlStatement::step()
 
 void SqlStatement::reset()
 {
+    m_running = false;
     if (m_stmt)
-        sqlite3_reset(static_cast<sqlite3_stmt*>(m_stmt));
+        sqlite3_reset(stmtOf(m_stmt));
 }
 
 int SqlStatement::execute()

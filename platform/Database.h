@@ -1,27 +1,29 @@
 #pragma once
-#include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
 namespace platform {
 
-// A failed statement; carries the database's own message.
+// A failed statement; carries the database's own message and result code.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, const QString& statement);
+    DbError(const QString& message, const QString& statement, int code = 1);
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
+    // SQLite's primary result code (SQLITE_FULL, SQLITE_BUSY, ...).
+    int code() const { return m_code; }
 
 private:
     QString m_message;
     QString m_statement;
+    int m_code;
 };
 
 // A static snapshot of a query's rows, read into memory before the caller works on them.
@@ -44,7 +46,7 @@ private:
     std::vector<Row> m_rows;
 };
 
-// One row of a large read, taken straight from the store without a copy of every column.
+// One row of a read, taken straight from the store without a copy of every column.
 class RowReader {
 public:
     explicit RowReader(void* statement) : m_stmt(statement) { }
@@ -56,6 +58,8 @@ public:
     bool isIntegerOrNull(int column) const;
     bool isInteger(int column) const;
     bool isNull(int column) const;
+    // The column as the store holds it: a whole number, a real, a text, bytes; NULL as a null text.
+    QVariant value(int column) const;
 
 private:
     void* m_stmt;
@@ -78,6 +82,10 @@ public:
     SqlStatement& bind(int index, qint64 value);
     SqlStatement& bind(int index, const QString& text); // as UTF-8; a null QString binds NULL
     SqlStatement& bindNull(int index);
+    // By the value's type: numbers, texts, bytes (a BLOB); a null text or bytes binds NULL.
+    SqlStatement& bindValue(int index, const QVariant& value);
+    // Binds the values to the parameters 1..n; fails when their number differs.
+    SqlStatement& bindAll(const QVariantList& values);
     // True while a row is ready; false when the statement is done.
     bool step();
     // Back to the start for the next run; the bound values stay.
@@ -86,17 +94,21 @@ public:
     int execute();
     qint64 integer(int column) const;
     bool isNull(int column) const;
+    RowReader row() const { return RowReader(m_stmt); }
+    // True between a step that gave a row and the end or reset of the run.
+    bool running() const { return m_running; }
     // The rowid of the last row this connection inserted.
     qint64 lastInsertId() const;
     QString sql() const { return m_sql; }
 
 private:
     friend class DbConnection;
-    [[noreturn]] void fail() const;
+    [[noreturn]] void fail();
     void* live() const; // the handle; throws when the connection is gone
 
     DbConnection* m_db = nullptr;
     void* m_stmt = nullptr;
+    bool m_running = false;
     QString m_sql;
     std::vector<QByteArray> m_texts; // bound texts as UTF-8, kept until bound again
 };
@@ -119,7 +131,11 @@ private:
 };
 
 // The one connection of the program to its SQLite store. Every value goes in as a bound
-// parameter; statements are prepared once and reused.
+// parameter; statements are prepared once and reused. Every statement fails the same way: a
+// DbError with SQLite's message. When SQLite has rolled an open transaction back by itself (a
+// full disk, an I/O error, no memory, an interrupt), every statement and commit fails with
+// that error until the outermost level has ended, so that nothing after the loss is
+// committed on its own as if the transaction still held it.
 class DbConnection {
 public:
     DbConnection();
@@ -136,6 +152,8 @@ public:
     // Opens the file and checks that it is a store of ours. On failure `error` says why and
     // `failure` what kind of failure it was. A file refused as no store is left as it was.
     bool open(const QString& path, QString* error = nullptr, OpenFailure* failure = nullptr);
+    // Makes a new, empty SQLite file at `path` (which must not exist) and opens it unchecked.
+    bool create(const QString& path, QString* error = nullptr);
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -143,10 +161,8 @@ public:
     RecordSet query(const QString& sql, const QVariantList& params = {});
     // Runs a statement that returns no rows; the number of rows it changed.
     int execute(const QString& sql, const QVariantList& params = {});
-    // Calls `onRow` for each row without holding the rows in memory (large lists).
-    template <typename F>
-    void forEach(const QString& sql, const QVariantList& params, F&& onRow);
-    // The same for very large reads (the whole collection): columns are read only when asked for.
+    // Calls `onRow` for each row without holding the rows in memory (large lists); columns are
+    // read only when asked for.
     void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const RowReader&)>& onRow);
     qint64 lastInsertId();
 
@@ -156,8 +172,10 @@ public:
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
     int transactionDepth() const { return m_transactionDepth; }
+    // True when SQLite has rolled the open transaction back by itself: nothing written in it
+    // since it began is kept, and its guards fail until the outermost one has ended.
+    bool transactionLost() const { return m_lost.has_value(); }
 
-    QSqlDatabase& database() { return m_db; }
     // A statement of the connection's own for a hot path: prepared on first use, kept until
     // the connection closes. Throws DbError when it cannot be prepared.
     SqlStatement& statement(const QString& sql);
@@ -177,19 +195,21 @@ public:
 private:
     friend class SqlStatement;
     friend class TransactionWatch;
+    bool openFile(const QString& path, int flags, QString* error);
     void endOutermost(bool committed);
     // After a failed statement: SQLite may have rolled the whole transaction back by itself.
-    void noticeLostTransaction();
+    void noticeLostTransaction(const DbError& error);
+    // The error of the lost transaction; raised by whatever runs before its guards have ended.
+    [[noreturn]] void failLost() const;
+    // Ends one level of a lost transaction; the lost state goes with the outermost one.
+    void leaveLostLevel();
+    // The cached statement for `sql`, or one of its own while the cached one is still running.
+    SqlStatement& runnable(const QString& sql, std::unique_ptr<SqlStatement>& own);
 
-    QSqlQuery& prepared(const QString& sql);
-    void bindAndRun(QSqlQuery& q, const QString& sql, const QVariantList& params);
-
-    QString m_name;
     QString m_path;
     quint64 m_opening = 0;
-    QSqlDatabase m_db;
-    QHash<QString, QSqlQuery> m_statements;
     int m_transactionDepth = 0;
+    std::optional<DbError> m_lost;
     void* m_handle = nullptr;
     std::vector<SqlStatement*> m_raw;
     std::unordered_map<QString, std::unique_ptr<SqlStatement>> m_rawCache;
@@ -228,15 +248,5 @@ private:
 
 // Text folded for comparisons that ignore letter case, umlauts included.
 QString foldKey(const QString& text);
-
-template <typename F>
-void DbConnection::forEach(const QString& sql, const QVariantList& params, F&& onRow)
-{
-    QSqlQuery& q = prepared(sql);
-    bindAndRun(q, sql, params);
-    while (q.next())
-        onRow(q);
-    q.finish();
-}
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "store/FileListStore.h"
 
-#include <QSqlQuery>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -323,28 +322,28 @@ FileListTable FileListStore::readTable(const FileListCriteria& criteria, FileLis
 std::vector<LookupEntry> FileListStore::usedDrives()
 {
     std::vector<LookupEntry> out;
-    m_db.forEach(QStringLiteral("Select D.Drive, D.Drive_id from Drive D "
-                                "where exists (select 1 from Files F where F.Drive_id = D.Drive_id)"),
-                 {}, [&](const QSqlQuery& q) { out.push_back({q.value(0).toString(), q.value(1).toLongLong()}); });
+    m_db.forEachRow(QStringLiteral("Select D.Drive, D.Drive_id from Drive D "
+                                   "where exists (select 1 from Files F where F.Drive_id = D.Drive_id)"),
+                    {}, [&](const platform::RowReader& q) { out.push_back({q.text(0), q.integer(1)}); });
     return out;
 }
 
 std::vector<LookupEntry> FileListStore::usedGenres()
 {
     std::vector<LookupEntry> out;
-    m_db.forEach(QStringLiteral("Select G.Genre, G.Genre_id from Genres G where G.Genre_id <> 255 "
-                                "and exists (select 1 from Files F where F.Genre_id = G.Genre_id) "
-                                "Order By G.GenreKey"),
-                 {}, [&](const QSqlQuery& q) { out.push_back({q.value(0).toString(), q.value(1).toLongLong()}); });
+    m_db.forEachRow(QStringLiteral("Select G.Genre, G.Genre_id from Genres G where G.Genre_id <> 255 "
+                                   "and exists (select 1 from Files F where F.Genre_id = G.Genre_id) "
+                                   "Order By G.GenreKey"),
+                    {}, [&](const platform::RowReader& q) { out.push_back({q.text(0), q.integer(1)}); });
     return out;
 }
 
 std::vector<LookupEntry> FileListStore::usedAlbums()
 {
     std::vector<LookupEntry> out;
-    m_db.forEach(QStringLiteral("Select A.Name, A.Album_id from Albums A "
-                                "where exists (select 1 from Files F where F.Album_id = A.Album_id) "
-                                "Order By A.NameKey"),
-                 {}, [&](const QSqlQuery& q) { out.push_back({q.value(0).toString(), q.value(1).toLongLong()}); });
+    m_db.forEachRow(QStringLiteral("Select A.Name, A.Album_id from Albums A "
+                                   "where exists (select 1 from Files F where F.Album_id = A.Album_id) "
+                                   "Order By A.NameKey"),
+                    {}, [&](const platform::RowReader& q) { out.push_back({q.text(0), q.integer(1)}); });
     return out;
 }

@@ -46,15 +46,15 @@ QHash<QString, ArtistTitle> artistTitleByPath(platform::DbConnection& db, const 
     if (paths.isEmpty())
         return out;
     out.reserve(paths.size());
-    db.forEach(QStringLiteral("Select Files.Path, Interpret.Interpret, Titel.Name from Files "
-                              "inner join Interpret on Files.Inter_id = Interpret.Inter_id "
-                              "inner join Titel on Files.Title_id = Titel.Title_id "
-                              "where Files.Path in (select value from json_each(?))"),
-               {jsonArray(paths)}, [&](const QSqlQuery& q) {
-                   const QString path = q.value(0).toString();
-                   if (!out.contains(path))
-                       out.insert(path, ArtistTitle{text(q.value(1)), text(q.value(2))});
-               });
+    db.forEachRow(QStringLiteral("Select Files.Path, Interpret.Interpret, Titel.Name from Files "
+                                 "inner join Interpret on Files.Inter_id = Interpret.Inter_id "
+                                 "inner join Titel on Files.Title_id = Titel.Title_id "
+                                 "where Files.Path in (select value from json_each(?))"),
+                  {jsonArray(paths)}, [&](const platform::RowReader& q) {
+                      const QString path = q.text(0);
+                      if (!out.contains(path))
+                          out.insert(path, ArtistTitle{text(q.value(1)), text(q.value(2))});
+                  });
     return out;
 }
 
@@ -63,14 +63,14 @@ QHash<qint64, StoredEntry> entriesByFileId(platform::DbConnection& db, const std
     QHash<qint64, StoredEntry> out;
     if (fileIds.empty())
         return out;
-    db.forEach(QStringLiteral("Select Files.File_id, Interpret.Interpret, Titel.Name, Files.Path from Files "
-                              "inner join Interpret on Files.Inter_id = Interpret.Inter_id "
-                              "inner join Titel on Files.Title_id = Titel.Title_id "
-                              "where Files.File_id in (select value from json_each(?))"),
-               {jsonArray(fileIds)}, [&](const QSqlQuery& q) {
-                   out.insert(q.value(0).toLongLong(),
-                              StoredEntry{text(q.value(1)), text(q.value(2)), q.value(3).toString()});
-               });
+    db.forEachRow(QStringLiteral("Select Files.File_id, Interpret.Interpret, Titel.Name, Files.Path from Files "
+                                 "inner join Interpret on Files.Inter_id = Interpret.Inter_id "
+                                 "inner join Titel on Files.Title_id = Titel.Title_id "
+                                 "where Files.File_id in (select value from json_each(?))"),
+                  {jsonArray(fileIds)}, [&](const platform::RowReader& q) {
+                      out.insert(q.integer(0),
+                                 StoredEntry{text(q.value(1)), text(q.value(2)), q.text(3)});
+                  });
     return out;
 }
 
@@ -92,12 +92,12 @@ QHash<QString, NameLength> nameLengthByPath(platform::DbConnection& db, const QS
     if (paths.isEmpty())
         return out;
     out.reserve(paths.size());
-    db.forEach(QStringLiteral("Select Path, Name, Length from Files where Path in (select value from json_each(?))"),
-               {jsonArray(paths)}, [&](const QSqlQuery& q) {
-                   const QString path = q.value(0).toString();
-                   if (!out.contains(path))
-                       out.insert(path, NameLength{q.value(1).toString(), number(q.value(2))});
-               });
+    db.forEachRow(QStringLiteral("Select Path, Name, Length from Files where Path in (select value from json_each(?))"),
+                  {jsonArray(paths)}, [&](const platform::RowReader& q) {
+                      const QString path = q.text(0);
+                      if (!out.contains(path))
+                          out.insert(path, NameLength{q.text(1), number(q.value(2))});
+                  });
     return out;
 }
 
@@ -122,9 +122,9 @@ QHash<qint64, QString> pathByFileId(platform::DbConnection& db, const std::vecto
     QHash<qint64, QString> out;
     if (fileIds.empty())
         return out;
-    db.forEach(QStringLiteral("Select File_id, Path from Files where File_id in (select value from json_each(?))"),
-               {jsonArray(fileIds)},
-               [&](const QSqlQuery& q) { out.insert(q.value(0).toLongLong(), q.value(1).toString()); });
+    db.forEachRow(QStringLiteral("Select File_id, Path from Files where File_id in (select value from json_each(?))"),
+                  {jsonArray(fileIds)},
+                  [&](const platform::RowReader& q) { out.insert(q.integer(0), q.text(1)); });
     return out;
 }
 
@@ -150,8 +150,8 @@ std::vector<ChartRow> chartRows(platform::DbConnection& db, ChartOrder order, in
         : QStringLiteral("Select Name, DateLastModified, Path, File_id from Files "
                          "Order By DateLastModified Desc, File_id Desc Limit ?");
     out.reserve(static_cast<size_t>(std::min(limit, 1024)));
-    db.forEach(sql, {limit}, [&](const QSqlQuery& q) {
-        out.push_back(ChartRow{q.value(0).toString(), q.value(1), q.value(2).toString(), q.value(3).toLongLong()});
+    db.forEachRow(sql, {limit}, [&](const platform::RowReader& q) {
+        out.push_back(ChartRow{q.text(0), q.value(1), q.text(2), q.integer(3)});
     });
     return out;
 }
@@ -170,12 +170,12 @@ QHash<qint64, PlaylistFile> playlistFilesById(platform::DbConnection& db, const 
     if (fileIds.empty())
         return out;
     out.reserve(qsizetype(std::min<std::size_t>(fileIds.size(), 1u << 20)));
-    db.forEach(QStringLiteral("Select File_id, Name, Length, Path from Files "
-                              "where File_id in (select value from json_each(?))"),
-               {jsonArray(fileIds)}, [&](const QSqlQuery& q) {
-                   out.insert(q.value(0).toLongLong(),
-                              PlaylistFile{q.value(3).toString(), q.value(1).toString(), number(q.value(2))});
-               });
+    db.forEachRow(QStringLiteral("Select File_id, Name, Length, Path from Files "
+                                 "where File_id in (select value from json_each(?))"),
+                  {jsonArray(fileIds)}, [&](const platform::RowReader& q) {
+                      out.insert(q.integer(0),
+                                 PlaylistFile{q.text(3), q.text(1), number(q.value(2))});
+                  });
     return out;
 }
 

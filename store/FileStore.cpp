@@ -7,7 +7,6 @@
 #include "platform/Database.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
 
 namespace {
 
@@ -480,22 +479,22 @@ qint64 FileStore::findAlbumId(const QString& name)
 std::vector<std::pair<QString, int>> FileStore::genres()
 {
     std::vector<std::pair<QString, int>> list;
-    m_db.forEach(QStringLiteral("SELECT Genre, Genre_id FROM Genres ORDER BY GenreKey, Genre_id"), {},
-                 [&](QSqlQuery& q) { list.emplace_back(q.value(0).toString(), q.value(1).toInt()); });
+    m_db.forEachRow(QStringLiteral("SELECT Genre, Genre_id FROM Genres ORDER BY GenreKey, Genre_id"), {},
+                    [&](const platform::RowReader& q) { list.emplace_back(q.text(0), int(q.integer(1))); });
     return list;
 }
 
 std::vector<FileStore::AlbumArtist> FileStore::albumArtists()
 {
     std::vector<AlbumArtist> list;
-    m_db.forEach(QStringLiteral("SELECT DISTINCT A.Name, A.Album_id, I.Interpret, I.Inter_id FROM Albums A "
-                                "INNER JOIN Files F ON F.Album_id = A.Album_id "
-                                "INNER JOIN Interpret I ON I.Inter_id = F.Inter_id "
-                                "ORDER BY I.InterpretKey, I.Inter_id, A.NameKey, A.Album_id"),
-                 {}, [&](QSqlQuery& q) {
-                     list.push_back({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString(),
-                                     q.value(3).toLongLong()});
-                 });
+    m_db.forEachRow(QStringLiteral("SELECT DISTINCT A.Name, A.Album_id, I.Interpret, I.Inter_id FROM Albums A "
+                                   "INNER JOIN Files F ON F.Album_id = A.Album_id "
+                                   "INNER JOIN Interpret I ON I.Inter_id = F.Inter_id "
+                                   "ORDER BY I.InterpretKey, I.Inter_id, A.NameKey, A.Album_id"),
+                    {}, [&](const platform::RowReader& q) {
+                        list.push_back({q.text(0), q.integer(1), q.text(2),
+                                        q.integer(3)});
+                    });
     return list;
 }
 
@@ -552,7 +551,7 @@ qint64 FileStore::save(FileRecord& f)
 void FileStore::undo(const std::vector<Pending>& added)
 {
     // A failed statement has taken back itself; what this file wrote before it goes here.
-    if (!m_db.inTransaction()) // SQLite has rolled the whole group back already
+    if (m_db.transactionLost()) // SQLite has rolled the whole group back already
         return;
     try {
         for (auto p = added.rbegin(); p != added.rend(); ++p) {

@@ -1,10 +1,9 @@
 #include "store/Schema.h"
 #include "core/GenreList.h"
 
+#include "platform/Database.h"
+
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 const char* const kPendingRenamesTable =
@@ -72,55 +71,37 @@ bool createStore(const QString& path, QString* error)
     };
     if (QFile::exists(path))
         return fail(QStringLiteral("%1 exists already").arg(path));
-    const QString name = QStringLiteral("vellomar-create-store");
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            ok = fail(db.lastError().text());
+        platform::DbConnection db;
+        QString why;
+        if (!db.create(path, &why)) {
+            ok = fail(why);
         } else {
-            QSqlQuery q(db);
-            auto run = [&](const QString& sql) {
-                if (ok && !q.exec(sql))
-                    ok = fail(q.lastError().text() + QStringLiteral(" in ") + sql);
-            };
-            run(QStringLiteral("PRAGMA journal_mode=WAL"));
-            db.transaction();
-            for (const char* statement : kSchema)
-                run(QString::fromLatin1(statement));
-            run(QString::fromLatin1(kPendingRenamesTable));
-            const char* const extensions[] = {"mp3", "wav", "ogg"}; // "ogg" must be id 3
-            for (int i = 0; ok && i < 3; ++i) {
-                q.prepare(QStringLiteral("INSERT INTO Extensions (Extension_id, Extension, ExtensionKey) VALUES (?, ?, ?)"));
-                q.addBindValue(i + 1);
-                q.addBindValue(QString::fromLatin1(extensions[i]));
-                q.addBindValue(QString::fromLatin1(extensions[i]));
-                if (!q.exec())
-                    ok = fail(q.lastError().text());
-            }
-            auto addGenre = [&](int id, const QString& genre) {
-                q.prepare(QStringLiteral("INSERT INTO Genres (Genre_id, Genre, GenreKey) VALUES (?, ?, ?)"));
-                q.addBindValue(id);
-                q.addBindValue(genre);
-                q.addBindValue(fold(genre));
-                if (!q.exec())
-                    ok = fail(q.lastError().text());
-            };
-            for (int id = 0; ok && id < kGenreCount; ++id)
-                addGenre(id, QString::fromLatin1(kGenreNames[id]));
-            if (ok)
+            try {
+                db.execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+                platform::Transaction tx(db);
+                for (const char* statement : kSchema)
+                    db.execute(QString::fromLatin1(statement));
+                db.execute(QString::fromLatin1(kPendingRenamesTable));
+                const char* const extensions[] = {"mp3", "wav", "ogg"}; // "ogg" must be id 3
+                for (int i = 0; i < 3; ++i)
+                    db.execute(QStringLiteral("INSERT INTO Extensions (Extension_id, Extension, ExtensionKey) VALUES (?, ?, ?)"),
+                               {i + 1, QString::fromLatin1(extensions[i]), QString::fromLatin1(extensions[i])});
+                auto addGenre = [&](int id, const QString& genre) {
+                    db.execute(QStringLiteral("INSERT INTO Genres (Genre_id, Genre, GenreKey) VALUES (?, ?, ?)"),
+                               {id, genre, fold(genre)});
+                };
+                for (int id = 0; id < kGenreCount; ++id)
+                    addGenre(id, QString::fromLatin1(kGenreNames[id]));
                 addGenre(kNoGenre, QString::fromLatin1(kNoGenreName));
-            if (ok)
-                db.commit();
-            else
-                db.rollback();
-            q.finish();
-            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                tx.commit();
+                db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } catch (const platform::DbError& e) {
+                ok = fail(e.message() + QStringLiteral(" in ") + e.statement());
+            }
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(name);
     if (!ok) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));

@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlQuery>
 
 #include "platform/Database.h"
 
@@ -72,8 +71,8 @@ int SelectionStore::removeDoomedFiles()
 
 void SelectionStore::forEachStoredFile(const std::function<void(const QString&, qint64)>& onFile)
 {
-    m_db.forEach(QStringLiteral("Select Path, File_id from Files"), {},
-                 [&](QSqlQuery& q) { onFile(q.value(0).toString(), q.value(1).toLongLong()); });
+    m_db.forEachRow(QStringLiteral("Select Path, File_id from Files"), {},
+                    [&](const platform::RowReader& q) { onFile(q.text(0), q.integer(1)); });
 }
 
 qint64 SelectionStore::interpretId(const QString& name)

@@ -15,6 +15,8 @@
 #include "platform/SpecialFolders.h"
 #include "support/TestSupport.h"
 
+#include <sqlite3.h>
+
 namespace {
 QByteArray fileBytes(const QString& path)
 {
@@ -492,25 +494,150 @@ private Q_SLOTS:
     // which Db() refuses; an owner made inside another gives the outer one back when it goes.
     void theConnectionLivesAsLongAsItsOwner()
     {
-        const qsizetype before = QSqlDatabase::connectionNames().size();
+        // SQLite removes a store's journal when the last connection to it closes.
+        const QString innerFile = QDir::home().filePath(QStringLiteral("inner.mdb"));
+        auto journalThere = [](const QString& file) { return QFile::exists(file + QStringLiteral("-wal")); };
         testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("outer.mdb")));
         const platform::DbConnection* outer = &Db();
         {
             const StoreOwner inner;
             QVERIFY(!hasDb());
             QVERIFY_THROWS_EXCEPTION(AppError, Db());
-            testsupport::openFreshDatabase(QDir::home().filePath(QStringLiteral("inner.mdb")));
+            testsupport::openFreshDatabase(innerFile);
             QVERIFY(Db().path().endsWith(QLatin1String("inner.mdb")));
-            QCOMPARE(QSqlDatabase::connectionNames().size(), before + 2);
+            QVERIFY(journalThere(innerFile));
         }
-        QCOMPARE(QSqlDatabase::connectionNames().size(), before + 1); // the inner one is closed
+        QVERIFY(!journalThere(innerFile)); // the inner one is closed
         QCOMPARE(&Db(), outer);
         QVERIFY(Db().path().endsWith(QLatin1String("outer.mdb")));
         QCOMPARE(Db().query(QStringLiteral("SELECT count(*) FROM Genres")).value(0, 0).toInt(), 149);
+        const QString outerFile = Db().path();
+        QVERIFY(journalThere(outerFile));
         closeDb();
         QVERIFY(!hasDb());
         QVERIFY_THROWS_EXCEPTION(AppError, Db());
-        QCOMPARE(QSqlDatabase::connectionNames().size(), before);
+        QVERIFY(!journalThere(outerFile));
+    }
+
+    // A full disk makes SQLite roll the whole transaction back by itself. Whichever way the
+    // statements run, the loss raises SQLite's error; what follows in the transaction fails
+    // with the same error instead of being committed alone, and the guards' commits fail too.
+    void lostTransactionFailsUntilItsGuardsEnd_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"execute", "query", "forEachRow", "statement"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void lostTransactionFailsUntilItsGuardsEnd()
+    {
+        QFETCH(QString, way);
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        struct Ears : platform::TransactionWatch {
+            using TransactionWatch::TransactionWatch;
+            QList<bool> heard;
+            void transactionEnded(bool committed) override { heard << committed; }
+        } ears(db);
+        // A plain table: a failing insert into it needs no statement journal, so SQLite gives up
+        // the whole transaction rather than the statement alone.
+        db.execute(QStringLiteral("CREATE TABLE Probe (v)"));
+        const QString insert = QStringLiteral("INSERT INTO Probe VALUES (?) RETURNING rowid");
+        auto run = [&](const QString& drive) {
+            if (way == QLatin1String("execute"))
+                db.execute(insert, {drive});
+            else if (way == QLatin1String("query"))
+                db.query(insert, {drive});
+            else if (way == QLatin1String("forEachRow"))
+                db.forEachRow(insert, {drive}, [](const platform::RowReader&) {});
+            else
+                db.statement(insert).bind(1, drive).execute();
+        };
+        auto expectFull = [&](const std::function<void()>& body) {
+            try {
+                body();
+                QFAIL("the statement must fail");
+            } catch (const platform::DbError& e) {
+                QCOMPARE(e.code(), SQLITE_FULL);
+                QVERIFY2(e.message().contains(QStringLiteral("disk is full")), qPrintable(e.message()));
+            }
+        };
+        const qint64 pages = db.query(QStringLiteral("PRAGMA page_count")).value(0, 0).toLongLong();
+        db.query(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
+        {
+            platform::Transaction outer(db);
+            run(QStringLiteral("/before"));
+            {
+                platform::Transaction inner(db);
+                expectFull([&] { run(QString(200000, QLatin1Char('x'))); });
+                QVERIFY(db.transactionLost());
+                QCOMPARE(ears.heard, (QList<bool>{false}));
+                // The caller goes on as if only this statement had failed.
+                expectFull([&] { run(QStringLiteral("/after")); });
+                expectFull([&] { db.query(QStringLiteral("SELECT count(*) FROM Probe")); });
+                expectFull([&] { platform::Transaction more(db); });
+                expectFull([&] { inner.commit(); });
+            }
+            QVERIFY(db.inTransaction());
+            expectFull([&] { run(QStringLiteral("/after")); });
+            expectFull([&] { outer.commit(); });
+            QVERIFY(!db.inTransaction());
+        }
+        QVERIFY(!db.transactionLost());
+        QCOMPARE(ears.heard, (QList<bool>{false}));
+
+        // Nothing of it reached the disk, neither before the loss nor after it.
+        platform::DbConnection other;
+        QVERIFY(other.open(GetDatabasePath()));
+        QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM Probe")).value(0, 0).toInt(), 0);
+
+        // An unguarded level ends as well, and the connection works again afterwards.
+        db.beginTransaction();
+        expectFull([&] { run(QString(200000, QLatin1Char('y'))); });
+        db.rollback();
+        QVERIFY(!db.inTransaction());
+        QVERIFY(!db.transactionLost());
+        run(QStringLiteral("/kept"));
+        QCOMPARE(other.query(QStringLiteral("SELECT v FROM Probe")).value(0, 0).toString(), QStringLiteral("/kept"));
+        QCOMPARE(ears.heard, (QList<bool>{false, false}));
+    }
+
+    // Every way of running a statement reads and binds the same values: numbers, texts, bytes, NULL.
+    void everyWayReadsAndBindsTheSameValues()
+    {
+        OpenDbConnection(GetDatabasePath());
+        platform::DbConnection& db = Db();
+        db.execute(QStringLiteral("CREATE TABLE Probe (v)"));
+        const QVariantList values{qint64(5000000000), 2.5, QStringLiteral("Ärzte – Lied's"), QByteArray("\0\1\2", 3),
+                                  true, QVariant()};
+        for (const QVariant& v : values)
+            db.execute(QStringLiteral("INSERT INTO Probe VALUES (?)"), {v});
+        const platform::RecordSet rs = db.query(QStringLiteral("SELECT v, typeof(v) FROM Probe ORDER BY rowid"));
+        QCOMPARE(rs.RecordCount(), 6);
+        const QStringList types{"integer", "real", "text", "blob", "integer", "null"};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(rs.value(i, 1).toString(), types[i]);
+        QCOMPARE(rs.value(0, 0).toLongLong(), qint64(5000000000));
+        QCOMPARE(rs.value(1, 0).toDouble(), 2.5);
+        QCOMPARE(rs.value(2, 0).toString(), QStringLiteral("Ärzte – Lied's"));
+        QCOMPARE(rs.value(3, 0).toByteArray(), QByteArray("\0\1\2", 3));
+        QCOMPARE(rs.value(4, 0).toInt(), 1);
+        QVERIFY(rs.value(5, 0).isNull());
+        QVERIFY(rs.value(5, 0).toString().isNull());
+        QStringList texts;
+        db.forEachRow(QStringLiteral("SELECT v FROM Probe WHERE typeof(v) = 'text'"), {},
+                      [&](const platform::RowReader& r) { texts << r.text(0) << r.value(0).toString(); });
+        QCOMPARE(texts, (QStringList{QStringLiteral("Ärzte – Lied's"), QStringLiteral("Ärzte – Lied's")}));
+        // A row handler may ask the same statement again while the outer read goes on.
+        int inner = 0;
+        db.forEachRow(QStringLiteral("SELECT count(*) FROM Probe"), {}, [&](const platform::RowReader&) {
+            inner = int(db.query(QStringLiteral("SELECT count(*) FROM Probe")).value(0, 0).toInt());
+        });
+        QCOMPARE(inner, 6);
+        // Values that do not fit the statement, and more than one statement, are refused.
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, db.execute(QStringLiteral("INSERT INTO Probe VALUES (?)"), {}));
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, db.execute(QStringLiteral("INSERT INTO Probe VALUES (?)"), {1, 2}));
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, db.execute(QStringLiteral("DELETE FROM Probe; DELETE FROM Drive")));
+        QCOMPARE(db.query(QStringLiteral("SELECT count(*) FROM Probe")).value(0, 0).toInt(), 6);
     }
 
     void standardToolsOpenTheStore()
