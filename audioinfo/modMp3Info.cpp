@@ -9,6 +9,7 @@
 #include "core/TextIds.h"
 
 #include "brantag/client.h"
+#include "platform/FailureLog.h"
 
 #include <QFile>
 #include <QStringList>
@@ -58,7 +59,8 @@ void skipOnFailure(Step&& step)
 {
     try {
         step();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        platform::logFailure("a step of reading a file skipped", QString::fromLocal8Bit(e.what()));
     }
 }
 

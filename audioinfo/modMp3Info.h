@@ -3,6 +3,7 @@
 // audio properties and the tag-kind flags.
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace brantag {
 class ID3v2;
@@ -110,6 +111,14 @@ QString RemoveNuls(const QString& text);
 // The text without "(" and ")".
 QString StripParentheses(const QString& text);
 
-// Writes the tag as the file's ID3v1 trailer, over the one it has or appended. Failures
-// are shown to the user (under the tag writer's title) and give false; a missing file is never created.
-bool WriteID3v1Tag(const QString& path, const ID3v1TagRecord& tag);
+// Why an ID3v1 trailer was not written: the file could not be opened for writing (read-only,
+// locked, a folder that cannot be written), or another failure with its description.
+struct ID3v1WriteFailure {
+    bool access = false;
+    QString description;
+};
+
+// Writes the tag as the file's ID3v1 trailer, over the one it has or appended; an empty path
+// does nothing. Nothing when written, else why not; it shows nothing itself. A missing file
+// is never created.
+std::optional<ID3v1WriteFailure> WriteID3v1Tag(const QString& path, const ID3v1TagRecord& tag);

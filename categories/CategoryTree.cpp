@@ -5,6 +5,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "ui/ImageLists.h"
+#include "core/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -121,6 +122,7 @@ QTreeWidgetItem* CategoryTree::node(const QString& key) const
             return nullptr;
         fillCategory(category);
     } catch (const std::exception&) {
+        logCurrentError("tree node");
         return nullptr; // the rows behind the key cannot be read: no such node
     }
     return m_index.value(key);
@@ -282,6 +284,7 @@ void CategoryTree::TreeView_Expand(QTreeWidgetItem* item)
         fillCategory(item);
     } catch (const std::exception&) {
         // The entries cannot be read: the category stays unfilled and shows none.
+        logCurrentError("category entries");
     }
     if (m_building)
         return;
@@ -421,6 +424,7 @@ void CategoryTree::startDrag(Qt::DropActions)
         data = TreeDragData::create(key);
     } catch (const std::exception&) {
         // The rows behind the node cannot be read: no drag.
+        logCurrentError("drag from the tree");
         data = nullptr;
     }
     if (!data)

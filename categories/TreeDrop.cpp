@@ -11,6 +11,7 @@
 #include "platform/UiGuards.h"
 #include "core/M3u.h"
 #include "scanner/Drops.h"
+#include "core/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -235,7 +236,8 @@ void TreeDrop::dropOnNode(const Source& source, const QString& targetKey, bool c
         out.added = done.added;
     } catch (const std::exception&) {
         // A failing statement, or a row that is gone: the transaction left every category as
-        // it was. The drop says nothing, as no drop does.
+        // it was. The drop says nothing, as no drop does; the log keeps why.
+        logCurrentError("drop on the tree");
         out.failed = true;
         selectKey.clear();
     }
@@ -273,6 +275,8 @@ void TreeDrop::importPlaylist(const QString& file, Outcome& out)
                 CategoryStore store(Db());
                 out.added = store.addPlaylistCategory(base, fileIds).entries;
             } catch (const std::exception&) {
+                // As above: no category, no message.
+                logCurrentError("playlist dropped on the tree");
                 out.failed = true;
             }
         }
@@ -292,11 +296,13 @@ void TreeDrop::commonEnd(Outcome& out, bool entryTarget, const QString& selectKe
         if (m_host.loadTree)
             m_host.loadTree();
     } catch (const std::exception&) {
+        logCurrentError("tree reload after a drop");
     }
     try {
         if (out.newFiles && !G().LoadOverSearch && m_host.reloadFileList)
             m_host.reloadFileList();
     } catch (const std::exception&) {
+        logCurrentError("file list reload after a drop");
     }
     QCoreApplication::processEvents();
     if (tree && entryTarget) {

@@ -1,6 +1,7 @@
 #include "core/AppLifetime.h"
 #include "core/DatabaseGuard.h"
 #include "core/Globals.h"
+#include "platform/FailureLog.h"
 
 #include <QtGlobal>
 #include <cstdio>
@@ -45,7 +46,7 @@ void releaseSharedObjectsAtExit()
 {
     static const bool registered = [] { return std::atexit([] { releaseSharedObjects(); }) == 0; }();
     if (!registered)
-        qWarning("Vellomar: the database may not be closed in order at the end");
+        platform::logFailure("start", QStringLiteral("the database may not be closed in order at the end"));
 }
 
 void AppShutdown()

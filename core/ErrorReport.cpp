@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
+#include "platform/FailureLog.h"
 
 #include <exception>
 
@@ -30,6 +31,26 @@ ErrorInfo currentError()
     } catch (const std::exception& e) {
         return {-1, QString::fromLocal8Bit(e.what())};
     }
+}
+
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const AppError& e) {
+        return e.description();
+    } catch (const platform::DbError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("an exception of no known kind");
+    }
+}
+
+void logCurrentError(const char* where)
+{
+    platform::logFailure(where, currentErrorText());
 }
 
 void showError(const ErrorInfo& error, QWidget* parent)

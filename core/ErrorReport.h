@@ -18,6 +18,14 @@ ErrorInfo currentError();
 
 void showError(const ErrorInfo& error, QWidget* parent = nullptr);
 
+// The exception being handled in the words it came with (a database's message as it is), for
+// the log. Call only inside a catch block; it describes any exception and rethrows none.
+QString currentErrorText();
+
+// Writes the exception being handled to the program's log, naming where it was passed over.
+// Call only inside a catch block.
+void logCurrentError(const char* where);
+
 // Runs a command's body; a failure (a statement, a fill) is shown and the program keeps
 // running. False when the body failed.
 bool runReported(QWidget* parent, const std::function<void()>& body);

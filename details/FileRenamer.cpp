@@ -3,6 +3,7 @@
 #include "platform/FileRename.h"
 #include "store/FileStore.h"
 #include "store/RenameJournal.h"
+#include "platform/FailureLog.h"
 
 #include <algorithm>
 
@@ -89,7 +90,8 @@ void FileRenamer::forget(qint64 recordId)
     try {
         m_journal->drop(recordId);
     } catch (const platform::DbError& e) {
-        qWarning("Vellomar: rename record %lld stays until the next start: %s", recordId, qPrintable(e.message()));
+        platform::logFailure("rename record stays until the next start",
+                             QString::number(recordId) + QStringLiteral(": ") + e.message());
     }
 }
 

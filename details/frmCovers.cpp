@@ -184,8 +184,8 @@ void frmCovers::LoadAlbumList()
             item->setData(Qt::UserRole, lstAlbums->count());
             colAlbumKeys << albumKey(row.albumId, row.interId);
         }
-    } catch (const std::exception& e) {
-        qWarning("covers: album list: %s", e.what());
+    } catch (const std::exception&) {
+        showError(currentError(), this);
     }
     lstAlbums->setCurrentRow(-1);
 }
@@ -251,8 +251,8 @@ void frmCovers::ShowAlbumCovers()
             setPicture(i, *value);
         }
         pathPanel->setText((*stored)[0].value_or(QString()));
-    } catch (const std::exception& e) {
-        qWarning("covers: %s", e.what());
+    } catch (const std::exception&) {
+        showError(currentError(), this);
     }
 }
 
@@ -351,8 +351,8 @@ void frmCovers::SSTab1_Click()
                 pathPanel->setText((*stored)[std::size_t(i)].value_or(QString()));
                 break;
             }
-    } catch (const std::exception& e) {
-        qWarning("covers: %s", e.what());
+    } catch (const std::exception&) {
+        showError(currentError(), this);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/TextIds.h"
 #include "audioinfo/Id3v1Codec.h"
 #include "audioinfo/modMp3Info.h"
+#include "core/ErrorReport.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
@@ -52,13 +53,6 @@ QPointer<frmDetails>& instance()
 bool isEnterKey(const QKeyEvent* e)
 {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
-QString describe(const std::exception& e)
-{
-    if (const auto* app = dynamic_cast<const AppError*>(&e))
-        return app->description();
-    return QString::fromUtf8(e.what());
 }
 
 void showError(const QString& description, const QString& source, QWidget* parent)
@@ -345,10 +339,10 @@ void frmDetails::Form_Load()
         try {
             SetEditMode(1);
             LoadDetails();
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             // The window can still be looked at and closed, not edited.
             cmdEdit->setEnabled(false);
-            qWarning("details: %s", e.what());
+            showError(currentError(), this);
         }
     }
     cmdPlay->setEnabled(m_host.canPlay());
@@ -639,9 +633,9 @@ void frmDetails::cmdCancel_Click()
     QCoreApplication::processEvents();
     try {
         LoadDetails();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         cmdEdit->setEnabled(false);
-        qWarning("details: %s", e.what());
+        showError(currentError(), this);
     }
 }
 
@@ -719,8 +713,17 @@ bool frmDetails::writeFileTags()
         tag.Year = txtYear->text();
         tag.Genre = quint8(cboGenre->currentIndex() >= 0 ? cboGenre->currentData().toInt() : 255);
         tag.Comment = txtComment->toPlainText();
-        // The writer tells the user what failed.
-        return WriteID3v1Tag(m_path, tag);
+        const std::optional<ID3v1WriteFailure> failure = WriteID3v1Tag(m_path, tag);
+        if (failure) {
+            // The tag writer's own notices: a file that cannot be written, or the failure named.
+            if (failure->access)
+                platform::msgBox(GetResString(TextId::FileReadOnly), platform::MsgIcon::Exclamation,
+                                 platform::MsgButtons::OK, GetResString(TextId::TagWriterTitle), this);
+            else
+                platform::msgBox(GetResString(TextId::ErrorPrefix) + failure->description, platform::MsgIcon::Critical,
+                                 platform::MsgButtons::OK, GetResString(TextId::TagWriterTitle), this);
+        }
+        return !failure;
     }
     return writeID3v2Tag();
 }
@@ -790,8 +793,8 @@ bool frmDetails::updateDatabase()
         FileStore store(Db(), false);
         store.updateTags(m_fileId, txtTitle->text().trimmed(), txtInterpret->text().trimmed(),
                          txtAlbum->text().trimmed(), chosenGenreId());
-    } catch (const std::exception& e) {
-        platform::msgBox(detailstexts::databaseFailed() + describe(e), platform::MsgIcon::Exclamation,
+    } catch (const std::exception&) {
+        platform::msgBox(detailstexts::databaseFailed() + currentErrorText(), platform::MsgIcon::Exclamation,
                          platform::MsgButtons::OK, detailstexts::saveFailedTitle(), this);
         return false;
     }
@@ -809,8 +812,8 @@ void frmDetails::showListAgain()
                 --m_listRow;
             m_host.showRow(m_listRow, m_host.savedTopRow());
         }
-    } catch (const std::exception& e) {
-        showError(describe(e), QStringLiteral("LoadDatabase"), this);
+    } catch (const std::exception&) {
+        showError(currentErrorText(), QStringLiteral("LoadDatabase"), this);
     }
 }
 
@@ -831,8 +834,8 @@ void frmDetails::lblCover_Click()
         frmCovers* covers = showCoversWindow(m_host.ownerWindow());
         QCoreApplication::processEvents();
         covers->selectByKey(albumKey(albumId, interId));
-    } catch (const std::exception& e) {
-        qWarning("details: cover link: %s", e.what());
+    } catch (const std::exception&) {
+        showError(currentError(), this);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "core/ErrorReport.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/MainModule.h"
@@ -38,15 +39,6 @@ bool setSortFlag(int col)
     for (int i = 0; i < 6; ++i)
         *flags[i] = i == col;
     return true;
-}
-
-QString describe(const std::exception& e)
-{
-    if (const auto* app = dynamic_cast<const AppError*>(&e))
-        return app->description();
-    if (const auto* db = dynamic_cast<const platform::DbError*>(&e))
-        return db->message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -288,11 +280,12 @@ void GridInteraction::grdMp3_DblClick()
         } else if (!m_rightButtonDown) {
             playRow();
         }
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        // The notice says the file cannot be opened; the log keeps why.
         platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(TextId::CannotPlay), m_h.window);
         grid->setRedraw(true);
-        qWarning("file list: %s", qPrintable(describe(e)));
+        logCurrentError("file list");
     }
 }
 
@@ -318,10 +311,10 @@ void GridInteraction::playCurrentRow()
     const platform::WaitCursor hourglass;
     try {
         playRow();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         platform::msgBox(GetResString(TextId::FileCannotBeOpened), platform::MsgIcon::Exclamation, platform::MsgButtons::OK,
                          GetResString(TextId::CannotPlay), m_h.window);
-        qWarning("file list: %s", qPrintable(describe(e)));
+        logCurrentError("file list");
     }
 }
 

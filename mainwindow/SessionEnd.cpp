@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "player/frmPlayer.h"
 #include "scanner/ScanRun.h"
+#include "platform/FailureLog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,8 +20,8 @@ void saveMainWindowSettings()
     if (MainWindowInterface* window = mainWindow(); window && G().MainWindowOpen) {
         // Nobody is left to read a message about it.
         if (!window->saveSettings())
-            qWarning("Vellomar: the settings could not be written to %s",
-                     qPrintable(platform::SettingsStore::filePath(kAppPath)));
+            platform::logFailure("session end", QStringLiteral("the settings could not be written to %1")
+                                                    .arg(platform::SettingsStore::filePath(kAppPath)));
     }
 }
 

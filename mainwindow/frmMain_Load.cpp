@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Twips.h"
 #include "scanner/ScanReminder.h"
+#include "core/ErrorReport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -201,6 +202,7 @@ void frmMain::AfterLoadTimer_Timer()
     try {
         scanNow = CheckScanReminder();
     } catch (const std::exception&) {
+        logCurrentError("scan reminder");
     }
     if (scanNow)
         mnuScan->trigger();

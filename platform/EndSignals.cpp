@@ -1,4 +1,5 @@
 #include "platform/EndSignals.h"
+#include "platform/FailureLog.h"
 
 #include <QSocketNotifier>
 
@@ -31,7 +32,8 @@ EndSignals::EndSignals(QObject* parent) : QObject(parent)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("Vellomar: no pipe for the end of the session: %s", std::strerror(errno));
+        // Without it the session's end is not noticed; the program still ends with its window.
+        logFailure("no pipe for the end of the session", QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     m_read = fds[0];

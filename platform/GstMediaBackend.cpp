@@ -1,4 +1,5 @@
 #include "platform/GstMediaBackend.h"
+#include "platform/FailureLog.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -24,7 +25,8 @@ bool gstreamerReady()
         GError* error = nullptr;
         const bool ok = gst_init_check(nullptr, nullptr, &error);
         if (!ok) {
-            qWarning("GStreamer cannot start: %s", error ? error->message : "unknown error");
+            // Every play then fails and says so; the log keeps GStreamer's reason.
+            logFailure("GStreamer cannot start", error ? QString::fromUtf8(error->message) : QStringLiteral("unknown error"));
             g_clear_error(&error);
             return false;
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -92,7 +93,13 @@ void ProcessPool::startQueued()
         p->setStandardInputFile(QProcess::nullDevice());
         p->setProcessChannelMode(QProcess::SeparateChannels);
         // A program killed outright takes its tools with it: none goes on writing alone.
-        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // A parent gone before the signal was asked for sends none: the tool then ends at once.
+        const pid_t parent = ::getpid();
+        p->setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
 
         Running* raw = run.get();
         // A chatty tool (progress lines) must not fill memory: only the end is kept.

@@ -13,6 +13,7 @@
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "store/FileQueries.h"
+#include "core/ErrorReport.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -90,6 +91,7 @@ void frmPlayer::FillPlaylist()
         appendStoredPaths(paths);
     } catch (const std::exception&) {
         // A failing statement ends the fill; the rows added before stay.
+        showError(currentError(), this);
     }
     if (!G().AddToPlaylist)
         selectRow(1);
@@ -130,6 +132,7 @@ void frmPlayer::FillPlaylistFromTree(int mode, const TreeNodeSource* tree)
         }
         m_list->appendMany(rows);
     } catch (const std::exception&) {
+        showError(currentError(), this);
         return;
     }
     selectRow(1);
@@ -141,6 +144,7 @@ void frmPlayer::FillPlaylistFromCharts(const QString& path)
     try {
         appendStoredPaths({path});
     } catch (const std::exception&) {
+        showError(currentError(), this);
         return;
     }
     selectRow(1);
@@ -160,6 +164,7 @@ void frmPlayer::FillRandomPlaylist(const QString& fileId, qint32 /*number*/)
         if (const std::optional<QString> text = rowText(*it))
             m_list->append(it->path, *text);
     } catch (const std::exception&) {
+        showError(currentError(), this);
     }
 }
 
@@ -178,6 +183,7 @@ void frmPlayer::FillRandomPlaylist(const std::vector<qint64>& fileIds)
         }
         m_list->appendMany(rows);
     } catch (const std::exception&) {
+        showError(currentError(), this);
     }
 }
 
@@ -198,6 +204,7 @@ void frmPlayer::AddPlaylist(const QString& path)
         if (!m_list->append(path, text))
             return;
     } catch (const std::exception&) {
+        showError(currentError(), this);
         return;
     }
     selectRow(1);
@@ -336,6 +343,7 @@ void frmPlayer::SaveM3u(const QString& file)
     try {
         stored = FileQueries::nameLengthByPath(Db(), paths);
     } catch (const std::exception&) {
+        showError(currentError(), this);
         return;
     }
     std::vector<m3u::Entry> entries;

@@ -9,6 +9,7 @@
 #include "store/FileStore.h"
 #include "scanner/FolderListing.h"
 #include "scanner/ScanState.h"
+#include "core/ErrorReport.h"
 
 #include <QDateTime>
 #include <QDropEvent>
@@ -96,9 +97,9 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
             added = true;
             storeDroppedFile(path, tag.get(), texts);
         }
-    } catch (const AppError&) {
-        return false;
-    } catch (const platform::DbError&) {
+    } catch (const std::exception&) {
+        // A drop says nothing of its failures; the files stored before stay, the log keeps why.
+        logCurrentError("drop");
         return false;
     }
     return added && !G().LoadOverSearch;
@@ -116,6 +117,7 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
         const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
         storeDroppedFile(path, tag.get(), FileInfoTexts::current());
     } catch (const AppError&) {
+        logCurrentError("dropped file not stored");
         return std::nullopt; // a folder, a FIFO, a file gone or unreadable
     }
     const qint64 id = store.fileIdOfPath(path);
@@ -165,6 +167,7 @@ bool FileDropHandler::eventFilter(QObject* watched, QEvent* event)
                 m_reload();
             } catch (...) {
                 // A failing reload ends the drop silently, as every other failure of it does.
+                logCurrentError("file list reload after a drop");
             }
         }
         return true;

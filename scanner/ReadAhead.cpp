@@ -1,4 +1,5 @@
 #include "scanner/ReadAhead.h"
+#include "core/ErrorReport.h"
 
 #include <QDeadlineTimer>
 #include <QtGlobal>
@@ -95,7 +96,9 @@ ReadOutcome ReadAhead::read(const QString& path, const QByteArray& native, brant
     try {
         outcome.info = ReadFileInfo(path, tag, texts);
     } catch (...) {
-        // A worker must not end the program; the file is left out as unreadable.
+        // A worker must not end the program; the file is left out as unreadable and counted
+        // for the scan's summary.
+        logCurrentError("file not read");
         outcome = ReadOutcome{};
         outcome.skipped = SkipReason::Unreadable;
     }

@@ -3,6 +3,7 @@
 #include "core/Resources.h"
 #include "core/TextIds.h"
 #include "scanner/ScanState.h"
+#include "core/ErrorReport.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -260,6 +261,7 @@ void AddToScanLog(const QString& path, const QString& size, const QString& lengt
         }
     } catch (...) {
         // The log is a courtesy; the file is stored whatever happens here.
+        logCurrentError("scan log");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/SpecialFolders.h"
 #include "store/FileStore.h"
 #include "store/RenameJournal.h"
+#include "platform/FailureLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ bool makeWorkingCopy(const QString& file)
     // The journal of a store the user moved away must not be applied to the new copy.
     const QStringList moved = moveOrphanedJournalsAside(file);
     for (const QString& name : moved)
-        qWarning("Vellomar: a journal without its database was moved aside to %s", qPrintable(name));
+        platform::logFailure("database", QStringLiteral("a journal without its database was moved aside to %1").arg(name));
     QString templ = platform::programFolder();
     if (!templ.endsWith(QLatin1Char('/')))
         templ += QLatin1Char('/');
@@ -122,12 +123,13 @@ void OpenDbConnection(const QString& path)
         try {
             FileStore::ensureUniquePaths(*connection);
         } catch (const platform::DbError& e) {
-            qWarning("Vellomar: stored paths not made unique: %s", qPrintable(e.message()));
+            // The program works without this housekeeping; the next start tries again.
+            platform::logFailure("stored paths not made unique", e.message());
         }
         try {
             FileStore::dropUnusedIndexes(*connection);
         } catch (const platform::DbError& e) {
-            qWarning("Vellomar: unused indexes not dropped: %s", qPrintable(e.message()));
+            platform::logFailure("unused indexes not dropped", e.message());
         }
         // Before anything reads the files: a rename a killed program left half done is
         // finished or forgotten now.
@@ -135,18 +137,20 @@ void OpenDbConnection(const QString& path)
             RenameJournal::ensureTable(*connection);
             RenameJournal(*connection).settle();
         } catch (const platform::DbError& e) {
-            qWarning("Vellomar: unfinished renames not settled: %s", qPrintable(e.message()));
+            // The journal keeps them; they are settled at a later start.
+            platform::logFailure("unfinished renames not settled", e.message());
         }
         try {
             CategoryStore::dropUnusedIndexes(*connection);
         } catch (const platform::DbError& e) {
-            qWarning("Vellomar: unused index of the entries not dropped: %s", qPrintable(e.message()));
+            platform::logFailure("unused index of the entries not dropped", e.message());
         }
         adoptDb(std::move(connection));
         releaseSharedObjectsAtExit();
         return;
     }
-    qWarning("Vellomar: the database was not opened: %s", qPrintable(why));
+    // The messages below name the file; the log keeps the database's own words.
+    platform::logFailure("the database was not opened", why);
     if (failure == platform::DbConnection::OpenFailure::NotAStore)
         unusableDatabasePath(TextId::DatabaseNotAStore, path, TextId::DatabaseMoveFileAside);
     platform::msgBox(GetResString(TextId::DriverTooOld) + QStringLiteral("\r\n") + GetResString(TextId::DriverStoreVersion) + QStringLiteral("\r\n")

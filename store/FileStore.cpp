@@ -5,6 +5,7 @@
 #include "core/TextIds.h"
 #include "store/Schema.h"
 #include "platform/Database.h"
+#include "platform/FailureLog.h"
 
 #include <QDateTime>
 
@@ -567,7 +568,7 @@ void FileStore::undo(const std::vector<Pending>& added)
         }
     } catch (const platform::DbError& e) {
         // Rows without a file harm no list; the group goes on.
-        qWarning("Vellomar: lookup rows of a failed file not taken back: %s", qPrintable(e.message()));
+        platform::logFailure("lookup rows of a failed file not taken back", e.message());
     }
 }
 
@@ -620,16 +621,19 @@ BulkWrites::~BulkWrites()
 {
     try {
         m_db.commit();
-    } catch (const platform::DbError&) {
+    } catch (const platform::DbError& e) {
+        platform::logFailure("files stored before a failed scan not kept", e.message());
         try {
             m_db.rollback();
-        } catch (const platform::DbError&) {
+        } catch (const platform::DbError& again) {
+            platform::logFailure("group not rolled back", again.message());
         }
     }
     try {
         m_db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
         m_db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    } catch (const platform::DbError&) {
+    } catch (const platform::DbError& e) {
         // The next commit checkpoints by itself.
+        platform::logFailure("journal not checkpointed", e.message());
     }
 }

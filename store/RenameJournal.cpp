@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/FileRename.h"
 #include "store/FileStore.h"
+#include "platform/FailureLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,7 +123,7 @@ int RenameJournal::settle()
             drop(p.id);
         } catch (const platform::DbError& e) {
             // Kept for the next start; the other records are settled all the same.
-            qWarning("Vellomar: rename of %s not settled: %s", qPrintable(p.oldPath), qPrintable(e.message()));
+            platform::logFailure("rename not settled", p.oldPath + QStringLiteral(": ") + e.message());
         }
     }
     return updated;

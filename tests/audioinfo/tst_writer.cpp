@@ -1,4 +1,4 @@
-// WriteID3v1Tag: in place over a trailer, appended otherwise, and its failure messages.
+// WriteID3v1Tag: in place over a trailer, appended otherwise, and the failures it gives back (it shows none).
 #include <QApplication>
 #include <QtTest>
 #include <random>
@@ -19,6 +19,7 @@ class WriterTest : public QObject {
     QByteArray m_audio;
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
+    static bool written(const std::optional<ID3v1WriteFailure>& failure) { return !failure; }
 
     static ID3v1TagRecord record()
     {
@@ -60,7 +61,7 @@ private Q_SLOTS:
         testsupport::DialogScript dialogs;
         const QString path = file("append.mp3");
         QVERIFY(fixtures::writeAll(path, m_audio));
-        QVERIFY(WriteID3v1Tag(path, record()));
+        QVERIFY(written(WriteID3v1Tag(path, record())));
         const QByteArray after = fixtures::readAll(path);
         QCOMPARE(after.size(), m_audio.size() + 128);
         QVERIFY(after.startsWith(m_audio));
@@ -70,7 +71,7 @@ private Q_SLOTS:
         ID3v1TagRecord other = record();
         other.Title = QStringLiteral("Zweiter");
         other.Genre = 255;
-        QVERIFY(WriteID3v1Tag(path, other));
+        QVERIFY(written(WriteID3v1Tag(path, other)));
         const QByteArray again = fixtures::readAll(path);
         QCOMPARE(again.size(), after.size());
         QVERIFY(again.startsWith(m_audio));
@@ -83,7 +84,7 @@ private Q_SLOTS:
     {
         const QString path = file("replace.mp3");
         QVERIFY(fixtures::writeAll(path, m_audio + fixtures::id3v1Trailer("old", "old", "old", 1)));
-        QVERIFY(WriteID3v1Tag(path, record()));
+        QVERIFY(written(WriteID3v1Tag(path, record())));
         const QByteArray after = fixtures::readAll(path);
         QCOMPARE(after.size(), m_audio.size() + 128);
         QCOMPARE(after.right(125), recordBytes());
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const QFile::Permissions before = QFile::permissions(path);
         QVERIFY(!(before & QFile::ReadOther));
-        QVERIFY(WriteID3v1Tag(path, record()));
+        QVERIFY(written(WriteID3v1Tag(path, record())));
         QCOMPARE(QFile::permissions(path), before);
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("mode.mp3*")}, QDir::Files | QDir::Hidden).size(), 1);
     }
@@ -121,23 +122,24 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(leftover).fileName().startsWith(QLatin1Char('.')));
         QVERIFY(fixtures::writeAll(leftover, m_audio)); // what a write killed before its rename leaves
         testsupport::DialogScript dialogs;
-        QVERIFY(WriteID3v1Tag(path, record()));
+        QVERIFY(written(WriteID3v1Tag(path, record())));
         QCOMPARE(fixtures::readAll(path).right(125), recordBytes());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList {name});
 
         const QString link = dir.filePath(QStringLiteral("link.mp3"));
         QVERIFY(QFile::link(path, link));
-        QVERIFY(WriteID3v1Tag(link, record()));
+        QVERIFY(written(WriteID3v1Tag(link, record())));
         QVERIFY(QFileInfo(link).isSymLink());
 
         const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!WriteID3v1Tag(fifo, record()));
+        const std::optional<ID3v1WriteFailure> failure = WriteID3v1Tag(fifo, record());
+        QVERIFY(failure);
         QVERIFY(clock.elapsed() < 1000);
-        QCOMPARE(dialogs->asked.size(), 1);
-        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
+        QVERIFY(!failure->access);
+        QCOMPARE(dialogs->asked.size(), 0);
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
     }
 
@@ -168,7 +170,7 @@ private Q_SLOTS:
         };
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(WriteID3v1Tag(path, recordOf(0)));
+        QVERIFY(written(WriteID3v1Tag(path, recordOf(0))));
         const qint64 tookUs = qMax<qint64>(clock.nsecsElapsed() / 1000, 1000);
         std::mt19937 random(quint32(QDateTime::currentMSecsSinceEpoch()));
         int leftovers = 0;
@@ -195,7 +197,7 @@ private Q_SLOTS:
             leftovers += int(others.size());
         }
         qInfo("one write takes %lld us; rounds with a leftover: %d", tookUs, leftovers);
-        QVERIFY(WriteID3v1Tag(path, recordOf(99)));
+        QVERIFY(written(WriteID3v1Tag(path, recordOf(99))));
         QCOMPARE(othersIn(), QStringList());
         QCOMPARE(fixtures::readAll(path).right(125), bytesOf(recordOf(99)));
         QVERIFY(fixtures::readAll(path).startsWith(audio));
@@ -211,29 +213,26 @@ private Q_SLOTS:
         if (root && testsupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
             QSKIP("running as root on a file system without immutable files");
         testsupport::DialogScript dialogs;
-        const bool written = WriteID3v1Tag(path, record());
+        const std::optional<ID3v1WriteFailure> failure = WriteID3v1Tag(path, record());
         if (root)
             testsupport::run(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
-        QVERIFY(!written);
-        QCOMPARE(dialogs->asked.size(), 1);
-        QCOMPARE(dialogs->asked[0].message.text, QStringLiteral("Datei ist schreibgeschützt."));
-        QCOMPARE(dialogs->asked[0].message.title, QStringLiteral("RI3-Rada"));
-        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Exclamation);
+        QVERIFY(failure);
+        QVERIFY(failure->access);
+        QCOMPARE(dialogs->asked.size(), 0);
         QCOMPARE(fixtures::readAll(path), m_audio);
     }
 
-    // Shorter than a trailer: nothing is written, the failure is shown with its description.
+    // Shorter than a trailer: nothing is written, the failure comes back with its description.
     void fileShorterThan128Bytes()
     {
         const QString path = file("short.mp3");
         QVERIFY(fixtures::writeAll(path, QByteArray(100, 'x')));
         testsupport::DialogScript dialogs;
-        QVERIFY(!WriteID3v1Tag(path, record()));
-        QCOMPARE(dialogs->asked.size(), 1);
-        QVERIFY(dialogs->asked[0].message.text.startsWith(QStringLiteral("Fehler: ")));
-        QVERIFY(dialogs->asked[0].message.text.size() > 8);
-        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
-        QCOMPARE(dialogs->asked[0].message.title, QStringLiteral("RI3-Rada"));
+        const std::optional<ID3v1WriteFailure> failure = WriteID3v1Tag(path, record());
+        QVERIFY(failure);
+        QVERIFY(!failure->access);
+        QVERIFY(failure->description.contains(QStringLiteral("100")));
+        QCOMPARE(dialogs->asked.size(), 0);
         QCOMPARE(fixtures::readAll(path), QByteArray(100, 'x'));
     }
 
@@ -241,11 +240,12 @@ private Q_SLOTS:
     {
         const QString path = file("missing.mp3");
         testsupport::DialogScript dialogs;
-        QVERIFY(!WriteID3v1Tag(path, record()));
+        const std::optional<ID3v1WriteFailure> failure = WriteID3v1Tag(path, record());
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(dialogs->asked.size(), 1);
-        QCOMPARE(dialogs->asked[0].message.icon, platform::MsgIcon::Critical);
-        QVERIFY(dialogs->asked[0].message.text.startsWith(QStringLiteral("Fehler: ")));
+        QVERIFY(failure);
+        QVERIFY(!failure->access);
+        QVERIFY(failure->description.contains(path));
+        QCOMPARE(dialogs->asked.size(), 0);
     }
 
     void emptyPathDoesNothing()
@@ -320,7 +320,7 @@ t.delete(sys.argv[1], delete_v1=False, delete_v2=True)
         r.Year = QStringLiteral("1993");
         r.Comment = comment;
         r.Genre = 17;
-        QVERIFY(WriteID3v1Tag(path, r));
+        QVERIFY(written(WriteID3v1Tag(path, r)));
         QCOMPARE(dialogs->asked.size(), 0);
         // The comment field as it lies in the file (mutagen takes its last byte for a track
         // whatever the byte before it, so it cannot judge the form without a track).
@@ -344,7 +344,7 @@ t.delete(sys.argv[1], delete_v1=False, delete_v2=True)
     {
         const QString path = file("roundtrip.mp3");
         QVERIFY(fixtures::writeAll(path, m_audio));
-        QVERIFY(WriteID3v1Tag(path, record()));
+        QVERIFY(written(WriteID3v1Tag(path, record())));
         const FileInfo read = ReadFileInfo(path, nullptr, FileInfoTexts::current());
         QVERIFY(read.HasID3v1);
         QCOMPARE(read.Interpret, QStringLiteral("Die Ärzte"));

@@ -409,13 +409,19 @@ private Q_SLOTS:
         QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(335));
     }
 
+    // The load fails without the row's entry: the window says why and can only be looked at.
     void rowWithoutDatabaseEntryLeavesTheWindowReadOnly()
     {
         const QString path = v23File();
         m_host.rows.push_back({path, 999999, QStringLiteral("A"), QStringLiteral("T")});
         m_host.current = int(m_host.rows.size());
+        testsupport::DialogScript dialogs;
         frmDetails* w = showDetailsWindow(m_host);
         QVERIFY(!w->cmdEdit->isEnabled());
+        QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        const auto* m = dialogs->last(QStringLiteral("message"));
+        QVERIFY2(m->message.title.startsWith(QStringLiteral("Error Nr. ")), qPrintable(m->message.title));
+        QVERIFY2(m->message.text.contains(path), qPrintable(m->message.text));
     }
 
     void oggViewAndSaveKeepOtherComments()
@@ -520,6 +526,13 @@ private Q_SLOTS:
         const int reloads = m_host.reloads;
         w->cmdSave_Click();
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
+        if (kind.startsWith(QLatin1String("v1"))) {
+            // The tag writer's own notice, shown by the window.
+            const auto* m = dialogs->last(QStringLiteral("message"));
+            QCOMPARE(m->message.text, GetResString(444));
+            QCOMPARE(m->message.title, GetResString(446));
+            QCOMPARE(m->message.icon, platform::MsgIcon::Exclamation);
+        }
         QCOMPARE(w->editMode(), 2); // the typed values stay for another try
         QCOMPARE(w->txtTitle->text(), QStringLiteral("Nie gespeichert"));
         QCOMPARE(storedTags(w->fileId()), before);

@@ -299,7 +299,14 @@ private Q_SLOTS:
             helper.kill();
             QVERIFY(helper.waitForFinished());
             // Its encoder ends with it.
-            QTRY_VERIFY_WITH_TIMEOUT(processesWith(music.path()).isEmpty(), 10000);
+            // Twice empty in a row: a tool still being torn down may show once more.
+            const auto noneLeft = [&music] {
+                if (!processesWith(music.path()).isEmpty())
+                    return false;
+                QTest::qWait(100);
+                return processesWith(music.path()).isEmpty();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(noneLeft(), 10000);
 
             auto db = std::make_unique<platform::DbConnection>();
             QVERIFY(db->open(dbPath));
