@@ -10,14 +10,11 @@ using platform::foldKey;
 std::optional<qint64> CategoryStore::addCategoryWithPaths(const QString& name, const QStringList& paths, NameCheck* why)
 {
     platform::Transaction tx(m_db);
-    // The rules of every other way to name a category.
-    const NameCheck check = checkName(name);
-    if (why)
-        *why = check;
-    if (check != NameCheck::Ok)
+    // Named by the rules of every other way to name a category; its entries join in the same transaction.
+    const std::optional<qint64> added = addCategory(name, why);
+    if (!added)
         return std::nullopt;
-    m_db.execute(QStringLiteral("Insert into Categories (Category, CategoryKey) values (?, ?)"), {name, foldKey(name)});
-    const qint64 id = m_db.lastInsertId();
+    const qint64 id = *added;
     const QHash<QString, qint64> known = FileQueries::fileIdsByPath(m_db, paths);
     std::vector<qint64> fileIds;
     fileIds.reserve(std::size_t(paths.size()));
