@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     // A selection of 10,000 rows from all over the list, through the store alone.
     QStringList paths;
     for (int r = 1; r < grid.Rows() && paths.size() < 10000; r += 5)
-        paths << G().GridPaths.item(r);
+        paths << grid.rowPath(r);
     timer.restart();
     const int deleted = SelectionStore(Db()).removeFilesByPath(paths);
     std::printf("delete of a %lld-row selection: %d files in %.2f s (without the rebuild); categories with gaps: %lld\n",

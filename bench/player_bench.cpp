@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "mainwindow/FileListModel.h"
+#include "mainwindow/FlexGrid.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
@@ -87,14 +87,13 @@ int main(int argc, char** argv)
         }
         db.commit();
     }
-    FileListModel listing; // the main window's file list
+    FlexGrid listing; // the main window's file list, every row selected
     std::vector<FileListRow> listedRows(static_cast<std::size_t>(kList));
-    G().SelectedRows.clear();
     for (int i = 0; i < kList; ++i) {
         listedRows[std::size_t(i)].path = listed[i];
-        G().SelectedRows.add(i + 1);
+        listing.selectedRows().add(i + 1);
     }
-    listing.setRows(std::move(listedRows));
+    listing.setFileRows(std::move(listedRows));
 
     // The figures are the list's, not the sound system's.
     bench::playNothing();
@@ -124,7 +123,7 @@ int main(int argc, char** argv)
         longestPause = 0;
         sinceTick.start();
         ticker.start();
-        fill.push_back(seconds([&] { w.FillPlaylist(); }));
+        fill.push_back(seconds([&] { w.FillPlaylist(listing.selectedPaths()); }));
         QCoreApplication::processEvents(); // the view lays out the new rows
         longestPause = std::max(longestPause, sinceTick.elapsed());
         ticker.stop();

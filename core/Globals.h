@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <unordered_set>
 #include <optional>
 #include <vector>
 
@@ -12,54 +11,6 @@
 namespace platform {
 class DbConnection;
 }
-
-// The listed files as the program's other parts read them (row 1 is the first data row);
-// the file list's model answers, so these reads never disagree with what the list shows.
-class ListedFiles {
-public:
-    virtual ~ListedFiles() = default;
-    virtual int listedCount() const = 0;
-    virtual QString listedPath(int row) const = 0;
-    virtual QString listedName(int row) const = 0;
-};
-// The file list the program shows: the newest file-list model (null when there is none).
-const ListedFiles* listedFiles();
-void setListedFiles(const ListedFiles* files);
-
-// One text of every listed row, its path or its name, read from the list itself.
-class RowTexts {
-public:
-    enum class Field { Path, Name };
-    explicit RowTexts(Field field) : m_field(field) { }
-    // A listed row with a text.
-    bool contains(int row) const { return !item(row).isEmpty(); }
-    QString item(int row) const;
-    // The listed rows.
-    int count() const;
-
-private:
-    Field m_field;
-};
-
-// The selected rows in the order in which they were selected.
-class SelectedRowList {
-public:
-    void clear()
-    {
-        m_rows.clear();
-        m_index.clear();
-    }
-    void add(int row);
-    void remove(int row);
-    bool contains(int row) const { return m_index.count(row) != 0; }
-    int count() const { return int(m_rows.size()); }
-    int item(int index) const { return m_rows.at(std::size_t(index)); } // 0-based
-    const std::vector<int>& rows() const { return m_rows; }
-
-private:
-    std::vector<int> m_rows;
-    std::unordered_set<int> m_index; // a range of 100,000 rows is added without a quadratic search
-};
 
 // What the tree helpers need of a node of the category tree.
 struct TreeNodeInfo {
@@ -88,12 +39,9 @@ struct Globals {
     bool MainWindowOpen = false;
     bool CoversOpen = false;
     bool LoadOverSearch = false;
-    RowTexts GridPaths{RowTexts::Field::Path};
-    RowTexts GridNames{RowTexts::Field::Name};
     QStringList ExpandedNodes;
     QString LetterFilter;
     int ContextRow = 0;
-    SelectedRowList SelectedRows;
     bool ChartModeTop = false;
     bool ChartModeNewest = false;
     QString DragFilePath;

@@ -359,7 +359,7 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
 
     // Start: new collections, the loading text, header only.
     QCoreApplication::processEvents();
-    g.SelectedRows.clear();
+    c.grid->selectedRows().clear();
     QCoreApplication::processEvents();
     if (c.setPanelText)
         c.setPanelText(QStringLiteral("Scanning"), GetResString(TextId::LoadingDatabase));

@@ -83,7 +83,7 @@ FileListResult readFileList(const FileListCriteria& criteria, const std::functio
                             FileListCache* cache = nullptr);
 
 // Fills the file list from the database by the controls' criteria. The rows carry their
-// files (G().GridPaths and G().GridNames read them); empties SelectedRows, writes the status
+// files; empties the list's selected rows, writes the status
 // panels. Handles no failure: any error (AppError, platform::DbError) passes to the caller.
 FileListFigures fillFileList(const FileListControls& controls, const QString& fileIdList,
                              FileListCache* cache = nullptr);

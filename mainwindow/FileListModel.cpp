@@ -41,39 +41,32 @@ FileListModel::FileListModel(QObject* parent)
     for (int c = 0; c < filelist::ColumnCount; ++c)
         m_headers << QString();
     forgetWidest();
-    setListedFiles(this);
 }
 
-FileListModel::~FileListModel()
-{
-    if (listedFiles() == this)
-        setListedFiles(nullptr);
-}
+FileListModel::~FileListModel() = default;
 
 QString FileListModel::listedPath(int row) const
 {
-    if (!validRow(row - 1))
-        return {};
-    const quint32 r = quint32(tableRow(row - 1));
-    if (!m_renamed.isEmpty()) {
-        const auto it = m_renamed.constFind(r);
-        if (it != m_renamed.constEnd())
-            return it->first;
-    }
-    return m_table->paths.text(int(r));
+    return listedText(row, &FileListTable::paths, &std::pair<QString, QString>::first);
 }
 
 QString FileListModel::listedName(int row) const
 {
+    return listedText(row, &FileListTable::names, &std::pair<QString, QString>::second);
+}
+
+QString FileListModel::listedText(int row, Utf8Texts FileListTable::*stored,
+                                  QString std::pair<QString, QString>::*renamed) const
+{
     if (!validRow(row - 1))
         return {};
     const quint32 r = quint32(tableRow(row - 1));
     if (!m_renamed.isEmpty()) {
         const auto it = m_renamed.constFind(r);
         if (it != m_renamed.constEnd())
-            return it->second;
+            return (*it).*renamed;
     }
-    return m_table->names.text(int(r));
+    return ((*m_table).*stored).text(int(r));
 }
 
 void FileListModel::setRowFile(int modelRow, const QString& path, const QString& name)

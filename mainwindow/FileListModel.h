@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/Globals.h"
 #include "store/FileListTable.h"
 
 namespace filelist {
@@ -24,18 +23,16 @@ double shownMegabytes(qint64 bytes);
 // The rows of the file list. Row 0 of the grid is the header, so grid row r is
 // model row r - 1. A fill hands over all rows at once (one reset): a table read from the
 // store, shared with whoever else keeps it, and the table rows in the order shown; texts
-// become strings only when a view asks for them. The newest model is the listed files the
-// other parts read (G().GridPaths, G().GridNames).
-class FileListModel : public QAbstractTableModel, public ListedFiles {
+// become strings only when a view asks for them.
+class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit FileListModel(QObject* parent = nullptr);
     ~FileListModel() override;
 
-    // ListedFiles: grid rows, from 1.
-    int listedCount() const override { return int(m_order.size()); }
-    QString listedPath(int row) const override;
-    QString listedName(int row) const override;
+    // The files of the grid rows, from 1: a renamed row's new path and name, else the stored.
+    QString listedPath(int row) const;
+    QString listedName(int row) const;
     // The model row's file now has this path and name (after a rename).
     void setRowFile(int modelRow, const QString& path, const QString& name);
 
@@ -84,6 +81,8 @@ private:
     FileListTable& ownTable();
     std::size_t tableRow(int modelRow) const { return m_order[std::size_t(modelRow)]; }
     bool validRow(int modelRow) const { return modelRow >= 0 && modelRow < int(m_order.size()); }
+    // One text of a grid row's file: the rename's when it was renamed, else the table's.
+    QString listedText(int row, Utf8Texts FileListTable::*stored, QString std::pair<QString, QString>::*renamed) const;
 
     std::shared_ptr<const FileListTable> m_table;
     bool m_tableOwned = false;

@@ -169,6 +169,18 @@ void FlexGrid::setTopRow(int row)
     verticalScrollBar()->setValue(std::max(row, 1) - 1);
 }
 
+QStringList FlexGrid::selectedPaths() const
+{
+    QStringList paths;
+    paths.reserve(m_selectedRows.count());
+    for (int row : m_selectedRows.rows()) {
+        const QString path = rowPath(row);
+        if (!path.isEmpty())
+            paths << path;
+    }
+    return paths;
+}
+
 QString FlexGrid::TextMatrix(int row, int col) const
 {
     if (row == 0)

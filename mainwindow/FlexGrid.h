@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mainwindow/FileListModel.h"
+#include "mainwindow/SelectedRowList.h"
 
 class QMimeData;
 
@@ -59,6 +60,12 @@ public:
     QString rowPath(int row) const { return m_model->listedPath(row); }
     QString rowName(int row) const { return m_model->listedName(row); }
     void setRowFile(int row, const QString& path, const QString& name) { m_model->setRowFile(row - 1, path, name); }
+    // The rows the user selected, in the order selected (the selection handling keeps them;
+    // a fill empties them).
+    SelectedRowList& selectedRows() { return m_selectedRows; }
+    const SelectedRowList& selectedRows() const { return m_selectedRows; }
+    // The files of the selected rows that hold one, in the order selected.
+    QStringList selectedPaths() const;
     // Appends one row from tab-separated texts (artist, title, length, size, quality, extension).
     void AddItem(const QString& tabbedTexts);
 
@@ -140,6 +147,7 @@ private:
     void fitColumns();
 
     FileListModel* m_model;
+    SelectedRowList m_selectedRows;
     std::vector<int> m_colTwips; // the widths as set (twips)
     bool m_settingWidths = false;
     int m_row = 0;

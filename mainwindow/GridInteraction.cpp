@@ -87,7 +87,7 @@ void GridInteraction::grdMp3_SelChange()
                 grid->PaintAllUnselected();
             if (m_ctrlDown && grid->IsRowPainted(row)) {
                 grid->PaintRows(row, rowSel, false);
-                G().SelectedRows.remove(row);
+                grid->selectedRows().remove(row);
                 m_justDeselected = true;
             } else {
                 grid->PaintRows(row, rowSel, true);
@@ -98,10 +98,10 @@ void GridInteraction::grdMp3_SelChange()
             m_lastSelection[3] = rowSel;
         }
         if (!m_ctrlDown)
-            G().SelectedRows.clear();
+            grid->selectedRows().clear();
         SelectRowRange(row, rowSel);
         if (m_h.setPanelText)
-            m_h.setPanelText(QStringLiteral("Scanning"), G().GridPaths.item(row));
+            m_h.setPanelText(QStringLiteral("Scanning"), grid->rowPath(row));
     }
     m_savedTopRow = grid->TopRow();
     // A current row out of sight brings the list one row towards it.
@@ -115,7 +115,7 @@ void GridInteraction::SelectRowRange(int first, int last)
 {
     if (first > last)
         std::swap(first, last);
-    SelectedRowList& selected = G().SelectedRows;
+    SelectedRowList& selected = m_h.grid->selectedRows();
     if (!m_ctrlDown) {
         selected.clear();
         for (int r = first; r <= last; ++r)
@@ -157,7 +157,7 @@ void GridInteraction::grdMp3_MouseDown(int button, int shift, QPoint pos)
     const int rowUnder = grid->rowAtPosition(pos);
     if (button == 2) {
         m_rightButtonDown = true;
-        if (G().SelectedRows.count() > 1) {
+        if (grid->selectedRows().count() > 1) {
             EnableContextMenu(2);
         } else {
             if (rowUnder >= 1)
@@ -196,8 +196,11 @@ void GridInteraction::grdMp3_MouseMove(int button, int, QPoint pos)
 {
     FlexGrid* grid = m_h.grid;
     const int rowUnder = grid->rowAtPosition(pos);
-    if (rowUnder >= 1 && G().GridNames.contains(rowUnder))
-        grid->setToolTip(G().GridNames.item(rowUnder));
+    if (rowUnder >= 1) {
+        const QString name = grid->rowName(rowUnder);
+        if (!name.isEmpty())
+            grid->setToolTip(name);
+    }
     if (button == 1 && !m_ctrlDown && m_dragOutEnabled && !grid->dragging())
         grdMp3_OLEStartDrag();
     if (m_h.resetLetterColors)
@@ -220,11 +223,13 @@ QMimeData* GridInteraction::dragData() const
     auto* data = new QMimeData;
     QList<QUrl> urls;
     std::vector<qint64> fileIds;
-    for (int row : G().SelectedRows.rows())
-        if (G().GridPaths.contains(row)) {
-            urls << QUrl::fromLocalFile(G().GridPaths.item(row));
+    for (int row : m_h.grid->selectedRows().rows()) {
+        const QString path = m_h.grid->rowPath(row);
+        if (!path.isEmpty()) {
+            urls << QUrl::fromLocalFile(path);
             fileIds.push_back(m_h.grid->RowData(row));
         }
+    }
     data->setUrls(urls);
     FileListDragData::write(*data, fileIds);
     return data;
@@ -235,7 +240,7 @@ void GridInteraction::grdMp3_OLEStartDrag()
     FlexGrid* grid = m_h.grid;
     if (grid->Row() < 1)
         return;
-    if (G().SelectedRows.count() == 1)
+    if (grid->selectedRows().count() == 1)
         grdMp3_SelChange();
     QCoreApplication::processEvents();
     grid->OLEDrag(dragData());
@@ -295,7 +300,7 @@ void GridInteraction::playRow()
     if (grid->Rows() < 2)
         return;
     const int row = grid->Row();
-    const QString path = G().GridPaths.item(row);
+    const QString path = grid->rowPath(row);
     if (G().ExternalPlayer || !m_h.playInPlayer) {
         // A file no program took was not played.
         if (!PlayCommands::handToDesktop(path, m_h.window))
@@ -322,7 +327,7 @@ void GridInteraction::grdMp3_KeyPress(int ascii)
 {
     if (ascii != 13)
         return;
-    const int selected = G().SelectedRows.count();
+    const int selected = m_h.grid->selectedRows().count();
     if (selected == 1) {
         // Enter plays the current row, wherever the pointer happens to be.
         const platform::WaitCursor hourglass;
@@ -341,14 +346,15 @@ void GridInteraction::grdMp3_KeyPress(int ascii)
 std::vector<m3u::Entry> GridInteraction::selectedEntries() const
 {
     std::vector<m3u::Entry> entries;
-    entries.reserve(std::size_t(G().SelectedRows.count()));
+    const SelectedRowList& selected = m_h.grid->selectedRows();
+    entries.reserve(std::size_t(selected.count()));
     const int modelRows = m_h.grid->fileModel()->rowCount();
-    for (int row : G().SelectedRows.rows()) {
+    for (int row : selected.rows()) {
         const int modelRow = row - 1;
         std::optional<qint64> length;
         if (modelRow >= 0 && modelRow < modelRows)
             length = m_h.grid->fileModel()->row(modelRow).length;
-        entries.push_back({G().GridPaths.item(row), G().GridNames.item(row), length});
+        entries.push_back({m_h.grid->rowPath(row), m_h.grid->rowName(row), length});
     }
     return entries;
 }

@@ -27,7 +27,7 @@ public:
     int currentRow() const override { return m_grid.Row(); }
     int topRow() const override { return m_grid.TopRow(); }
     int rowCount() const override { return m_grid.Rows(); }
-    QString rowPath(int row) const override { return G().GridPaths.item(row); }
+    QString rowPath(int row) const override { return m_grid.rowPath(row); }
     qint64 rowFileId(int row) const override
     {
         return row >= 1 && row < m_grid.Rows() ? m_grid.RowData(row) : 0;

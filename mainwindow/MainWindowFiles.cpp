@@ -1,5 +1,4 @@
 #include "mainwindow/MainWindowFiles.h"
-#include "core/Globals.h"
 #include "details/FileRowsHost.h"
 #include "core/Errors.h"
 #include "details/ConvertedFiles.h"
@@ -11,31 +10,20 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 
+#include "core/StoreOwner.h"
 #include "platform/Database.h"
 
 #include <QAction>
 #include <QFileInfo>
 
 namespace {
-// The files of the selected rows, in the order they were selected.
-QStringList selectedPaths()
-{
-    QStringList paths;
-    const Globals& g = G();
-    for (int row : g.SelectedRows.rows()) {
-        if (g.GridPaths.contains(row))
-            paths << g.GridPaths.item(row);
-    }
-    return paths;
-}
-
 // The renaming windows' view of the main window's file list.
 class MainWindowRowsHost final : public QObject, public FileRowsHost {
 public:
     MainWindowRowsHost(frmMain& window, FlexGrid& grid) : QObject(&window), m_window(window), m_grid(grid) { }
 
     QWidget* ownerWindow() override { return &m_window; }
-    std::vector<int> selectedRows() const override { return G().SelectedRows.rows(); }
+    std::vector<int> selectedRows() const override { return m_grid.selectedRows().rows(); }
     qint64 rowFileId(int row) const override
     {
         return row >= 1 && row < m_grid.Rows() ? m_grid.RowData(row) : 0;
@@ -57,7 +45,7 @@ private:
 // One row or none: the window for one file; two or more: the window for several.
 void renameSelection(FileRowsHost& host)
 {
-    if (G().SelectedRows.count() < 2)
+    if (host.selectedRows().size() < 2)
         showFileNameWindow(host);
     else
         showFilesNameWindow(host);
@@ -103,7 +91,7 @@ void connectFileCommands(frmMain& window, const FileCommandParts& parts)
     // The toolbar's cancel button stops a running conversion too.
     QObject::connect(konverter, &Konverter::busyChanged, &window, [&window](bool) { window.updateCancelButton(); });
 
-    auto convert = [konverter] { ConvertSelectedFiles(*konverter, selectedPaths()); };
+    auto convert = [konverter, grid] { ConvertSelectedFiles(*konverter, grid->selectedPaths()); };
     QObject::connect(parts.konvert, &QAction::triggered, konverter, convert);
     QObject::connect(parts.kontextKonvert, &QAction::triggered, konverter, convert);
     QObject::connect(parts.toolbar, &KeyedToolBar::ButtonClick, konverter, [convert](const QString& key) {
@@ -112,7 +100,7 @@ void connectFileCommands(frmMain& window, const FileCommandParts& parts)
     });
     auto* rows = new MainWindowRowsHost(window, *parts.grid);
     QObject::connect(parts.editFilename, &QAction::triggered, rows, [rows] {
-        if (G().SelectedRows.count() >= 1)
+        if (!rows->selectedRows().empty())
             renameSelection(*rows);
     });
     QObject::connect(parts.kontextFilename, &QAction::triggered, rows, [rows] { renameSelection(*rows); });

@@ -63,7 +63,7 @@ void PlayCommands::sayCannotPlay(QWidget* parent)
 
 bool PlayCommands::hasSelection() const
 {
-    return G().SelectedRows.count() >= 1;
+    return m_host.grid && m_host.grid->selectedRows().count() >= 1;
 }
 
 void PlayCommands::panel(const QString& text)
@@ -75,7 +75,7 @@ void PlayCommands::panel(const QString& text)
 void PlayCommands::playSelectionInPlayer(bool start)
 {
     frmPlayer& player = showPlayer();
-    player.FillPlaylist();
+    player.FillPlaylist(m_host.grid->selectedPaths());
     if (start)
         player.PlayFile(1);
 }
@@ -129,8 +129,8 @@ void PlayCommands::mnuPlaySelectedItems_Click()
             playSelectionInPlayer(true);
         }
         QStringList paths;
-        for (int row : G().SelectedRows.rows())
-            paths << G().GridPaths.item(row);
+        for (int row : m_host.grid->selectedRows().rows())
+            paths << m_host.grid->rowPath(row);
         PlayCounts::addHitsByPath(Db(), paths);
     } catch (const std::exception&) {
         sayCannotPlay(m_host.window);
@@ -140,7 +140,7 @@ void PlayCommands::mnuPlaySelectedItems_Click()
 void PlayCommands::mnuKontextPlay_Click()
 {
     try {
-        if (G().ExternalPlayer && G().SelectedRows.count() < 2) {
+        if (G().ExternalPlayer && m_host.grid->selectedRows().count() < 2) {
             m_host.playCurrentRow();
         } else if (G().ExternalPlayer) {
             if (!m_host.playSelectedFiles())

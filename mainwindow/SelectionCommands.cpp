@@ -3,27 +3,11 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "core/Globals.h"
+#include "core/StoreOwner.h"
 #include "mainwindow/FlexGrid.h"
 #include "store/SelectionStore.h"
 #include "platform/Database.h"
 #include "platform/UiGuards.h"
-
-namespace {
-
-QStringList selectedPaths()
-{
-    const Globals& g = G();
-    QStringList paths;
-    paths.reserve(g.SelectedRows.count());
-    for (int row : g.SelectedRows.rows()) {
-        if (g.GridPaths.contains(row))
-            paths << g.GridPaths.item(row);
-    }
-    return paths;
-}
-
-} // namespace
 
 void SelectionCommands::mnuKontextDelete_Click()
 {
@@ -35,7 +19,7 @@ void SelectionCommands::mnuKontextDelete_Click()
     QCoreApplication::processEvents();
     runReported(m_host.window, [&] {
         // All removals are one transaction: a failure leaves the collection as it was.
-        SelectionStore(Db()).removeFilesByPath(selectedPaths());
+        SelectionStore(Db()).removeFilesByPath(grid->selectedPaths());
         m_host.loadTree();
         m_host.loadDatabase(QString());
         reselectAfterDelete(row, top);
@@ -68,7 +52,7 @@ void SelectionCommands::reselectAfterDelete(int row, int top)
 void SelectionCommands::ExchangeInterpretTitle()
 {
     runReported(m_host.window, [&] {
-        QStringList paths = selectedPaths();
+        QStringList paths = m_host.grid->selectedPaths();
         // Two rows of one path are one file: swapped once, not swapped back.
         paths.removeDuplicates();
         SelectionStore store(Db());

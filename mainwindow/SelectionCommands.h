@@ -1,8 +1,8 @@
 #pragma once
 #include "ui/CommandHost.h"
 
-// Delete and swap on the rows selected in the file list (G().SelectedRows with the
-// paths of G().GridPaths). Neither touches a file on disk.
+// Delete and swap on the files of the rows selected in the file list. Neither touches a
+// file on disk.
 class SelectionCommands {
 public:
     explicit SelectionCommands(CommandHost host) : m_host(std::move(host)) {}

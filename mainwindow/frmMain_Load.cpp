@@ -101,7 +101,7 @@ void frmMain::Form_Load()
     Layout.applySplitterPos(readMeasure(Setting::SplitterPos), innerWidthTwips());
 
     // No selection, no open nodes, all letters, ascending order.
-    G().SelectedRows.clear();
+    grdMp3->selectedRows().clear();
     G().ExpandedNodes.clear();
     G().LetterFilter = QStringLiteral("All");
     G().SortOrder = QStringLiteral("ASC");

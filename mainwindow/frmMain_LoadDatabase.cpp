@@ -51,10 +51,10 @@ void frmMain::attachFileList()
     h.resetLetterColors = [this] { ResetLetterColors(); };
     h.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
     h.reload = [this] { LoadDatabase(QString()); };
-    h.playInPlayer = [] {
+    h.playInPlayer = [this] {
         frmPlayer& player = showPlayer();
         QCoreApplication::processEvents();
-        player.FillPlaylist();
+        player.FillPlaylist(grdMp3->selectedPaths());
         QCoreApplication::processEvents();
         if (player.list().count() == 1 || !G().AddToPlaylist)
             player.PlayFile(1);

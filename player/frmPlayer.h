@@ -40,9 +40,9 @@ public:
     // ---- Public members of the window ------------------------------------------------
     // The list's paths, entry i as row i - 1.
     QStringList colFiles() const;
-    // The selection of the main window's file list, replacing the list or, with the option
-    // to add to it, appended to a list that holds rows.
-    void FillPlaylist();
+    // The files selected in the main window's file list, replacing the list or, with the
+    // option to add to it, appended to a list that holds rows.
+    void FillPlaylist(const QStringList& paths);
     // 1: the selected tree entry; 2: the selected category's entries in their order.
     void FillPlaylistFromTree(int mode, const TreeNodeSource* tree);
     // The chart's current file (the list is always replaced).

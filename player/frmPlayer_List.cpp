@@ -78,15 +78,10 @@ bool frmPlayer::appendStoredPaths(const QStringList& paths)
     return whole && added == int(rows.size());
 }
 
-void frmPlayer::FillPlaylist()
+void frmPlayer::FillPlaylist(const QStringList& paths)
 {
     QCoreApplication::processEvents();
     replaceOrAppend();
-    QStringList paths;
-    const SelectedRowList& selected = G().SelectedRows;
-    paths.reserve(selected.count());
-    for (int row : selected.rows())
-        paths << G().GridPaths.item(row);
     try {
         appendStoredPaths(paths);
     } catch (const std::exception&) {

@@ -208,12 +208,10 @@ private Q_SLOTS:
     {
         runMain();
         G().ExpandedNodes << QStringLiteral("Parent");
-        G().SelectedRows.add(1);
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, AppShutdown());
         QVERIFY(!hasDb());
         QVERIFY(!G().ID3v2Object);
         QVERIFY(G().ExpandedNodes.isEmpty());
-        QCOMPARE(G().SelectedRows.count(), 0);
     }
 };
 

@@ -65,10 +65,11 @@ struct Session {
         window->LoadDatabase(QString());
     }
 
+    FlexGrid& grid() const { return *testsupport::gridOf(*window); }
     int rowOf(const QString& name) const
     {
-        for (int r = 1; r <= G().GridPaths.count(); ++r)
-            if (G().GridPaths.item(r) == path(name))
+        for (int r = 1; r < grid().Rows(); ++r)
+            if (grid().rowPath(r) == path(name))
                 return r;
         return 0;
     }

@@ -208,8 +208,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(s->path(QStringLiteral("Track_01_(Live).mp3"))));
         QCOMPARE(Db().query(QStringLiteral("Select Path, Name from Files where File_id = ?"), {id}).row(0),
                  (platform::RecordSet::Row{now, QStringLiteral("Tänzer.mp3")}));
-        QCOMPARE(G().GridPaths.item(row), now);
-        QCOMPARE(G().GridNames.item(row), QStringLiteral("Tänzer.mp3"));
+        QCOMPARE(s->grid().rowPath(row), now);
+        QCOMPARE(s->grid().rowName(row), QStringLiteral("Tänzer.mp3"));
         QCOMPARE(statusBarOf(w)->panelText(QStringLiteral("Scanning")), now);
         QVERIFY(treeTexts(w).contains(QStringLiteral("Tänzer.mp3")));
 
@@ -299,7 +299,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Other.mp3"), QStringLiteral("Song.mp3")}));
         QCOMPARE(diskRead(song), before);
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {song}), 1);
-        QCOMPARE(G().GridPaths.item(s->rowOf(QStringLiteral("Song.mp3"))), song);
+        QCOMPARE(s->grid().rowPath(s->rowOf(QStringLiteral("Song.mp3"))), song);
     }
 
     void renameSeveralFilesWithARule()
@@ -313,7 +313,7 @@ private Q_SLOTS:
         frmMain& w = *s->window;
         const QStringList order = {names[2], names[0], names[1]};
         s->select(order);
-        QCOMPARE(int(G().SelectedRows.count()), 3);
+        QCOMPARE(int(s->grid().selectedRows().count()), 3);
         QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
             QCOMPARE(f.windowTitle(), GetResString(TextId::FileNamesTitle));
             QStringList listed;
@@ -344,7 +344,7 @@ private Q_SLOTS:
                  3);
         QStringList gridNames;
         for (int r = 1; r <= 3; ++r)
-            gridNames << G().GridNames.item(r);
+            gridNames << s->grid().rowName(r);
         gridNames.sort();
         QCOMPARE(gridNames, (QStringList{QStringLiteral(" Outro.mp3"), QStringLiteral(" Song.mp3"), QStringLiteral("Anfang.mp3")}));
     }
@@ -402,7 +402,7 @@ private Q_SLOTS:
         }
         s->open(names);
         s->select(names);
-        QCOMPARE(int(G().SelectedRows.count()), kFiles);
+        QCOMPARE(int(s->grid().selectedRows().count()), kFiles);
         auto save = [&] {
             QVERIFY(withModal<frmFilesName>([&] { s->choose("mnuEditFilename"); }, [&](frmFilesName& f) {
                 QTest::mouseClick(f.cmdRemoveBrakets, Qt::LeftButton);
@@ -488,7 +488,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(s->music.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("a b.mp3"), QStringLiteral("c_d.mp3")}));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {s->path(QStringLiteral("c_d.mp3"))}), 1);
-        QCOMPARE(G().GridPaths.item(s->rowOf(QStringLiteral("c_d.mp3"))), s->path(QStringLiteral("c_d.mp3")));
+        QCOMPARE(s->grid().rowPath(s->rowOf(QStringLiteral("c_d.mp3"))), s->path(QStringLiteral("c_d.mp3")));
     }
 
     // Renames the window cannot do leave files, rows and records as they were, and say which.
@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(s->path(QStringLiteral("ro"))).entryList(QDir::Files | QDir::Hidden), (QStringList{"a_1.mp3", "b_2.mp3"}));
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path in (?, ?)"), {s->path(names[0]), s->path(names[1])}), 2);
         QCOMPARE(scalar(QStringLiteral("Select count(*) from PendingRenames")), 0);
-        QCOMPARE(G().GridPaths.item(s->rowOf(names[0])), s->path(names[0]));
+        QCOMPARE(s->grid().rowPath(s->rowOf(names[0])), s->path(names[0]));
     }
 
     // A name of 255 bytes (umlauts take two) is the longest one the folder takes.

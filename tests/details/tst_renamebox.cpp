@@ -52,7 +52,7 @@ private Q_SLOTS:
         }
         s.open(names);
         s.select(names);
-        QCOMPARE(int(G().SelectedRows.count()), files);
+        QCOMPARE(int(s.grid().selectedRows().count()), files);
 
         auto previous = platform::setDialogService(std::make_unique<platform::QtDialogService>());
         QRect box, screen;

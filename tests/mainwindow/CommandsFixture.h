@@ -60,15 +60,6 @@ inline qint64 categoriesWithGaps()
                                  "group by ParentKey) where lo <> 1 or hi <> n or d <> n"));
 }
 
-// Grid row that shows the file stored under `path` (0 when none).
-inline int rowOfPath(const QString& path)
-{
-    for (int r = 1; r <= G().GridPaths.count(); ++r)
-        if (G().GridPaths.item(r) == path)
-            return r;
-    return 0;
-}
-
 // The main window's part the commands use: the fill, the real category tree and a
 // selection handling that selects the current row alone.
 struct Window {
@@ -77,6 +68,16 @@ struct Window {
     QStringList panelTexts;
     int treeLoads = 0;
     int fills = 0;
+
+    // Grid row that shows the file stored under `path` (0 when none).
+    int rowOfPath(const QString& path) const
+    {
+        for (int r = 1; r < controls.grid.Rows(); ++r)
+            if (controls.grid.rowPath(r) == path)
+                return r;
+        return 0;
+    }
+    SelectedRowList& selected() { return controls.grid.selectedRows(); }
 
     CommandHost host()
     {
@@ -95,17 +96,17 @@ struct Window {
             tree.LoadTree();
         };
         h.selChange = [this] {
-            G().SelectedRows.clear();
-            G().SelectedRows.add(controls.grid.Row());
+            selected().clear();
+            selected().add(controls.grid.Row());
         };
         return h;
     }
 
     void select(const std::vector<int>& rows)
     {
-        G().SelectedRows.clear();
+        selected().clear();
         for (int r : rows)
-            G().SelectedRows.add(r);
+            selected().add(r);
         if (!rows.empty())
             controls.grid.setRow(rows.back());
     }

@@ -51,7 +51,7 @@ private Q_SLOTS:
 
         Window w;
         w.controls.fill();
-        w.select({rowOfPath(pathA), rowOfPath(pathB)});
+        w.select({w.rowOfPath(pathA), w.rowOfPath(pathB)});
         SelectionCommands(w.host()).mnuKontextDelete_Click();
 
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 4);
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(rock->childCount(), 2);
         QCOMPARE(jazz->childCount(), 3);
         QCOMPARE(w.controls.grid.Rows(), 5);
-        QCOMPARE(rowOfPath(pathA), 0);
+        QCOMPARE(w.rowOfPath(pathA), 0);
     }
 
     void selectionAfterDelete_data()
@@ -101,15 +101,15 @@ private Q_SLOTS:
         Window w;
         w.controls.fill();
         w.select(std::vector<int>(selected.begin(), selected.end()));
-        const QString following = G().GridPaths.item(selected.back() + 1);
+        const QString following = w.controls.grid.rowPath(selected.back() + 1);
 
         SelectionCommands(w.host()).mnuKontextDelete_Click();
 
         QCOMPARE(w.controls.grid.Rows(), files - int(selected.size()) + 1);
         QCOMPARE(w.controls.grid.Row(), expectedRow);
-        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{expectedRow});
+        QCOMPARE(w.selected().rows(), std::vector<int>{expectedRow});
         if (!following.isEmpty())
-            QCOMPARE(G().GridPaths.item(expectedRow), following);
+            QCOMPARE(w.controls.grid.rowPath(expectedRow), following);
     }
 
     void deletingEveryRowLeavesAnEmptyList()
@@ -120,7 +120,7 @@ private Q_SLOTS:
         w.select({1});
         SelectionCommands(w.host()).mnuKontextDelete_Click();
         QCOMPARE(w.controls.grid.Rows(), 1);
-        QCOMPARE(G().SelectedRows.count(), 0);
+        QCOMPARE(w.selected().count(), 0);
     }
 
     void aFailedDeleteChangesNothing()
@@ -133,7 +133,7 @@ private Q_SLOTS:
                          .arg(b));
         Window w;
         w.controls.fill();
-        w.select({rowOfPath(pathOf(a)), rowOfPath(pathOf(b))});
+        w.select({w.rowOfPath(pathOf(a)), w.rowOfPath(pathOf(b))});
         testsupport::DialogScript dialogs;
 
         SelectionCommands(w.host()).mnuKontextDelete_Click();
@@ -190,7 +190,7 @@ private Q_SLOTS:
         const qint64 artists = scalar(QStringLiteral("Select count(*) from Interpret"));
         Window w;
         w.controls.fill();
-        w.select({rowOfPath(pathOf(id))});
+        w.select({w.rowOfPath(pathOf(id))});
 
         SelectionCommands(w.host()).ExchangeInterpretTitle();
 
@@ -205,8 +205,8 @@ private Q_SLOTS:
         const qint64 b = addReal(QStringLiteral("Beta"), QStringLiteral("Two"));
         Window w;
         w.controls.fill();
-        const int rowB = rowOfPath(pathOf(b));
-        w.select({rowOfPath(pathOf(a)), rowB});
+        const int rowB = w.rowOfPath(pathOf(b));
+        w.select({w.rowOfPath(pathOf(a)), rowB});
         // Beta's artist row vanished behind the list's back.
         Db().execute(QStringLiteral("Delete from Interpret where Interpret = 'Beta'"));
         const qint64 betaTitle = scalar(QStringLiteral("Select Title_id from Files where File_id = ?"), {b});

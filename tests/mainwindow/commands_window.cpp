@@ -71,14 +71,14 @@ private Q_SLOTS:
     {
         frmMain& w = *m_window;
         pressRow(2);
-        const QString path = G().GridPaths.item(2);
-        const QString next = G().GridPaths.item(3);
+        const QString path = gridOf(w)->rowPath(2);
+        const QString next = gridOf(w)->rowPath(3);
         menuItem(w, "mnuEditDelete")->trigger();
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files where Path = ?"), {path}), 0);
         QCOMPARE(gridOf(w)->Rows(), 3);
         QCOMPARE(gridOf(w)->Row(), 2);
-        QCOMPARE(G().GridPaths.item(2), next);
-        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{2});
+        QCOMPARE(gridOf(w)->rowPath(2), next);
+        QCOMPARE(gridOf(w)->selectedRows().rows(), std::vector<int>{2});
         QVERIFY(G().TreeLoaded);
     }
 

@@ -129,7 +129,7 @@ private Q_SLOTS:
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
             QCoreApplication::processEvents();
             QCOMPARE(grid->Col(), 5);
-            QCOMPARE(G().SelectedRows.rows(), std::vector<int>{row});
+            QCOMPARE(grid->selectedRows().rows(), std::vector<int>{row});
             QCOMPARE(grid->horizontalScrollBar()->value(), 0);
             QCOMPARE(grid->horizontalHeader()->grab().toImage(), header);
         }

@@ -39,6 +39,7 @@ private Q_SLOTS:
         const qint64 id = addFile({.artist = "Nena", .title = "Leuchtturm", .size = size, .length = length,
                                    .quality = 192});
         Controls w;
+        w.grid.selectedRows().add(1); // a fill forgets the selection
         w.fill();
         QCOMPARE(w.grid.Rows(), 2);
         QCOMPARE(w.grid.TextMatrix(1, 0), QStringLiteral("Nena"));
@@ -48,9 +49,9 @@ private Q_SLOTS:
         QCOMPARE(w.grid.TextMatrix(1, 4), QStringLiteral("192"));
         QCOMPARE(w.grid.TextMatrix(1, 5), QStringLiteral("mp3"));
         QCOMPARE(qint64(w.grid.RowData(1)), id);
-        QCOMPARE(G().GridPaths.item(1), QStringLiteral("/music/Nena - Leuchtturm.mp3"));
-        QCOMPARE(G().GridNames.item(1), QStringLiteral("Nena - Leuchtturm.mp3"));
-        QCOMPARE(G().SelectedRows.count(), 0);
+        QCOMPARE(w.grid.rowPath(1), QStringLiteral("/music/Nena - Leuchtturm.mp3"));
+        QCOMPARE(w.grid.rowName(1), QStringLiteral("Nena - Leuchtturm.mp3"));
+        QCOMPARE(w.grid.selectedRows().count(), 0);
         QCOMPARE(w.controlsState, 0);
         QCOMPARE(w.selectionCommandsDisabled, 1);
         QCOMPARE(w.panels.value("Scanning"), QString());
@@ -70,16 +71,16 @@ private Q_SLOTS:
         QCOMPARE((QList<qint64>{model.row(0).fileId, model.row(1).fileId}), (QList<qint64>{a, b}));
         QCOMPARE(model.row(0).path, QStringLiteral("/music/A - One.mp3"));
         QCOMPARE(model.row(1).name, QStringLiteral("B - Two.mp3"));
-        QCOMPARE(G().GridPaths.item(2), QStringLiteral("/music/B - Two.mp3"));
-        QCOMPARE(G().GridPaths.count(), 2);
+        QCOMPARE(w.grid.rowPath(2), QStringLiteral("/music/B - Two.mp3"));
+        QCOMPARE(model.rowCount(), 2);
 
         w.grid.setRowFile(1, QStringLiteral("/music/A - Eins.mp3"), QStringLiteral("A - Eins.mp3"));
         QCOMPARE(model.row(0).path, QStringLiteral("/music/A - Eins.mp3"));
-        QCOMPARE(G().GridNames.item(1), QStringLiteral("A - Eins.mp3"));
+        QCOMPARE(w.grid.rowName(1), QStringLiteral("A - Eins.mp3"));
 
         w.grid.setRows(2); // the second row gone
-        QVERIFY(!G().GridPaths.contains(2));
-        QCOMPARE(G().GridPaths.count(), 1);
+        QVERIFY(w.grid.rowPath(2).isEmpty());
+        QCOMPARE(model.rowCount(), 1);
     }
 
     // The criteria come from the controls in one place; the read takes them as a value and

@@ -63,7 +63,7 @@ struct Grid {
     {
         QTest::mouseClick(w.grid.viewport(), Qt::LeftButton, mods, cell(row));
     }
-    std::vector<int> selected() const { return G().SelectedRows.rows(); }
+    std::vector<int> selected() const { return w.grid.selectedRows().rows(); }
     QList<int> painted() const
     {
         QList<int> out;
@@ -162,7 +162,7 @@ private Q_SLOTS:
         g.w.fill();
         g.click(3);
         g.w.fill();
-        QCOMPARE(G().SelectedRows.count(), 0);
+        QCOMPARE(g.w.grid.selectedRows().count(), 0);
         QCOMPARE(g.painted(), QList<int>{});
     }
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
         Grid g;
         g.w.fill();
         g.click(1); // nothing to press on
-        QCOMPARE(G().SelectedRows.count(), 0);
+        QCOMPARE(g.w.grid.selectedRows().count(), 0);
         QHeaderView* header = g.w.grid.horizontalHeader();
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
                            QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
@@ -464,8 +464,8 @@ private Q_SLOTS:
         QSignalSpy inserts(g.w.grid.fileModel(), &QAbstractItemModel::rowsInserted);
         g.click(1);
         QTest::keyClick(&g.w.grid, Qt::Key_End, Qt::ShiftModifier);
-        QCOMPARE(G().SelectedRows.count(), 100000);
-        QCOMPARE(G().SelectedRows.item(99999), 100000);
+        QCOMPARE(g.w.grid.selectedRows().count(), 100000);
+        QCOMPARE(g.w.grid.selectedRows().item(99999), 100000);
         QVERIFY(g.w.grid.TopRow() > 99000);
         for (int i = 0; i < 50; ++i) {
             int msg = MsgHookProc::WM_MOUSEWHEEL;
@@ -476,7 +476,7 @@ private Q_SLOTS:
         g.w.grid.setTopRow(1);
         QCoreApplication::processEvents();
         g.click(1, Qt::ControlModifier);
-        QCOMPARE(G().SelectedRows.count(), 99999);
+        QCOMPARE(g.w.grid.selectedRows().count(), 99999);
         QVERIFY(!g.w.grid.IsRowPainted(1));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(inserts.count(), 0);

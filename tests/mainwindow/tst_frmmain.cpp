@@ -499,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(treeOf(*w)->node(QStringLiteral("Parent"))->text(0), QStringLiteral("Library"));
         // The list keeps its rows: no query ran.
         QCOMPARE(gridOf(*w)->Rows(), 4);
-        QCOMPARE(G().GridPaths.item(1), QStringLiteral("/music/a.mp3"));
+        QCOMPARE(gridOf(*w)->rowPath(1), QStringLiteral("/music/a.mp3"));
         QCOMPARE(gridOf(*w)->TextMatrix(2, 0), QStringLiteral("Artist 1"));
         QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Filecount")).left(1), QStringLiteral("3"));
         // Menu items outside the caption table keep their German captions.

@@ -135,14 +135,14 @@ private Q_SLOTS:
         QWidget* view = gridOf(*w)->viewport();
         QTest::mouseClick(view, Qt::LeftButton, {}, cell(2));
         QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cell(8));
-        QCOMPARE(G().SelectedRows.rows(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(gridOf(*w)->selectedRows().rows(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
         for (int r = 1; r <= 10; ++r)
             QCOMPARE(gridOf(*w)->IsRowPainted(r), r >= 2 && r <= 8);
         // The press still leaves the format column current (the convert command reads it).
         QCOMPARE(gridOf(*w)->Col(), 5);
         // Upwards from the anchor too.
         QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, cell(1));
-        QCOMPARE(G().SelectedRows.rows(), (std::vector<int>{1, 2}));
+        QCOMPARE(gridOf(*w)->selectedRows().rows(), (std::vector<int>{1, 2}));
     }
 
     void oneWheelNotchMovesOneRow()
@@ -183,7 +183,7 @@ private Q_SLOTS:
         // With several rows selected, the same.
         QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(5));
         QTest::mouseClick(gridOf(*w)->viewport(), Qt::RightButton, {}, cell(4));
-        QCOMPARE(G().SelectedRows.count(), 3);
+        QCOMPARE(gridOf(*w)->selectedRows().count(), 3);
         for (QAction* item : {menuItem(*w, "mnuKontextDetails"), menuItem(*w, "mnuKontextPlay"),
                               menuItem(*w, "mnuKontextFilename"), menuItem(*w, "mnuKontextRandom")})
             if (!w->isBuilt(item))
@@ -383,14 +383,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(grid->TopRow(), 101);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(103));
-        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{103});
+        QCOMPARE(gridOf(*w)->selectedRows().rows(), std::vector<int>{103});
         menuItem(*w, "mnuEditDelete")->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(grid->Rows(), 2999);
         QCOMPARE(grid->TopRow(), 101);
         QCOMPARE(grid->Row(), 103);
         QCOMPARE(grid->TextMatrix(103, 0), QStringLiteral("Artist 0104"));
-        QCOMPARE(G().SelectedRows.rows(), std::vector<int>{103});
+        QCOMPARE(gridOf(*w)->selectedRows().rows(), std::vector<int>{103});
     }
 
     // With a desktop opener that fails (no program for the file, no browser), the user is

@@ -79,10 +79,10 @@ class PlayCommandsTest : public QObject {
     QPoint cell(int row) const { return gridOf(*w)->visualRect(gridOf(*w)->fileModel()->index(row - 1, 0)).center(); }
     qint64 hits(const QString& path) const { return scalar(QStringLiteral("Select Hits from Files where Path = ?"), {path}); }
     qint64 allHits() const { return scalar(QStringLiteral("Select coalesce(sum(Hits), 0) from Files")); }
-    QString gridPath(int row) const { return G().GridPaths.item(row); }
+    QString gridPath(int row) const { return gridOf(*w)->rowPath(row); }
     QString extinf(int row) const
     {
-        const QString name = G().GridNames.item(row);
+        const QString name = gridOf(*w)->rowName(row);
         return QStringLiteral("#EXTINF:245,") + name.left(name.size() - 4);
     }
     QString panelText() const { return statusBarOf(*w)->panelText(QStringLiteral("Scanning")); }
@@ -102,7 +102,7 @@ class PlayCommandsTest : public QObject {
         QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(rows.first()));
         for (int i = 1; i < rows.size(); ++i)
             QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(rows[i]));
-        QCOMPARE(G().SelectedRows.count(), int(rows.size()));
+        QCOMPARE(gridOf(*w)->selectedRows().count(), int(rows.size()));
     }
     // A right-click on the node (its menu shows the items of its kind), then the item.
     void treeMenu(QTreeWidgetItem* item, QAction* command)
@@ -356,7 +356,7 @@ private Q_SLOTS:
     {
         // A fill forgets the selection; the context menu's command writes the header alone and asks.
         w->LoadDatabase(QString());
-        QCOMPARE(G().SelectedRows.count(), 0);
+        QCOMPARE(gridOf(*w)->selectedRows().count(), 0);
         QVERIFY(!menuItem(*w, "mnuPlaylist")->isEnabled());
         const QString target = QDir::homePath() + QStringLiteral("/leer.m3u");
         script->textAnswers.push_back(target);

@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <QUrl>
 #include "core/MainWindowInterface.h"
-#include "mainwindow/FileListModel.h"
 #include "platform/Opener.h"
 
 using namespace playertest;
@@ -641,32 +640,18 @@ private Q_SLOTS:
     void fillFromTheFileListSelection()
     {
         const QStringList paths = storedSongs(5);
-        FileListModel listed; // the main window's file list
-        std::vector<FileListRow> listedRows(5);
-        for (int i = 0; i < 5; ++i)
-            listedRows[std::size_t(i)].path = paths[i];
-        listed.setRows(std::move(listedRows));
-        auto select = [](std::initializer_list<int> rowsToSelect) {
-            G().SelectedRows.clear();
-            for (int r : rowsToSelect)
-                G().SelectedRows.add(r);
-        };
-        select({4, 2, 5});
-        w->FillPlaylist();
+        w->FillPlaylist({paths[3], paths[1], paths[4]});
         QCOMPARE(rows(*w), (QStringList{"A - d", "A - b", "A - e"}));
         QCOMPARE(w->selectedRow(), 1);
         // Adding to a list that holds rows keeps them and the selection.
         G().AddToPlaylist = true;
-        select({1, 3});
         w->lstFiles->selectionModel()->setCurrentIndex(w->list().index(2), QItemSelectionModel::ClearAndSelect);
-        w->FillPlaylist();
+        w->FillPlaylist({paths[0], paths[2]});
         QCOMPARE(rows(*w), (QStringList{"A - d", "A - b", "A - e", "A - a", "A - c"}));
         QCOMPARE(w->selectedRow(), 3);
         // A path the store no longer knows ends the fill there; the rows before it stay.
         G().AddToPlaylist = false;
-        listed.appendRow(FileListRow{.path = QStringLiteral("/not/stored.mp3")});
-        select({1, 6, 2});
-        w->FillPlaylist();
+        w->FillPlaylist({paths[0], QStringLiteral("/not/stored.mp3"), paths[1]});
         QCOMPARE(rows(*w), QStringList{"A - a"});
         QCOMPARE(w->colFiles(), QStringList{paths[0]});
     }
@@ -926,21 +911,13 @@ private Q_SLOTS:
             storeFile(paths.last(), QStringLiteral("A"), QString::number(i), i);
         }
         Db().commit();
-        FileListModel listed; // the main window's file list
-        std::vector<FileListRow> listedRows(10000);
-        G().SelectedRows.clear();
-        for (int i = 0; i < 10000; ++i) {
-            listedRows[std::size_t(i)].path = paths[i];
-            G().SelectedRows.add(i + 1);
-        }
-        listed.setRows(std::move(listedRows));
-        w->FillPlaylist();
+        w->FillPlaylist(paths);
         QCOMPARE(w->list().count(), 10000);
         QCOMPARE(w->list().text(9999), QStringLiteral("A - 9999"));
         G().AddToPlaylist = true;
-        w->FillPlaylist();
-        w->FillPlaylist();
-        w->FillPlaylist();
+        w->FillPlaylist(paths);
+        w->FillPlaylist(paths);
+        w->FillPlaylist(paths);
         QCOMPARE(w->list().count(), PlayListModel::MaxEntries);
         w->AddPlaylist(paths[0]);
         QCOMPARE(w->list().count(), PlayListModel::MaxEntries);

@@ -83,18 +83,20 @@ private Q_SLOTS:
         QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
         frmPlayer* p = existingPlayer();
         QVERIFY(p && p->isVisible());
-        QCOMPARE(p->colFiles().size(), int(G().SelectedRows.count()));
-        const QString first = G().GridPaths.item(G().SelectedRows.item(0));
-        QCOMPARE(p->colFiles().first(), first);
+        // The selected rows' files, in the order selected.
+        const FlexGrid& grid = *gridOf(*w);
+        QCOMPARE(p->colFiles(), (QStringList{grid.rowPath(3), grid.rowPath(1)}));
+        QCOMPARE(grid.selectedPaths(), p->colFiles());
+        const QString first = grid.rowPath(3);
         QCOMPARE(media->latest()->opened(), QStringList{first});
         QVERIFY(p->list().text(0).startsWith(QStringLiteral("|> Band - ")));
-        QCOMPARE(hits(G().GridPaths.item(gridOf(*w)->Row())), 1);
+        QCOMPARE(hits(grid.rowPath(grid.Row())), 1);
 
         // With adding on, the selection is appended and nothing new starts.
         G().AddToPlaylist = true;
         QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(2));
         QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(2));
-        QCOMPARE(p->colFiles().size(), int(G().SelectedRows.count()) + 2);
+        QCOMPARE(p->colFiles(), (QStringList{grid.rowPath(3), grid.rowPath(1), grid.rowPath(2)}));
         QCOMPARE(media->latest()->opened().size(), 1);
     }
 
