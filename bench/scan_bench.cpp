@@ -6,7 +6,10 @@
 // reader opens each file and reads its first 4 KB and last 128 bytes on all cores. Each figure
 // is the median of the rounds; the ratios are to the walk timed just before the scan.
 //
-//   scan_bench [--files N] [--rounds R] [--keep FOLDER] [--no-log]
+//   scan_bench [--files N] [--rounds R] [--keep FOLDER] [--no-log] [--pauses]
+//
+// --pauses lists, after each scan, every stretch of more than 50 ms without a window event, from
+// the scan's start (and the clock's reading at the start, CLOCK_MONOTONIC in ms, to match traces).
 //
 // The collection: a tone encoded once with lame, oggenc and as wav, written N times in nested
 // artist/album folders with umlauts and other non-ASCII names: ID3v2.3 tags (Latin-1 or UTF-16)
@@ -33,6 +36,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <taglib/fileref.h>
@@ -342,6 +346,7 @@ int main(int argc, char** argv)
     int rounds = 5;
     QString keep;
     bool log = true;
+    bool listPauses = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
         if (a == "--files" && i + 1 < argc)
@@ -352,6 +357,8 @@ int main(int argc, char** argv)
             keep = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--no-log")
             log = false;
+        else if (a == "--pauses")
+            listPauses = true;
     }
     // A home of its own, so the benchmark never touches the user's settings or database.
     QTemporaryDir home;
@@ -413,12 +420,20 @@ int main(int argc, char** argv)
         ticker.setInterval(10);
         qint64 lastTickNs = 0;
         qint64 longestGapNs = 0;
+        std::vector<std::pair<qint64, qint64>> pauses; // start and length, ns
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
             const qint64 now = t.nsecsElapsed();
             longestGapNs = std::max(longestGapNs, now - lastTickNs);
+            if (now - lastTickNs > 50'000'000)
+                pauses.emplace_back(lastTickNs, now - lastTickNs);
             lastTickNs = now;
         });
+        const double startMonoMs = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+        }();
         ticker.start();
         t.start();
         if (keyWorks) {
@@ -441,6 +456,14 @@ int main(int argc, char** argv)
         QObject::disconnect(c);
         const double s = (endNs > 0 ? endNs : total) / 1e9;
         eventsPerSecond = ticks / (total / 1e9);
+        if (listPauses) {
+            if (total - lastTickNs > 50'000'000)
+                pauses.emplace_back(lastTickNs, total - lastTickNs);
+            std::printf("  %s scan (started at %.1f ms):", quick ? "quick" : "full", startMonoMs);
+            for (const auto& [at, length] : pauses)
+                std::printf(" %.0f ms at %.0f ms;", length / 1e6, at / 1e6);
+            std::printf(" done at %.0f ms\n", total / 1e6);
+        }
         longestPause = std::max(longestPause, std::max(longestGapNs, total - lastTickNs) / 1e9);
         return s;
     };

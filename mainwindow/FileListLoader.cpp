@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -75,6 +76,9 @@ qint64 distinctCount(std::vector<qint64>& ids)
     std::sort(ids.begin(), ids.end());
     return qint64(std::unique(ids.begin(), ids.end()) - ids.begin());
 }
+
+// While a list is read with the window's events let through, they go through this often.
+constexpr qint64 kEventsEveryMs = 50;
 
 // Progress as the old bar kept it: a fractional value, shown whole.
 class ProgressFeed {
@@ -371,10 +375,16 @@ FileListFigures fillFileList(const FileListControls& c, const QString& fileIdLis
     c.grid->setRows(1);
 
     std::optional<ProgressFeed> progress;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     FileListResult result = readFileList(fileListCriteria(c, fileIdList), [&](float step) {
         if (!progress)
             progress.emplace(c.progressBar, step);
         progress->advance();
+        if (c.letEventsThrough && sinceEvents.elapsed() >= kEventsEveryMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        }
     }, cache);
     const FileListFigures figures = result.figures;
     c.grid->setFileTable(std::move(result.table), std::move(result.rows));

@@ -38,6 +38,9 @@ struct FileListControls {
     // The grid interaction's remembered selection bounds go back to 0.
     std::function<void()> resetSelectionBounds;
     std::function<void(int mode)> setControlsState;
+    // Lets the window's pending events through (input excepted) every few dozen milliseconds
+    // while a large list is read: set at the end of a scan, whose controls are off meanwhile.
+    bool letEventsThrough = false;
 };
 
 // What a fill leaves behind for the window (its status panels are rebuilt from it).

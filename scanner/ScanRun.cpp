@@ -17,6 +17,7 @@
 #include "store/FileStore.h"
 #include "scanner/ReadAhead.h"
 #include "store/ScanWriter.h"
+#include "store/StoreTask.h"
 #include "scanner/frmScanLog.h"
 
 #include <QCoreApplication>
@@ -315,6 +316,13 @@ void ScanRun::StartScan()
         m_state.ScanStatusText = GetResString(TextId::InitializingFolder);
         setPanel(Scanning, m_state.ScanStatusText);
         letMessagesThrough(true);
+        // A quick scan passes over the stored files: their paths are read beside the count.
+        std::optional<FileStore::Preloaded> storedPaths;
+        std::optional<StoreTask> pathsRead;
+        if (m_state.ScanQuick)
+            pathsRead.emplace(Db().path(), [&storedPaths](platform::DbConnection& db) {
+                storedPaths = FileStore::preloaded(db, true);
+            });
         hourglass.emplace();
         GetFilesCount(folder);
         setPanel(Scanning, GetResString(TextId::InitializationComplete));
@@ -337,7 +345,13 @@ void ScanRun::StartScan()
         m_sinceStart.start();
         m_state.ScanFilesDone = 0;
         m_state.ProgressValue = 0;
-        m_store = std::make_unique<FileStore>(Db(), true);
+        if (pathsRead) {
+            finishTask(*pathsRead);
+            m_store = std::make_unique<FileStore>(Db(), std::move(*storedPaths));
+        } else {
+            // Asked nothing during the walk: the writer stores through a store of its own.
+            m_store = std::make_unique<FileStore>(Db(), false);
+        }
         m_tags.clear();
         for (int i = 0; i < ReadAhead::workerCount(); ++i)
             m_tags.push_back(ownTagObject());
@@ -355,21 +369,29 @@ void ScanRun::StartScan()
                 run.m_logQueue.clear();
             }
         } forget{*this};
+        // What the writer knows of the store when it ends: the ogg files' store starts from it.
+        std::optional<FileStore::Preloaded> knownRows;
         {
             ScanWriter writer(
                 ScanWriter::rulesOf(Db(), GetResString(TextId::Unknown), GetResString(TextId::NoAlbum)));
             m_writer = &writer;
             FileSearch(folder);
             waitForWriter(0);
+            // Its last commit and the journal's checkpoint run while the window answers.
+            writer.end();
+            waitUntil([&writer] { return writer.ended(); });
             takeStoredFiles(true);
             m_writer = nullptr;
+            knownRows = writer.takeKnownRows();
         }
         flushDisplay(); // the last file's progress
 
+        std::optional<StoreTask> checkpoint;
         if (!oggRun.files().isEmpty()) {
-            // The ogg files go in after the walk's, through the window's connection, which now
-            // learns the rows the walk added.
-            m_store = std::make_unique<FileStore>(Db(), true);
+            // The ogg files go in after the walk's, through the window's connection and a store
+            // that knows the rows the walk added.
+            m_store = knownRows ? std::make_unique<FileStore>(Db(), std::move(*knownRows))
+                                : std::make_unique<FileStore>(Db(), true);
             bulk.emplace(Db());
             m_bulk = &*bulk;
             G().ScanStartTime = QDateTime::currentDateTime();
@@ -377,6 +399,13 @@ void ScanRun::StartScan()
             m_state.ScanFilesDone = 0;
             flushDisplay();
             oggRun.storeAll(); // the groups the walk started are stored, the rest described now
+            m_bulk = nullptr;
+            bulk->endWithoutCheckpoint();
+            bulk.reset();
+            // The journal is copied into the store beside the window's last steps.
+            checkpoint.emplace(Db().path(), [](platform::DbConnection& db) {
+                db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            });
         }
         finishSkippedSummary();
 
@@ -390,7 +419,15 @@ void ScanRun::StartScan()
         m_host.FillAlbumCombo();
         if (!G().LoadOverSearch)
             m_host.LoadDatabase(QString());
-        endOfRun(); // before the bulk writes and the ogg run end
+        if (checkpoint) {
+            try {
+                finishTask(*checkpoint);
+            } catch (const std::exception&) {
+                // The next commit checkpoints by itself.
+                logCurrentError("journal not checkpointed");
+            }
+        }
+        endOfRun();
     } catch (const std::exception&) {
         m_store.reset();
         reportError(currentError());
@@ -766,6 +803,20 @@ void ScanRun::waitForWriter(std::size_t backlog)
         letMessagesThrough();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void ScanRun::waitUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        letMessagesThrough();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void ScanRun::finishTask(StoreTask& task)
+{
+    waitUntil([&task] { return task.done(); });
+    task.finish();
 }
 
 void ScanRun::finishSkippedSummary()

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -19,6 +20,7 @@
 class FileStore;
 class BulkWrites;
 class ScanWriter;
+class StoreTask;
 class ReadAhead;
 struct ReadOutcome;
 namespace brantag {
@@ -133,6 +135,10 @@ private:
     void takeStoredFiles(bool finish);
     // Lets the window's messages through until the writer holds at most `backlog` files.
     void waitForWriter(std::size_t backlog);
+    // Lets the window's messages through until `done` says so.
+    void waitUntil(const std::function<bool()>& done);
+    // Waits so for `task`; throws what it threw.
+    void finishTask(StoreTask& task);
     // `skipped` for an entry the walk leaves out.
     void leaveOut(const QString& path, SkipReason reason);
     void advanceProgress(qint64 done, double total);

@@ -165,17 +165,45 @@ FileStore::FileStore(platform::DbConnection& db, bool preload, const QString& un
                   && std::size(kTableNames) == TableCount + 1);
     if (!preload)
         return;
+    Preloaded loaded = preloaded(db, false);
     for (int t = 0; t < TableCount; ++t)
-        load(Table(t));
+        m_ids[t] = std::move(loaded.lookups[t]);
+    m_paths = std::move(loaded.paths);
+}
+
+FileStore::FileStore(platform::DbConnection& db, Preloaded&& loaded) : FileStore(db, false)
+{
+    for (int t = 0; t < TableCount; ++t)
+        m_ids[t] = std::move(loaded.lookups[t]);
+    m_paths = std::move(loaded.paths);
+}
+
+FileStore::Preloaded FileStore::takeKnownRows()
+{
+    Preloaded known;
+    for (int t = 0; t < TableCount; ++t)
+        known.lookups[t] = std::exchange(m_ids[t], LookupIds());
+    known.paths = std::exchange(m_paths, LookupIds());
+    return known;
+}
+
+FileStore::Preloaded FileStore::preloaded(platform::DbConnection& db, bool pathsOnly)
+{
+    Preloaded loaded;
+    if (!pathsOnly)
+        for (int t = 0; t < TableCount; ++t)
+            load(db, Table(t), loaded.lookups[t]);
     // Every stored path, read without a QVariant per value: a quick rescan looks at nothing
     // else before its walk.
-    m_paths.ids.reserve(qsizetype(m_db.query(QStringLiteral("SELECT max(File_id) FROM Files")).value(0, 0).toLongLong()));
-    m_db.forEachRow(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](const platform::RowReader& row) {
+    LookupIds& paths = loaded.paths;
+    paths.ids.reserve(qsizetype(db.query(QStringLiteral("SELECT max(File_id) FROM Files")).value(0, 0).toLongLong()));
+    db.forEachRow(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](const platform::RowReader& row) {
         const QString path = row.text(1);
-        if (!m_paths.ids.contains(path)) // the first row of a path is the one found
-            m_paths.ids.insert(path, row.integer(0));
+        if (!paths.ids.contains(path)) // the first row of a path is the one found
+            paths.ids.insert(path, row.integer(0));
     });
-    m_paths.complete = true;
+    paths.complete = true;
+    return loaded;
 }
 
 platform::SqlStatement& FileStore::statement(int slot)
@@ -213,11 +241,10 @@ qint64 FileStore::storedFileId(const QString& path)
 
 FileStore::~FileStore() = default;
 
-void FileStore::load(Table table)
+void FileStore::load(platform::DbConnection& db, Table table, LookupIds& ids)
 {
-    LookupIds& ids = m_ids[table];
     ids.ids.clear();
-    m_db.forEachRow(QString::fromLatin1(kTables[table].loadAll), {}, [&](const platform::RowReader& row) {
+    db.forEachRow(QString::fromLatin1(kTables[table].loadAll), {}, [&](const platform::RowReader& row) {
         const QString key = row.text(1);
         if (!ids.ids.contains(key)) // the first row of a value is the one the lookups find
             ids.ids.insert(key, row.integer(0));
@@ -617,8 +644,17 @@ void BulkWrites::commitNow()
     m_db.beginTransaction();
 }
 
+void BulkWrites::endWithoutCheckpoint()
+{
+    m_db.commit();
+    m_ended = true;
+    m_db.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
+}
+
 BulkWrites::~BulkWrites()
 {
+    if (m_ended)
+        return;
     try {
         m_db.commit();
     } catch (const platform::DbError& e) {

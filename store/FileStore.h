@@ -44,6 +44,18 @@ public:
     FileStore(platform::DbConnection& db, bool preload);
     // The same with the placeholders given (a store outside the window's thread).
     FileStore(platform::DbConnection& db, bool preload, const QString& unknown, const QString& noAlbum);
+    // What a preload reads: every lookup table's ids and every stored path's (or the paths only).
+    struct Preloaded {
+        LookupIds lookups[5];
+        LookupIds paths;
+    };
+    // Reads it through `db`, which may be another connection to the same store (on another thread).
+    static Preloaded preloaded(platform::DbConnection& db, bool pathsOnly);
+    // A store on `db` that starts with what was read before (no row written since).
+    FileStore(platform::DbConnection& db, Preloaded&& loaded);
+    // What this store knows of the rows now, handed over (it forgets it): for a store on another
+    // connection that goes on where this one ends. Only outside a transaction.
+    Preloaded takeKnownRows();
     ~FileStore();
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
@@ -110,6 +122,7 @@ public:
 
 private:
     enum Table { Interpret, Album, Quality, Drive, Title, TableCount, Path = TableCount };
+    static_assert(TableCount == 5, "Preloaded::lookups");
     struct Pending {
         Table table;
         QString key;
@@ -123,7 +136,7 @@ private:
     platform::SqlStatement& statement(int slot);
     qint64 lookupOrInsert(Table table, const QString& value, std::vector<Pending>& added);
     qint64 extensionId(const QString& extension);
-    void load(Table table);
+    static void load(platform::DbConnection& db, Table table, LookupIds& ids);
     qint64 storedFileId(const QString& path); // 0 when none
     qint64 writeFile(const FileRecord& f, qint64 extId, qint64 size, const QString& day, qint64 genre,
                      std::vector<Pending>& added);
@@ -152,11 +165,15 @@ public:
     ~BulkWrites();
     // Commits the files stored so far and opens the next group.
     void commitNow();
+    // Commits the last group and ends without the checkpoint, which the caller has run elsewhere
+    // (through another connection, beside the window's thread). Throws DbError.
+    void endWithoutCheckpoint();
     BulkWrites(const BulkWrites&) = delete;
     BulkWrites& operator=(const BulkWrites&) = delete;
 
 private:
     platform::DbConnection& m_db;
+    bool m_ended = false;
 };
 
 // The row a read file becomes: what reading it gave, with the facts of its place.

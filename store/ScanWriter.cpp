@@ -1,6 +1,7 @@
 #include "store/ScanWriter.h"
 #include "core/Errors.h"
 #include "platform/Database.h"
+#include "platform/FailureLog.h"
 
 #include <QElapsedTimer>
 #include <chrono>
@@ -65,17 +66,28 @@ std::vector<ScanWriter::Stored> ScanWriter::takeStored()
     return std::exchange(m_stored, {});
 }
 
+void ScanWriter::end()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_wake.notify_all();
+}
+
 std::vector<ScanWriter::Stored> ScanWriter::finish()
 {
     if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ending = true;
-        }
-        m_wake.notify_all();
+        end();
         m_thread.join();
     }
     return takeStored();
+}
+
+std::optional<FileStore::Preloaded> ScanWriter::takeKnownRows()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_known, std::nullopt);
 }
 
 void ScanWriter::run(const Rules& rules)
@@ -139,6 +151,17 @@ void ScanWriter::run(const Rules& rules)
             m_stored.push_back({file.storedPath, file.size, file.length, vanished});
         }
         lock.unlock();
+        group.endWithoutCheckpoint();
+        std::optional<FileStore::Preloaded> known = store.takeKnownRows();
+        try {
+            db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const platform::DbError& e) {
+            // The next commit checkpoints by itself.
+            platform::logFailure("journal not checkpointed", e.message());
+        }
+        lock.lock();
+        m_known = std::move(known);
+        lock.unlock();
     } catch (...) {
         // The group of the files before is committed by now; the failing file and the ones after
         // it are not stored.
@@ -148,4 +171,6 @@ void ScanWriter::run(const Rules& rules)
         m_queue.clear();
         m_inHand = 0;
     }
+    // The last commit, the checkpoint and the connection are behind it.
+    m_ended.store(true, std::memory_order_release);
 }

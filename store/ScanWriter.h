@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,14 @@ public:
     // The files stored since the last call, in order. After a failure (the file that failed and
     // every later one are not stored) the files before it come first; the next call throws it.
     std::vector<Stored> takeStored();
+    // Asks the writer to end once it has stored what was handed in (the last commit and the
+    // journal's checkpoint follow); nothing handed in later is stored. Does not wait.
+    void end();
+    // True once the writer has ended after end() (or after a failure).
+    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+    // Once ended: the ids of every lookup row and stored path, as a store reading them now would
+    // find them; nullopt after a failure.
+    std::optional<FileStore::Preloaded> takeKnownRows();
     // Waits until every file handed in is stored and committed; the files stored since the
     // last take, as takeStored() gives them.
     std::vector<Stored> finish();
@@ -65,6 +75,8 @@ private:
     std::size_t m_inHand = 0;           // taken by the writer, not stored yet
     std::vector<Stored> m_stored;       // stored, not taken back yet
     std::exception_ptr m_failure;       // what stopped the writer
+    std::optional<FileStore::Preloaded> m_known; // once ended
     bool m_ending = false;
+    std::atomic<bool> m_ended{false};
     std::thread m_thread;               // last: started once the rest is there
 };

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "store/ScanWriter.h"
+#include "store/StoreTask.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -127,6 +128,84 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(AppError, writer.takeStored());
         QCOMPARE(storedPaths(), QStringList{a});
         QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Interpret")), 1);
+    }
+
+    // Asked to end, the writer stores what it holds and ends by itself; it then hands over the
+    // ids it knows, and a store on the window's connection goes on from them: an artist, a
+    // title and a path it stored are found, not added again.
+    void endsByItselfAndHandsOverWhatItKnows()
+    {
+        QStringList handed;
+        ScanWriter writer(rules());
+        for (int i = 0; i < 300; ++i) {
+            const QString path = file(QStringLiteral("%1.mp3").arg(i));
+            writer.store(record(path, QStringLiteral("Artist %1").arg(i % 7)), QFile::encodeName(path));
+            handed << path;
+        }
+        writer.end();
+        QTRY_VERIFY(writer.ended());
+        std::vector<ScanWriter::Stored> back = writer.takeStored();
+        QCOMPARE(int(back.size()), 300);
+        QCOMPARE(back.back().path, handed.back());
+        QCOMPARE(storedPaths(), handed);
+
+        std::optional<FileStore::Preloaded> known = writer.takeKnownRows();
+        QVERIFY(known);
+        QVERIFY(known->paths.complete);
+        QCOMPARE(known->paths.ids.size(), 300);
+        for (const auto& row : Db().query(QStringLiteral("SELECT File_id, Path FROM Files")))
+            QCOMPARE(known->paths.ids.value(row.at(1).toString()), row.at(0).toLongLong());
+        QVERIFY(!writer.takeKnownRows()); // handed over once
+
+        FileStore store(Db(), std::move(*known));
+        QVERIFY(store.isStored(handed.at(5)));
+        QVERIFY(!store.isStored(m_dir.path() + QStringLiteral("/other.mp3")));
+        FileRecord again = record(handed.at(5), QStringLiteral("Artist 3"));
+        const qint64 id = store.save(again);
+        QCOMPARE(id, testsupport::scalar(QStringLiteral("SELECT File_id FROM Files WHERE Path = ?"), {handed.at(5)}));
+        FileRecord more = record(file(QStringLiteral("more.mp3")), QStringLiteral("Artist 4"));
+        store.save(more);
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Files")), 301);
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Interpret")), 7);
+    }
+
+    // A writer stopped by a failure ends as well, and has nothing to hand over.
+    void aFailedWriterEndsWithNothingToHandOver()
+    {
+        const QString a = file(QStringLiteral("a.mp3"));
+        ScanWriter writer(rules());
+        writer.store(record(a, QStringLiteral("A"), QStringLiteral("many")), QFile::encodeName(a));
+        writer.end();
+        QTRY_VERIFY(writer.ended());
+        QVERIFY_THROWS_EXCEPTION(AppError, writer.takeStored());
+        QVERIFY(!writer.takeKnownRows());
+    }
+
+    // A task runs on a connection of its own (it sees what was committed) and hands its
+    // failure to the caller; so does a store it cannot open.
+    void aTaskRunsOnItsOwnConnectionAndHandsBackItsFailure()
+    {
+        Db().execute(QStringLiteral("INSERT INTO Interpret (Interpret, InterpretKey) VALUES ('X', 'x')"));
+        qint64 seen = -1;
+        {
+            StoreTask task(m_dbPath, [&seen](platform::DbConnection& db) {
+                seen = db.query(QStringLiteral("SELECT count(*) FROM Interpret")).value(0, 0).toLongLong();
+            });
+            QTRY_VERIFY(task.done());
+            task.finish();
+        }
+        QCOMPARE(seen, 1);
+
+        StoreTask failing(m_dbPath, [](platform::DbConnection& db) { db.query(QStringLiteral("SELECT nothing FROM nowhere")); });
+        QVERIFY_THROWS_EXCEPTION(platform::DbError, failing.finish());
+
+        StoreTask unopened(m_dir.path() + QStringLiteral("/missing/none.mdb"), [](platform::DbConnection&) {});
+        try {
+            unopened.finish();
+            QFAIL("a store that is not there was opened");
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), ErrNo::Database);
+        }
     }
 
     // The window's connection refuses writes: so does the writer's, and says so.
