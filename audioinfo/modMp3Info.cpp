@@ -51,6 +51,27 @@ struct TagReading {
     TagExtras& extras;
     brantag::ID3v2* tag;
     const FileInfoTexts& texts;
+    TagPictures pictures;
+};
+
+// The open file as the tag library reads it: the tag and the stream readers share its bytes.
+class OpenFileBytes final : public brantag::IFileBytes {
+public:
+    explicit OpenFileBytes(audioinfo::FileByteSource& source) : m_source(source) { }
+    std::uint64_t Size() noexcept override { return m_source.size(); }
+    std::int32_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t count, bool exact,
+                        std::uint32_t* read) noexcept override
+    {
+        const int before = m_source.lastError();
+        const std::span<std::uint8_t> dst(buffer, count);
+        const std::size_t n = exact ? m_source.readExact(offset, dst) : m_source.read(offset, dst);
+        *read = static_cast<std::uint32_t>(n);
+        const int error = m_source.lastError();
+        return n < count && error != before ? error : 0;
+    }
+
+private:
+    audioinfo::FileByteSource& m_source;
 };
 
 // Reading a tag never fails the caller: a failing step is skipped.
@@ -129,7 +150,7 @@ void tagsFromFileName(TagReading& r, const QString& path)
     r.out.ID3v1Tag.Genre = 255;
 }
 
-void readTags(TagReading& r, const QString& path, audioinfo::ByteSource& source)
+void readTags(TagReading& r, const QString& path, audioinfo::FileByteSource& source)
 {
     if (path.isEmpty() || path == QLatin1String("*.mp3"))
         return;
@@ -137,7 +158,13 @@ void readTags(TagReading& r, const QString& path, audioinfo::ByteSource& source)
 
     bool hasId3v2 = false;
     if (r.tag) {
-        skipOnFailure([&] { r.tag->ReadTag(QFile::encodeName(path).toStdString()); });
+        skipOnFailure([&] {
+            const std::string native = QFile::encodeName(path).toStdString();
+            // A file that did not open is left to the library, which says why.
+            OpenFileBytes bytes(source);
+            if (!source.isOpen() || !r.tag->ReadTagFrom(bytes, native, r.pictures == TagPictures::PassOver))
+                r.tag->ReadTag(native);
+        });
         // A failure after part of the tag was read (a frame that does not parse, one that
         // runs past the tag's end) keeps HasTag and the frames read so far: they count.
         skipOnFailure([&] { hasId3v2 = r.tag->HasTag(); });
@@ -206,11 +233,11 @@ NameTags tagsFromName(const QString& name)
     return tags;
 }
 
-FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
+FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts, TagPictures pictures)
 {
     FileInfo info;
     TagExtras extras;
-    TagReading r{info, extras, tag, texts};
+    TagReading r{info, extras, tag, texts, pictures};
     {
         audioinfo::FileByteSource source(QFile::encodeName(path).toStdString());
         readTags(r, path, source);

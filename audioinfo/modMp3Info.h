@@ -91,10 +91,16 @@ struct FileInfo {
     bool HasNoTag = false;
 };
 
+// Whether a reading takes the ID3v2 tag's pictures into `tag` too. Nothing a FileInfo holds
+// comes from them: a reader that only wants the FileInfo (the scan) passes them over unread.
+enum class TagPictures { Read, PassOver };
+
 // Reads the file's tags (the ID3v2 tag through `tag` when given, else the ID3v1 trailer, else
-// the file name) and its audio facts. Touches no program-wide state; `tag` holds the file's
-// ID3v2 frames afterwards. Never fails: what cannot be read stays cleared.
-FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts);
+// the file name) and its audio facts, all from one opening of the file. Touches no
+// program-wide state; `tag` holds the file's ID3v2 frames afterwards (without its pictures
+// when they were passed over). Never fails: what cannot be read stays cleared.
+FileInfo ReadFileInfo(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts,
+                      TagPictures pictures = TagPictures::Read);
 
 // The file name rule: `name` (its extension included) cut at every "-", each part without the
 // blanks at its ends, the last without its four-character extension. One part gives the title

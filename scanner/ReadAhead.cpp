@@ -94,7 +94,8 @@ ReadOutcome ReadAhead::read(const QString& path, const QByteArray& native, brant
         return outcome;
     }
     try {
-        outcome.info = ReadFileInfo(path, tag, texts);
+        // The scan stores no picture: their bytes are passed over unread.
+        outcome.info = ReadFileInfo(path, tag, texts, TagPictures::PassOver);
     } catch (...) {
         // A worker must not end the program; the file is left out as unreadable and counted
         // for the scan's summary.

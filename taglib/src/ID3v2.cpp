@@ -14,6 +14,7 @@
 #include "FrameFactory.h"
 #include "TagHeader.h"
 #include "TagReader.h"
+#include "TagSource.h"
 #include "TagWriter.h"
 
 namespace brantag::core {
@@ -86,6 +87,43 @@ void clsID3v2::ReadTag(const std::string& a_sfile) {
     return;
   }
   ParseTag(read, m_frames, m_buffer);
+}
+
+void clsID3v2::ReadTagFrom(TagSource& source, bool skipPictures) {
+  m_frames.Clear();
+  m_bHasTag = false;
+
+  const std::uint64_t fileSize = source.Size();
+  std::uint8_t head[kTagHeaderSize];
+  const std::size_t got = source.Read(0, head, false);
+  const std::span<const std::uint8_t> headRead(head, got);
+  const auto header = TagHeader::Parse(headRead);
+  if (!header) return;
+  if (!IsReadableVersion(*header)) return;
+  m_bHasTag = true;
+  if (got < kTagHeaderSize) return;  // a file cut inside the header: no body
+
+  // The bytes ReadTag parses: the tag as far as the file holds it.
+  const std::uint64_t wanted = std::min<std::uint64_t>(kTagHeaderSize + std::uint64_t{header->tagSize}, fileSize);
+  const auto size = static_cast<std::size_t>(std::max<std::uint64_t>(wanted, kTagHeaderSize));
+  ReserveBuffer(size, 0);
+  std::memcpy(m_buffer.get(), head, kTagHeaderSize);
+  const std::span<std::uint8_t> body(m_buffer.get() + kTagHeaderSize, size - kTagHeaderSize);
+  SharedBytes owner = m_buffer;
+  if (m_capacity > kKeptBuffer) {
+    m_buffer.reset();  // big pictures go with the frames, as in ReadTag
+    m_capacity = 0;
+  }
+  // Sizes in a tag unsynchronised as a whole count other bytes than the file's.
+  const bool whole = !skipPictures || (header->majorVersion != 4 && (header->flags & TagHeader::kUnsynchronisation));
+  if (whole) {
+    const std::size_t n = source.Read(kTagHeaderSize, body, false);
+    ReadFrames(*header, body.first(n), m_frames, owner);
+    return;
+  }
+  PartialBody partial(source, kTagHeaderSize, body);
+  partial.ReadAllButPictures(*header);
+  ReadFrames(*header, body, m_frames, owner, &partial);
 }
 
 void clsID3v2::WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly) {

@@ -11,10 +11,16 @@
 
 namespace brantag::core {
 
+class TagSource;
+
 class clsID3v2 {
  public:
   bool HasTag() const { return m_bHasTag; }
   void ReadTag(const std::string& a_sfile);
+  // ReadTag from a file the caller has open: the same frames, except that
+  // with skipPictures a picture (APIC, GEOB) whose body lies beyond what the
+  // walk reads anyway is passed over unread and left out.
+  void ReadTagFrom(TagSource& source, bool skipPictures);
   void WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly = true);
   void RemoveTag(const std::string& a_sfile, bool a_bIgnoreReadOnly = true);
   std::string GetFrameValue(std::int32_t a_eFrameID) const;

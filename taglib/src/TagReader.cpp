@@ -31,18 +31,20 @@ bool IsFrameId(const std::uint8_t* p) {
 
 // Whether a frame ending at q leaves the walk somewhere sensible: the end of
 // the tag, the padding, or the header of a further frame.
-bool LandsWell(std::span<const std::uint8_t> body, std::uint64_t q) {
+bool LandsWell(std::span<const std::uint8_t> body, std::uint64_t q, BodyGaps* gaps) {
   if (q == body.size()) return true;
   if (q > body.size()) return false;
+  Need(gaps, static_cast<std::size_t>(q), 10);
   if (body[q] == 0) return true;
   return body.size() - q >= 10 && IsFrameId(body.data() + q);
 }
 
 // Padding runs to kilobytes: compared a block at a time.
-bool ZerosFrom(std::span<const std::uint8_t> body, std::size_t p) {
+bool ZerosFrom(std::span<const std::uint8_t> body, std::size_t p, BodyGaps* gaps) {
   static constexpr std::uint8_t kZeros[256] = {};
   while (p < body.size()) {
     const std::size_t n = std::min(body.size() - p, sizeof kZeros);
+    Need(gaps, p, n);
     if (std::memcmp(body.data() + p, kZeros, n) != 0) return false;
     p += n;
   }
@@ -62,12 +64,14 @@ std::uint64_t SizeBy(SizeReading reading, bool v4, const std::array<std::uint8_t
 // The number of frames when the whole tag reads cleanly with one reading:
 // every id valid, every frame inside the tag, and the walk ends exactly at
 // the tag's end or at padding that is zeros to the end; nothing otherwise.
-std::optional<std::size_t> CleanWalk(std::span<const std::uint8_t> body, std::size_t p, SizeReading reading, bool v4) {
+std::optional<std::size_t> CleanWalk(std::span<const std::uint8_t> body, std::size_t p, SizeReading reading, bool v4,
+                                     BodyGaps* gaps) {
   const std::uint64_t S = body.size();
   std::size_t count = 0;
   while (p < S) {
+    Need(gaps, p, 10);
     if (S - p < 10 || body[p] == 0) {
-      if (!ZerosFrom(body, p)) return std::nullopt;
+      if (!ZerosFrom(body, p, gaps)) return std::nullopt;
       break;
     }
     if (!IsFrameId(body.data() + p)) return std::nullopt;
@@ -88,17 +92,22 @@ std::optional<std::size_t> CleanWalk(std::span<const std::uint8_t> body, std::si
 // has swallowed whole frames into one body (a plain reading of a 7-bit size
 // is always the larger), so the walk that finds more frames wins. Only when
 // neither walks cleanly (a damaged tag) is each frame decided by where it lands.
-SizeReading ChooseSizeReading(std::span<const std::uint8_t> body, std::size_t start, bool v4) {
+SizeReading ChooseSizeReading(std::span<const std::uint8_t> body, std::size_t start, bool v4, BodyGaps* gaps) {
   const SizeReading standard = v4 ? SizeReading::SevenBit : SizeReading::Plain;
   const SizeReading other = v4 ? SizeReading::Plain : SizeReading::SevenBit;
-  const auto byStandard = CleanWalk(body, start, standard, v4);
-  const auto byOther = CleanWalk(body, start, other, v4);
+  const auto byStandard = CleanWalk(body, start, standard, v4, gaps);
+  const auto byOther = CleanWalk(body, start, other, v4, gaps);
   if (byStandard && (!byOther || *byStandard >= *byOther)) return standard;
   if (byOther) return other;
   return SizeReading::PerFrame;
 }
 
 }  // namespace
+
+bool IsPictureFrameId(const std::uint8_t* id, bool v22) {
+  if (v22) return std::memcmp(id, "PIC", 3) == 0 || std::memcmp(id, "GEO", 3) == 0;
+  return std::memcmp(id, "APIC", 4) == 0 || std::memcmp(id, "GEOB", 4) == 0;
+}
 
 bool IsReadableVersion(const TagHeader& header) {
   // ID3v2.2 defined a compression flag but no compression: such a tag cannot be read.
@@ -107,7 +116,7 @@ bool IsReadableVersion(const TagHeader& header) {
 }
 
 void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, clsFrames& frames,
-                const SharedBytes& readBytes) {
+                const SharedBytes& readBytes, BodyGaps* gaps) {
   if (!IsReadableVersion(header)) return;
   if (body.size() > header.tagSize) body = body.first(header.tagSize);
   frames.Reserve(static_cast<std::size_t>(frames.Count()) + 16);  // as many as most tags hold
@@ -117,26 +126,31 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
   std::vector<std::uint8_t> resynchronised;
   // In ID3v2.2 and v2.3 the whole tag is unsynchronised at once; in ID3v2.4 each frame.
   if (!v4 && (header.flags & TagHeader::kUnsynchronisation)) {
+    // Sizes count the bytes after resynchronisation: every byte is needed.
+    Need(gaps, 0, body.size());
+    gaps = nullptr;
     resynchronised = Resynchronise(body);
     body = resynchronised;
     owner.reset();
   }
   if (header.majorVersion == 2) {
-    ReadV22Frames(body, frames, owner);
+    ReadV22Frames(body, frames, owner, gaps);
     return;
   }
 
   std::size_t p = 0;
   if (header.flags & TagHeader::kExtendedHeader) {
+    Need(gaps, 0, 4);
     const auto ext = ExtendedHeaderSize(header.majorVersion, body);
     if (!ext) return;
     p = *ext;
   }
 
   const std::uint64_t S = body.size();
-  const SizeReading reading = ChooseSizeReading(body, p, v4);
+  const SizeReading reading = ChooseSizeReading(body, p, v4, gaps);
   std::optional<TagError> firstError;
   while (p < S && S - p >= 10) {
+    Need(gaps, p, 10);
     const FrameHeaderRecord fh = ExtractFrameHeader(body.subspan(p, 10));
     if (!IsFrameId(fh.id.data())) break;  // padding, or bytes that are no frame
 
@@ -147,7 +161,7 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
       const std::uint64_t first = SizeBy(v4 ? SizeReading::SevenBit : SizeReading::Plain, v4, fh.size);
       const std::uint64_t second = SizeBy(v4 ? SizeReading::Plain : SizeReading::SevenBit, v4, fh.size);
       L = first;
-      if (!LandsWell(body, p + 10 + first) && LandsWell(body, p + 10 + second)) L = second;
+      if (!LandsWell(body, p + 10 + first, gaps) && LandsWell(body, p + 10 + second, gaps)) L = second;
     }
 
     if (L > S) break;
@@ -161,6 +175,12 @@ void ReadFrames(const TagHeader& header, std::span<const std::uint8_t> body, cls
     // An empty frame holds nothing to keep (ID3v2.3 allows none), but the
     // frames after it are as good as any: read on.
     if (L == 0) continue;
+    if (gaps) {
+      // A picture passed over stays out; anything else is read now.
+      const std::size_t at = p - frameBody.size();
+      if (IsPictureFrameId(fh.id.data(), false) && gaps->Unread(at, frameBody.size())) continue;
+      gaps->Fill(at, frameBody.size());
+    }
     FrameFromTag made = MakeFrameFromTag(header.majorVersion, v4 && (header.flags & TagHeader::kUnsynchronisation),
                                          fh, frameBody, owner);
     if (made.error && !firstError) firstError = made.error;

@@ -79,10 +79,12 @@ std::optional<std::vector<std::uint8_t>> PictureHead(std::span<const std::uint8_
 
 }  // namespace
 
-void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames, const SharedBytes& owner) {
+void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames, const SharedBytes& owner,
+                   BodyGaps* gaps) {
   std::optional<TagError> firstError;
   std::size_t p = 0;
   while (body.size() - p >= kV22HeaderSize) {
+    Need(gaps, p, kV22HeaderSize);
     const std::uint8_t* h = body.data() + p;
     if (!IsV22Id(h)) break;  // padding, or bytes that are no frame
     const std::size_t L = (std::size_t{h[3]} << 16) | (std::size_t{h[4]} << 8) | h[5];
@@ -94,6 +96,10 @@ void ReadV22Frames(std::span<const std::uint8_t> body, clsFrames& frames, const 
     p += kV22HeaderSize + L;
     const std::optional<std::string_view> id = V23Id(h);
     if (!id || L == 0) continue;
+    if (gaps) {
+      if (IsPictureFrameId(h, true) && gaps->Unread(p - L, L)) continue;
+      gaps->Fill(p - L, L);
+    }
 
     std::vector<std::uint8_t> head;
     std::span<const std::uint8_t> rest = frameBody;

@@ -145,6 +145,8 @@ inline constexpr GUID IID__clsFrame = {0xAA26E38B, 0x9808, 0x4D5C, {0x95, 0x79, 
 inline constexpr GUID IID__clsText_Frame = {0xCE2822B8, 0x5CC4, 0x4535, {0xA3, 0x9F, 0x4A, 0xED, 0xD8, 0x58, 0x62, 0xE7}};
 inline constexpr GUID IID__clsWeb_Frame = {0xD5A93280, 0x97D0, 0x4365, {0xA5, 0x73, 0x3F, 0xEB, 0x32, 0xB3, 0x7C, 0x72}};
 inline constexpr GUID IID__clsComment_Frame = {0x3D1B5C0F, 0x9A9C, 0x4BF8, {0x9A, 0x4F, 0x3E, 0x51, 0xF1, 0x48, 0x98, 0xBC}};
+// Served from library version 2 on (ask QueryInterface; older libraries answer E_NOINTERFACE).
+inline constexpr GUID IID__clsID3v2_2 = {0x6CE7518D, 0xDEAE, 0x434C, {0xA9, 0xE3, 0xE5, 0xCF, 0x77, 0xCA, 0xD2, 0x3E}};
 
 // ---- interfaces --------------------------------------------------------------
 
@@ -256,6 +258,46 @@ struct _clsID3v2 : ISupportErrorInfo {
 
  protected:
   ~_clsID3v2() = default;
+};
+
+// The bytes of a file the client has open, handed to ReadTagFrom and used
+// only during that call (no reference counting; the client owns it).
+struct IFileBytes {
+  // The file's size in bytes.
+  virtual std::uint64_t Size() noexcept = 0;
+  // Copies up to a_count bytes from a_offset into a_buffer and sets *a_pRead
+  // to the number copied, less than a_count only at the end of the file.
+  // a_bExact: the bytes lie inside a picture being passed over, so nothing
+  // around them is wanted (a source that reads ahead should not here).
+  // Returns 0, or the errno of the failed read.
+  virtual std::int32_t ReadAt(std::uint64_t a_offset, std::uint8_t* a_buffer, std::uint32_t a_count, bool a_bExact,
+                              std::uint32_t* a_pRead) noexcept = 0;
+
+ protected:
+  ~IFileBytes() = default;
+};
+
+// Options of ReadTagFrom.
+enum eReadOptions : std::uint32_t {
+  eReadWhole = 0,
+  // Picture and object frames (APIC, GEOB; PIC, GEO in ID3v2.2) are passed
+  // over where their bodies are not read anyway, and left out of the frames.
+  eSkipPictures = 1,
+};
+
+// The tag object's second interface (library version 2), reached through
+// QueryInterface(IID__clsID3v2_2) on any clsID3v2 object; it holds all of
+// _clsID3v2 and adds its members at the end.
+struct _clsID3v2_2 : _clsID3v2 {
+  // ReadTag on a file the client has opened: the tag is read through
+  // a_pSource, which the call never keeps. a_sfile names the file in error
+  // descriptions only. With eSkipPictures a tag is read as ReadTag reads it,
+  // less the pictures passed over; sizes that cannot be trusted without the
+  // whole tag (unsynchronisation of the whole tag) make it read everything.
+  virtual HRESULT ReadTagFrom(IFileBytes* a_pSource, const char* a_sfile, std::uint32_t a_options) noexcept = 0;
+
+ protected:
+  ~_clsID3v2_2() = default;
 };
 
 // Creatable classes with their default interfaces, for typed creation

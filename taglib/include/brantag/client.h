@@ -7,6 +7,7 @@
 //   if (tag.HasTag()) title = tag.GetFrameValue(brantag::eTitle);
 //   tag.SetFrameValue(brantag::eArtist, "Ärzte");
 //   tag.WriteTag(path);                              // a_bIgnoreReadOnly = true
+//   tag.ReadTagFrom(openFile, path, true);           // false: the library predates it
 //
 // The library is found through the registration file (see brantag.h); when
 // that has no entry for the class, or the entry does not load, libbrantag.so
@@ -267,6 +268,16 @@ class ID3v2 {
   void ReadTag(const std::string& a_sfile) {
     ThrowIfFailed(m_object->ReadTag(a_sfile.c_str()), m_object.get(), "ID3v2::ReadTag");
   }
+  // ReadTag on a file the program has open, read through `source` (see
+  // _clsID3v2_2::ReadTagFrom); with skipPictures the pictures the read passes
+  // over are left out of the frames. False, with nothing read, when the
+  // loaded library is older and does not serve it.
+  bool ReadTagFrom(IFileBytes& source, const std::string& a_sfile, bool skipPictures) {
+    if (!m_second) return false;
+    ThrowIfFailed(m_second->ReadTagFrom(&source, a_sfile.c_str(), skipPictures ? eSkipPictures : eReadWhole),
+                  m_second.get(), "ID3v2::ReadTag");
+    return true;
+  }
   void WriteTag(const std::string& a_sfile, bool a_bIgnoreReadOnly = true) {
     ThrowIfFailed(m_object->WriteTag(a_sfile.c_str(), a_bIgnoreReadOnly), m_object.get(), "clsID3v2::WriteTag");
   }
@@ -292,11 +303,15 @@ class ID3v2 {
 
  private:
   ID3v2(std::shared_ptr<Module> module, ComPtr<_clsID3v2> object)
-      : m_module(std::move(module)), m_object(std::move(object)) {}
+      : m_module(std::move(module)), m_object(std::move(object)) {
+    // An older library answers E_NOINTERFACE and m_second stays empty.
+    if (Failed(m_object->QueryInterface(IID__clsID3v2_2, m_second.put_void()))) m_second.reset();
+  }
 
   // Declared first so that it is destroyed last: the object goes before the library.
   std::shared_ptr<Module> m_module;
   ComPtr<_clsID3v2> m_object;
+  ComPtr<_clsID3v2_2> m_second;  // the same object's second interface, when served
 };
 
 }  // namespace brantag

@@ -1,10 +1,13 @@
 #include "Objects.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "../FrameFactory.h"
 #include "../ID3v2.h"
+#include "../TagSource.h"
 #include "ComBase.h"
 
 namespace brantag::component {
@@ -13,12 +16,36 @@ namespace {
 
 std::string_view Text(const char* s, std::uint32_t len) { return s ? std::string_view(s, len) : std::string_view(); }
 
-class ID3v2Object final : public RefCounted<_clsID3v2> {
+// The client's open file as the tag reader's source; its failures raise as ReadTag's would.
+class ClientFile final : public core::TagSource {
+ public:
+  ClientFile(IFileBytes& bytes, std::string path) : m_bytes(bytes), m_path(std::move(path)) {}
+  std::uint64_t Size() override { return m_bytes.Size(); }
+  std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out, bool exact) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(out.size() - done, std::size_t{1} << 30));
+      std::uint32_t got = 0;
+      const std::int32_t err = m_bytes.ReadAt(offset + done, out.data() + done, count, exact, &got);
+      if (err != 0) core::RaiseErrno(err, "ID3v2::ReadTag", m_path);
+      if (got > count) core::RaiseRuntime(core::kErrDeviceIO, "ID3v2::ReadTag");
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+ private:
+  IFileBytes& m_bytes;
+  std::string m_path;
+};
+
+class ID3v2Object final : public RefCounted<_clsID3v2_2> {
  public:
   HRESULT QueryInterface(const GUID& riid, void** ppv) noexcept override {
     if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID__clsID3v2 || riid == IID_ISupportErrorInfo) {
-      *ppv = static_cast<_clsID3v2*>(this);
+    if (riid == IID_IUnknown || riid == IID__clsID3v2 || riid == IID__clsID3v2_2 || riid == IID_ISupportErrorInfo) {
+      *ppv = static_cast<_clsID3v2_2*>(this);
       AddRef();
       return S_OK;
     }
@@ -52,6 +79,14 @@ class ID3v2Object final : public RefCounted<_clsID3v2> {
   }
   HRESULT put_CommentLanguage(const char* a_sLang, std::uint32_t a_len) noexcept override {
     return Guarded(m_error, "clsID3v2::CommentLanguage", [&] { m_tag.CommentLanguage(Text(a_sLang, a_len)); });
+  }
+  HRESULT ReadTagFrom(IFileBytes* a_pSource, const char* a_sfile, std::uint32_t a_options) noexcept override {
+    if (!a_pSource) return E_POINTER;
+    if ((a_options & ~std::uint32_t{eSkipPictures}) != 0) return E_INVALIDARG;
+    return Guarded(m_error, "ID3v2::ReadTag", [&] {
+      ClientFile file(*a_pSource, a_sfile ? a_sfile : "");
+      m_tag.ReadTagFrom(file, (a_options & eSkipPictures) != 0);
+    });
   }
 
  private:
