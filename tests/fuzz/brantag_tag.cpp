@@ -1,6 +1,7 @@
 // Fuzz target: the tag reader and the frame parsers, from bytes only.
-// Input byte 0 picks what is fed: the whole tag reader (with a write and a
-// second read of what it produced), or one frame kind's parser.
+// Input byte 0 picks what is fed: the whole tag reader (with a read from an
+// open file, whole and passing pictures over, a write and a second read of
+// what it produced), or one frame kind's parser.
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "FrameFactory.h"
 #include "Frames.h"
 #include "ID3v2.h"
+#include "TagSource.h"
 #include "TagWriter.h"
 #include "frames/CommentFrame.h"
 #include "frames/TextFrame.h"
@@ -75,6 +77,61 @@ void SharedRead(std::span<const std::uint8_t> input, const clsFrames& copied, bo
   }
 }
 
+bool SameFrame(const clsFrame& x, const clsFrame& y) {
+  std::vector<std::uint8_t> a, b;
+  x.getBytes(a);
+  y.getBytes(b);
+  return x.Kind() == y.Kind() && x.IdBytes() == y.IdBytes() && x.getFlags() == y.getFlags() && a == b &&
+         x.Data() == y.Data() && x.Description() == y.Description() && x.TextEncoding() == y.TextEncoding();
+}
+
+bool IsPicture(const clsFrame& frame) {
+  const auto id = frame.IdBytes();
+  return std::equal(id.begin(), id.end(), "APIC") || std::equal(id.begin(), id.end(), "GEOB");
+}
+
+// The input as a file someone else has open.
+class MemoryFile final : public TagSource {
+ public:
+  explicit MemoryFile(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+  std::uint64_t Size() override { return m_bytes.size(); }
+  std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out, bool) override {
+    if (offset >= m_bytes.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(out.size(), m_bytes.size() - static_cast<std::size_t>(offset));
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> m_bytes;
+};
+
+// Read from an open file, the tag gives the frames and the failure of a read
+// of all its bytes; passing pictures over may only leave pictures out.
+void OpenFileRead(std::span<const std::uint8_t> input, const clsFrames& parsed, bool parsedFailed) {
+  for (const bool skip : {false, true}) {
+    MemoryFile file(input);
+    clsID3v2 tag;
+    bool failed = false;
+    try {
+      tag.ReadTagFrom(file, skip);
+    } catch (const TagError&) {
+      failed = true;
+    }
+    Expect(failed == parsedFailed);
+    const clsFrames& got = tag.Frames();
+    std::int32_t j = 1;
+    for (std::int32_t i = 1; i <= parsed.Count(); ++i) {
+      if (j <= got.Count() && SameFrame(got.Item(j), parsed.Item(i))) {
+        ++j;
+        continue;
+      }
+      Expect(skip && IsPicture(parsed.Item(i)));
+    }
+    Expect(j == got.Count() + 1);
+  }
+}
+
 void WholeTag(std::span<const std::uint8_t> input) {
   clsFrames frames;
   bool failed = false;
@@ -85,6 +142,7 @@ void WholeTag(std::span<const std::uint8_t> input) {
     failed = true;
   }
   SharedRead(input, frames, failed);
+  OpenFileRead(input, frames, failed);
   for (const auto& frame : frames) {
     (void)frame->Data();
     (void)frame->Description();

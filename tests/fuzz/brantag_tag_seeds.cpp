@@ -1,5 +1,6 @@
 // Writes the seed corpus of brantag_tag into the folder given: tags and
 // frame bodies of every shape the reader knows, made here from bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,18 @@ int main(int argc, char** argv) {
                                Frame22("XYZ", Bytes{0, 'q'})});
   Put(dir, 3, Tag(2, 0, v22frames, 20));
   Put(dir, 3, Tag(2, 0x80, Frame22("TT2", Bytes{0, 'a', 0xFF, 0x00, 'b'}), 0));
+  // A picture of 65536 bytes: its size read the v2.4 way (16384) lands on an album frame
+  // inside it that runs to the picture's end, so that reading walks the tag cleanly too.
+  Bytes picture = Cat({Bytes{0}, B("image/jpeg"), Bytes{0, 3, 0}, Bytes(65536 - 14, 0xD8)});
+  const Bytes decoy = Frame("TALB", Cat({Bytes{0}, B("x")}), true);
+  std::copy(decoy.begin(), decoy.begin() + 10, picture.begin() + 16384);
+  const Bytes decoySize = Size(65536 - 16384 - 10, true);
+  std::copy(decoySize.begin(), decoySize.end(), picture.begin() + 16384 + 4);
+  Put(dir, 3, Tag(3, 0, Cat({Frame("TIT2", Bytes{0, 'v'}), Frame("APIC", picture), Frame("TPE1", Bytes{0, 'h'})}), 0));
+  Put(dir, 3, Tag(2, 0, Cat({Frame22("PIC", Cat({Bytes{0}, B("JPG"), Bytes{3, 0}, Bytes(30000, 0xE0)})),
+                             Frame22("GEO", Cat({Bytes{0}, B("a/b"), Bytes{0, 'f', 0, 'd', 0}, Bytes(20000, 7)})),
+                             Frame22("TT2", Bytes{0, 'z'})}),
+                  100));
   // Compressed frames: v2.3 with the inflated size in front, v2.4 with its data length indicator.
   const Bytes title = Cat({Bytes{0}, B(std::string(60, 'p'))});
   const Bytes inflated = Size(static_cast<std::uint32_t>(title.size()), false);
