@@ -8,6 +8,9 @@
 //
 //   scan_bench [--files N] [--rounds R] [--keep FOLDER] [--no-log] [--pauses]
 //
+// Peak memory is the highest resident size of the process during a scan: the kernel's count
+// starts again before each scan, after what the walk freed went back to the system.
+//
 // --pauses lists, after each scan, every stretch of more than 50 ms without a window event, from
 // the scan's start (and the clock's reading at the start, CLOCK_MONOTONIC in ms, to match traces).
 //
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -332,6 +336,27 @@ double peakMegabytes()
     return 0;
 }
 
+// Starts the kernel's peak count again from the memory in use now, so that the peak of the
+// scans is not the peak of the TagLib walk run in the same process.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Resident memory now, in MB.
+double residentMegabytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 QString loadText()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -400,7 +425,12 @@ int main(int argc, char** argv)
     // CPU seconds of the window's thread and of the whole process (the tools it starts not
     // counted) in the last scan.
     double windowCpu = 0, processCpu = 0;
+    double scanPeak = 0; // the highest peak of the process during a scan
+    double residentBefore = 0; // before the first scan
     auto scan = [&](bool quick, double& eventsPerSecond) {
+        if (residentBefore == 0)
+            residentBefore = residentMegabytes();
+        resetPeak();
         const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         bench::control<QAction>(window, "mnuQuickscan")->setChecked(quick);
@@ -454,6 +484,7 @@ int main(int argc, char** argv)
         processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         ticker.stop();
         QObject::disconnect(c);
+        scanPeak = std::max(scanPeak, peakMegabytes());
         const double s = (endNs > 0 ? endNs : total) / 1e9;
         eventsPerSecond = ticks / (total / 1e9);
         if (listPauses) {
@@ -485,6 +516,8 @@ int main(int argc, char** argv)
         const double s = t.nsecsElapsed() / 1e9;
         walkCpu.push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu);
         walks.push_back(s);
+        // What the walk freed goes back before the scan, whose peak is measured alone.
+        malloc_trim(0);
         return s;
     };
     for (int r = 0; r < rounds; ++r) {
@@ -535,8 +568,9 @@ int main(int argc, char** argv)
                 median(walkCpu), median(fullCpu), median(rescanCpu), median(quickCpu), median(fullAllCpu));
     std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
                 longestPause * 1000);
-    const double peak = peakMegabytes();
-    std::printf("peak memory: %.0f MB\n", peak);
+    const double peak = scanPeak;
+    std::printf("peak memory during the scans: %.0f MB (before the first scan %.0f MB; in use now %.0f MB)\n", peak,
+                residentBefore, residentMegabytes());
     auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
     std::printf("goals: full scan >= 1.5x the walk: %s; full rescan >= 3x: %s; quick rescan >= 10x: %s;\n"
                 "       full scan within 4x the floor: %s; longest pause <= 100 ms: %s; peak memory <= 150 MB: %s\n",
