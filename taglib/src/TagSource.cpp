@@ -104,10 +104,4 @@ bool PartialBody::Unread(std::size_t pos, std::size_t n) const {
   return false;
 }
 
-std::uint64_t PartialBody::Unread() const {
-  std::uint64_t n = 0;
-  for (const Gap& g : m_gaps) n += g.end - g.begin;
-  return n;
-}
-
 }  // namespace brantag::core

@@ -37,8 +37,6 @@ class PartialBody final : public BodyGaps {
   void ReadAllButPictures(const TagHeader& header);
   void Fill(std::size_t pos, std::size_t n) override;
   bool Unread(std::size_t pos, std::size_t n) const override;
-  // Bytes passed over so far.
-  std::uint64_t Unread() const;
 
  private:
   struct Gap {

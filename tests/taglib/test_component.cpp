@@ -1,5 +1,7 @@
 // The real libbrantag.so through the program's loader: entry points, class
 // factory, live-object count, registration, errors across the boundary.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +122,59 @@ TEST(errors_cross_as_codes_and_error_info) {
   CHECK_EQ(std::string(info->Source()), std::string("ID3v2::ReadTag"));
   CHECK_EQ(std::string(info->Description()), std::string("Subscript out of range"));
   CHECK_EQ(raw->ReadTag(nullptr), brantag::errFileNotFound);
+}
+
+namespace {
+
+// Bytes in memory as a file the program has open; `failWith` makes every read fail with that errno.
+struct MemoryBytes final : brantag::IFileBytes {
+  Bytes bytes;
+  int failWith = 0;
+  std::uint64_t Size() noexcept override { return bytes.size(); }
+  std::int32_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t count, bool,
+                      std::uint32_t* read) noexcept override {
+    if (failWith != 0) return failWith;
+    const std::size_t from = std::min<std::size_t>(offset, bytes.size());
+    const std::size_t n = std::min<std::size_t>(count, bytes.size() - from);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), n, buffer);
+    *read = static_cast<std::uint32_t>(n);
+    return 0;
+  }
+};
+
+}  // namespace
+
+// The second interface of the tag object: reached through QueryInterface, it reads the tag
+// of an open file through the program's reader; failures cross as ReadTag's do.
+TEST(reads_a_tag_from_an_open_file_through_the_second_interface) {
+  ConfigHome home;
+  brantag::ID3v2 tag = brantag::ID3v2::Create();
+  ComPtr<brantag::_clsID3v2_2> second;
+  REQUIRE(tag.Raw()->QueryInterface(brantag::IID__clsID3v2_2, second.put_void()) == brantag::S_OK);
+  CHECK(static_cast<brantag::_clsID3v2*>(second.get()) == tag.Raw());
+
+  MemoryBytes file;
+  file.bytes = Tag(3, Frame("TIT2", TextBody("Offen")) + Frame("APIC", Bytes{0, 'i', '/', 'j', 0, 3, 0} + Audio(30000)) +
+                          Frame("TPE1", TextBody("Datei"))) +
+               Audio(2000);
+  CHECK(tag.ReadTagFrom(file, "open.mp3", true));
+  CHECK(tag.HasTag());
+  CHECK_EQ(tag.GetFrameValue(brantag::eTitle), std::string("Offen"));
+  CHECK_EQ(tag.GetFrameValue(brantag::eArtist), std::string("Datei"));
+
+  CHECK_EQ(second->ReadTagFrom(nullptr, "open.mp3", brantag::eSkipPictures), brantag::E_POINTER);
+  CHECK_EQ(second->ReadTagFrom(&file, "open.mp3", 2), brantag::E_INVALIDARG);
+
+  // A failed read is the system's failure on that path, as ReadTag reports it.
+  file.failWith = EIO;
+  CHECK_EQ(second->ReadTagFrom(&file, "open.mp3", brantag::eReadWhole), brantag::HResultFromRuntimeError(57));
+  ComPtr<brantag::IErrorInfo> info;
+  CHECK_EQ(second->GetErrorInfo(info.put()), brantag::S_OK);
+  REQUIRE(info);
+  CHECK_EQ(info->Number(), 57);
+  CHECK_EQ(std::string(info->Source()), std::string("ID3v2::ReadTag"));
+  CHECK(std::string(info->Description()).find("open.mp3") != std::string::npos);
+  CHECK(!tag.HasTag());
 }
 
 TEST(live_objects_keep_the_library) {
