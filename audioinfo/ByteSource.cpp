@@ -97,6 +97,7 @@ FileByteSource::Block FileByteSource::blockFor(std::uint64_t at, std::uint64_t w
 
 std::size_t FileByteSource::readAt(std::uint64_t offset, std::span<std::uint8_t> dst, bool exact)
 {
+    m_error = 0;
     if (m_fd < 0 || offset >= m_size || dst.empty())
         return 0;
     const std::uint64_t end = std::min<std::uint64_t>(offset + dst.size(), m_size);

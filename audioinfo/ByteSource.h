@@ -51,7 +51,7 @@ public:
     // As read, but what is not in memory yet is read from disk exactly, with nothing around
     // it: for a few bytes inside data that is otherwise passed over.
     std::size_t readExact(std::uint64_t offset, std::span<std::uint8_t> dst);
-    // The errno of the last failed read from disk; 0 when none failed.
+    // The errno of a failed read from disk during the last read; 0 when none failed.
     int lastError() const { return m_error; }
 
 private:

@@ -62,12 +62,10 @@ public:
     std::int32_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t count, bool exact,
                         std::uint32_t* read) noexcept override
     {
-        const int before = m_source.lastError();
         const std::span<std::uint8_t> dst(buffer, count);
         const std::size_t n = exact ? m_source.readExact(offset, dst) : m_source.read(offset, dst);
         *read = static_cast<std::uint32_t>(n);
-        const int error = m_source.lastError();
-        return n < count && error != before ? error : 0;
+        return n < count ? m_source.lastError() : 0;
     }
 
 private:
