@@ -86,10 +86,11 @@ void Main(const MainWindowFactory& makeMainWindow)
         const QString path = GetDatabasePath();
         OpenDbConnection(path);
 
-        G().ID3v2Object = createTagObject();
+        std::shared_ptr<brantag::ID3v2> tag = createTagObject();
 
         MainWindowInterface* const window = makeMainWindow();
         setMainWindow(window);
+        window->adoptTagObject(std::move(tag));
         window->showMainWindow();
         showSplash(window->widget());
         QCoreApplication::processEvents();

@@ -38,13 +38,13 @@ QByteArray trailer(int i)
     return t;
 }
 
-double pass(const QStringList& files)
+double pass(const QStringList& files, brantag::ID3v2* tag)
 {
     QElapsedTimer timer;
     timer.start();
     const FileInfoTexts texts = FileInfoTexts::current();
     for (const QString& f : files)
-        ReadFileInfo(f, G().ID3v2Object.get(), texts);
+        ReadFileInfo(f, tag, texts);
     return files.size() / (timer.nsecsElapsed() / 1e9);
 }
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
-    G().ID3v2Object = createTagObject();
+    const std::shared_ptr<brantag::ID3v2> tag = createTagObject();
 
     QTemporaryDir dir;
     const QString wav = dir.filePath("tone.wav");
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     }
     std::printf("audioinfo_bench: %d files (9 of 10 mp3 of 5 s, CBR and VBR, 2 of 3 with ID3v1; 1 of 10 wav of 1 s)\n",
                 count);
-    std::printf("  ReadFileInfo, first pass : %8.0f files/s\n", pass(files));
-    std::printf("  ReadFileInfo, second pass: %8.0f files/s\n", pass(files));
+    std::printf("  ReadFileInfo, first pass : %8.0f files/s\n", pass(files, tag.get()));
+    std::printf("  ReadFileInfo, second pass: %8.0f files/s\n", pass(files, tag.get()));
     return 0;
 }

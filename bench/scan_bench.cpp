@@ -404,7 +404,6 @@ int main(int argc, char** argv)
     const QString dbPath = home.path() + QStringLiteral("/Vellomar.mdb");
     auto freshDatabase = [&] { bench::openFreshDatabase(dbPath); };
     freshDatabase();
-    G().ID3v2Object = createTagObject();
     writeSetting(Setting::ScanLog, log ? QStringLiteral("1") : QStringLiteral("0"));
 
     auto answer = std::make_unique<FolderAnswer>();

@@ -5,8 +5,7 @@
 namespace {
 std::unique_ptr<Globals>& globalsSlot()
 {
-    // Holds no connection (its owner lives in main's frame); the tag object inside is released
-    // in order by releaseGlobals(), never by a static destructor.
+    // Holds no connection (its owner lives in main's frame) and no Qt object.
     static platform::NeverDestroyed<std::unique_ptr<Globals>> g(std::make_unique<Globals>());
     return g.get();
 }
@@ -28,5 +27,4 @@ void releaseGlobals()
     Globals& g = G();
     closeDb();
     g.ExpandedNodes.clear();
-    g.ID3v2Object.reset();
 }

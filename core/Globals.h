@@ -26,10 +26,6 @@ public:
     virtual std::optional<TreeNodeInfo> nodeByKey(const QString& key) const = 0;
 };
 
-namespace brantag {
-class ID3v2;
-}
-
 // The program-wide state: one instance for the whole run.
 struct Globals {
     QString Language;
@@ -61,11 +57,10 @@ struct Globals {
     bool ExternalPlayer = false;
     bool AddToPlaylist = false;
     QString ScreenSize;
-    std::shared_ptr<brantag::ID3v2> ID3v2Object;
 };
 
 Globals& G();
 // A fresh state (tests).
 void resetGlobals();
-// Closes the program's connection and releases the lists and the tag object, in this order.
+// Closes the program's connection and releases the open nodes.
 void releaseGlobals();

@@ -1,7 +1,11 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 class QWidget;
+namespace brantag {
+class ID3v2;
+}
 
 // What start-up needs of the main window.
 class MainWindowInterface {
@@ -10,6 +14,8 @@ public:
     // Shows the window modeless; its load runs before this returns.
     virtual void showMainWindow() = 0;
     virtual QWidget* widget() = 0;
+    // The tag object start-up made: the details window reads and writes tags with it.
+    virtual void adoptTagObject(std::shared_ptr<brantag::ID3v2>) { }
     // Text of the status-bar panel with this key ("Scanning" is the first).
     virtual void setPanelText(const QString& key, const QString& text) = 0;
     virtual void LoadDatabase(const QString& fileIdList) = 0;

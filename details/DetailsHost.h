@@ -1,14 +1,21 @@
 #pragma once
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 
 class QWidget;
+namespace brantag {
+class ID3v2;
+}
 
 // What the details window needs of the main window's file list.
 class DetailsHost {
 public:
     virtual ~DetailsHost() = default;
     virtual QWidget* ownerWindow() = 0;
+    // The tag object the details window reads and writes with (none: tags are neither read
+    // nor written).
+    virtual std::shared_ptr<brantag::ID3v2> tagObject() const = 0;
     // Rows counted as the list counts them: row 0 is the header, data rows from 1.
     virtual int currentRow() const = 0;
     virtual int topRow() const = 0;

@@ -121,7 +121,7 @@ frmDetails* showDetailsWindow(DetailsHost& host)
     return window;
 }
 
-frmDetails::frmDetails(DetailsHost& host, QWidget* owner) : QDialog(owner), m_host(host)
+frmDetails::frmDetails(DetailsHost& host, QWidget* owner) : QDialog(owner), m_host(host), m_tag(host.tagObject())
 {
     setObjectName(QStringLiteral("frmDetails"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -445,7 +445,7 @@ void frmDetails::showEvent(QShowEvent* event)
 
 void frmDetails::loadMp3OrWav()
 {
-    brantag::ID3v2* tag = G().ID3v2Object.get();
+    brantag::ID3v2* tag = m_tag.get();
     if (tag)
         chooseCommentLanguage(*tag);
     const FileInfo info = ReadFileInfo(m_path, tag, FileInfoTexts::current());
@@ -464,9 +464,7 @@ void frmDetails::loadMp3OrWav()
     }
     if (m_hasID3v2) {
         optID3V2->setChecked(true);
-        const auto frame = [](brantag::eID3FrameIDs id) {
-            return QString::fromStdString(G().ID3v2Object->GetFrameValue(id));
-        };
+        const auto frame = [tag](brantag::eID3FrameIDs id) { return QString::fromStdString(tag->GetFrameValue(id)); };
         txtTitle->setText(frame(brantag::eTitle));
         txtInterpret->setText(frame(brantag::eArtist));
         txtAlbum->setText(frame(brantag::eAlbum));
@@ -746,7 +744,9 @@ bool frmDetails::writeOggComments()
 bool frmDetails::writeID3v2Tag()
 {
     try {
-        brantag::ID3v2& tag = *G().ID3v2Object;
+        if (!m_tag)
+            throw AppError(ErrNo::CannotCreateComponent, QStringLiteral("No tag object"), QStringLiteral("frmDetails"));
+        brantag::ID3v2& tag = *m_tag;
         chooseCommentLanguage(tag);
         // This file's own frames, not those of a file read meanwhile by the player or a scan.
         const std::string file = QFile::encodeName(m_path).toStdString();

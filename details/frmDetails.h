@@ -1,9 +1,14 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 #include "ui/ImageLists.h"
+
+namespace brantag {
+class ID3v2;
+}
 
 class DetailsHost;
 class QComboBox;
@@ -111,6 +116,8 @@ private:
     void showListAgain();
 
     DetailsHost& m_host;
+    // The window's own tag object: a scan or the player reading files meanwhile leaves its frames alone.
+    std::shared_ptr<brantag::ID3v2> m_tag;
     QString m_path;
     qint64 m_fileId = 0;
     int m_row = 0;

@@ -24,6 +24,7 @@ public:
     }
 
     QWidget* ownerWindow() override { return &m_window; }
+    std::shared_ptr<brantag::ID3v2> tagObject() const override { return m_window.tagObject(); }
     int currentRow() const override { return m_grid.Row(); }
     int topRow() const override { return m_grid.TopRow(); }
     int rowCount() const override { return m_grid.Rows(); }

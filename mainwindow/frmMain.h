@@ -51,6 +51,9 @@ public:
     // MainWindowInterface
     void showMainWindow() override;
     QWidget* widget() override { return this; }
+    void adoptTagObject(std::shared_ptr<brantag::ID3v2> tag) override { m_tagObject = std::move(tag); }
+    // The details window's tag object (none until start-up hands one over).
+    const std::shared_ptr<brantag::ID3v2>& tagObject() const { return m_tagObject; }
     void setPanelText(const QString& key, const QString& text) override;
     // The conversion's own progress, which other writers of that panel leave alone meanwhile.
     void setConversionStatus(const QString& text);
@@ -148,6 +151,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    std::shared_ptr<brantag::ID3v2> m_tagObject;
+
     // ---- Controls ------------------------------------------------------------------
     // Menu bar
     QMenu* mnuFile = nullptr;

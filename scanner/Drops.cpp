@@ -57,7 +57,7 @@ void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTe
 FileRecord readFileRecord(const QString& path)
 {
     refreshMountTable();
-    const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
+    const std::shared_ptr<brantag::ID3v2> tag = createTagObject();
     return recordOf(path, tag.get(), FileInfoTexts::current());
 }
 
@@ -84,7 +84,7 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
         refreshMountTable();
         FileStore store(Db(), false);
         // Read with a tag object of the drop's own: a window that read a file keeps its frames.
-        const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
+        const std::shared_ptr<brantag::ID3v2> tag = createTagObject();
         const FileInfoTexts texts = FileInfoTexts::current();
         for (const QString& path : paths) {
             if (!handledType(path)) {
@@ -114,7 +114,7 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
     if (const qint64 id = store.fileIdOfPath(path))
         return id;
     try {
-        const std::shared_ptr<brantag::ID3v2> tag = ownTagObject();
+        const std::shared_ptr<brantag::ID3v2> tag = createTagObject();
         storeDroppedFile(path, tag.get(), FileInfoTexts::current());
     } catch (const AppError&) {
         logCurrentError("dropped file not stored");

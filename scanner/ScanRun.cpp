@@ -356,7 +356,7 @@ void ScanRun::StartScan()
         }
         m_tags.clear();
         for (int i = 0; i < ReadAhead::workerCount(); ++i)
-            m_tags.push_back(ownTagObject());
+            m_tags.push_back(createTagObject());
         m_readTexts = FileInfoTexts::current();
         std::optional<BulkWrites> bulk;
         OggPassRun oggRun(*this, m_host.oggTools());

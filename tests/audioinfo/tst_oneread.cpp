@@ -170,7 +170,6 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         writeSetting(Setting::Language, QStringLiteral("GER"));
-        G().ID3v2Object = createTagObject();
         const QString wav = fixtures::tone(m_dir.path(), 44100, 2, 3);
         const QString out = fixtures::lame(wav, m_dir.filePath(QStringLiteral("source.mp3")), {"-b", "128"});
         QVERIFY(!out.isEmpty());
@@ -328,7 +327,7 @@ private Q_SLOTS:
         const FileInfo scanned = ReadFileInfo(path, &scanTag, texts, TagPictures::PassOver);
         QCOMPARE(viewOf(scanTag, 0).values, expected.values);
         QCOMPARE(scanned.HasID3v2, expected.hasTag);
-        const FileInfo full = ReadFileInfo(path, G().ID3v2Object.get(), texts, TagPictures::Read);
+        const FileInfo full = ReadFileInfo(path, createTagObject().get(), texts, TagPictures::Read);
         QCOMPARE(scanned.Title, full.Title);
         QCOMPARE(scanned.Interpret, full.Interpret);
         QCOMPARE(scanned.Album, full.Album);

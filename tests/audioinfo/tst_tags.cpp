@@ -17,6 +17,7 @@ class TagsTest : public QObject {
     QTemporaryDir m_dir;
     QByteArray m_audio; // a short lame CBR stream without tags
     FileInfo m_read;    // what the last read gave
+    std::shared_ptr<brantag::ID3v2> m_tag; // the reader's own tag object
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
@@ -27,10 +28,10 @@ class TagsTest : public QObject {
         return fixtures::writeAll(path, m_audio + trailer) ? path : QString();
     }
 
-    // Writes the frames through the program's tag object, as the details window does.
+    // Writes the frames through a tag object, as the details window does.
     void tag(const QString& path, const QList<QPair<brantag::eID3FrameIDs, QString>>& frames)
     {
-        brantag::ID3v2& t = *G().ID3v2Object;
+        brantag::ID3v2& t = *m_tag;
         t.ReadTag(path.toStdString());
         for (const auto& [id, value] : frames)
             t.SetFrameValue(id, value.toStdString());
@@ -50,14 +51,14 @@ class TagsTest : public QObject {
                char(n & 0x7F) + frames;
     }
 
-    void read(const QString& path) { m_read = ReadFileInfo(path, G().ID3v2Object.get(), FileInfoTexts::current()); }
+    void read(const QString& path) { m_read = ReadFileInfo(path, m_tag.get(), FileInfoTexts::current()); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         writeSetting(Setting::Language, QStringLiteral("GER"));
-        G().ID3v2Object = createTagObject();
+        m_tag = createTagObject();
         const QString wav = fixtures::tone(m_dir.path(), 44100, 2, 3);
         const QString out = fixtures::lame(wav, file("source.mp3"), {"-b", "128"});
         QVERIFY(!out.isEmpty());
@@ -282,7 +283,7 @@ private Q_SLOTS:
         read(mp3("Other - File.mp3"));
         QCOMPARE(m_read.Album, QString());
         QCOMPARE(m_read.Title, QStringLiteral("File"));
-        QVERIFY(!G().ID3v2Object->HasTag());
+        QVERIFY(!m_tag->HasTag());
     }
 
     void oggFileGetsNameRuleOnly()

@@ -197,7 +197,6 @@ private Q_SLOTS:
         QVERIFY(m_bodiesDir.isValid());
         m_bodies = scanfixture::makeBodies(m_bodiesDir.path());
         QVERIFY(!m_bodies.mp3.isEmpty() && !m_bodies.wav.isEmpty());
-        G().ID3v2Object = createTagObject();
         writeSetting(Setting::Language, QStringLiteral("GER"));
     }
 

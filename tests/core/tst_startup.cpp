@@ -27,6 +27,12 @@ public:
         window.show();
     }
     QWidget* widget() override { return &window; }
+    void adoptTagObject(std::shared_ptr<brantag::ID3v2> given) override
+    {
+        tag = std::move(given);
+        calls << QStringLiteral("tag");
+    }
+    std::shared_ptr<brantag::ID3v2> tag;
     void setPanelText(const QString& key, const QString& text) override
     {
         if (key == QLatin1String("Scanning"))
@@ -122,9 +128,9 @@ private Q_SLOTS:
         runMain();
         QVERIFY(QFileInfo(dbFile()).isFile());
         QVERIFY(hasDb() && Db().isOpen());
-        QVERIFY(G().ID3v2Object);
+        QVERIFY(m_window->tag);
         QVERIFY(m_window->suppressDuringLoad);
-        QCOMPARE(m_window->calls, (QStringList{QStringLiteral("show"), QStringLiteral("LoadDatabase()"),
+        QCOMPARE(m_window->calls, (QStringList{QStringLiteral("tag"), QStringLiteral("show"), QStringLiteral("LoadDatabase()"),
                                                QStringLiteral("LoadTree")}));
         QCOMPARE(m_window->panelTexts, (QStringList{QStringLiteral("Prüfe Datenbank..."), QStringLiteral("Bereit!")}));
         QVERIFY(!G().SuppressReload);
@@ -139,7 +145,7 @@ private Q_SLOTS:
     {
         G().LoadOverSearch = true; // the main window's load sets it from the option
         runMain();
-        QCOMPARE(m_window->calls, (QStringList{QStringLiteral("show"), QStringLiteral("LoadTree")}));
+        QCOMPARE(m_window->calls, (QStringList{QStringLiteral("tag"), QStringLiteral("show"), QStringLiteral("LoadTree")}));
     }
 
     void duplicateCategoriesAreRepaired()
@@ -210,7 +216,6 @@ private Q_SLOTS:
         G().ExpandedNodes << QStringLiteral("Parent");
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, AppShutdown());
         QVERIFY(!hasDb());
-        QVERIFY(!G().ID3v2Object);
         QVERIFY(G().ExpandedNodes.isEmpty());
     }
 };

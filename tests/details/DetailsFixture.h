@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/TagObject.h"
 #include "details/DetailsHost.h"
 #include "platform/Database.h"
 #include "store/FileStore.h"
@@ -38,8 +39,10 @@ public:
     bool playing = false;
     QList<QPair<int, int>> shown;
     std::function<void()> onReload;
+    std::shared_ptr<brantag::ID3v2> tag = createTagObject();
 
     QWidget* ownerWindow() override { return &owner; }
+    std::shared_ptr<brantag::ID3v2> tagObject() const override { return tag; }
     int currentRow() const override { return current; }
     int topRow() const override { return top; }
     int rowCount() const override { return int(rows.size()) + 1; }

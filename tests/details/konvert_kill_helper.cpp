@@ -19,7 +19,6 @@ int main(int argc, char** argv)
         return 2;
     if (!testsupport::openDatabase(QString::fromLocal8Bit(argv[1])))
         return 3;
-    G().ID3v2Object = createTagObject();
     QStringList wavs;
     for (int i = 2; i < argc; ++i)
         wavs << QString::fromLocal8Bit(argv[i]);

@@ -78,7 +78,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        G().ID3v2Object = createTagObject();
         testsupport::openFreshDatabase(m_dir.filePath(QStringLiteral("covers.mdb")));
         auto opener = std::make_unique<testsupport::RecordingOpener>();
         m_opener = opener.get();

@@ -22,6 +22,8 @@
 #include "details/OggComments.h"
 #include "details/frmDetails.h"
 
+#include "brantag/client.h"
+
 using namespace detailsfixture;
 namespace tl = taglibreader;
 
@@ -141,7 +143,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        G().ID3v2Object = createTagObject();
         testsupport::openFreshDatabase(m_dir.filePath(QStringLiteral("details.mdb")));
         m_wav = m_dir.filePath(QStringLiteral("body.wav"));
         m_mp3 = m_dir.filePath(QStringLiteral("body.mp3"));
@@ -166,6 +167,8 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QVERIFY(!openDetailsWindow());
+        if (!m_host.tag)
+            m_host.tag = createTagObject();
         oggcomments::setVorbisCommentProgram(QString());
         G().LoadOverSearch = false;
         m_host.onReload = {};
@@ -546,17 +549,39 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), bytes);
     }
 
+    // The window reads with the tag object its host gives it; without one it reads no ID3v2 tag.
+    void theWindowUsesItsHostsTagObject()
+    {
+        const QString path = v23File();
+        const std::shared_ptr<brantag::ID3v2> given = m_host.tag;
+        frmDetails* w = open(path);
+        QCOMPARE(w->txtInterpret->text(), QStringLiteral("Old Artist"));
+        QCOMPARE(QString::fromStdString(given->GetFrameValue(brantag::eArtist)), QStringLiteral("Old Artist"));
+        // A reader of its own on a file without a tag leaves the window's frames as they are.
+        const QString bare = newPath(QStringLiteral("mp3"));
+        QVERIFY(QFile::copy(m_mp3, bare));
+        QVERIFY(!ReadFileInfo(bare, createTagObject().get(), FileInfoTexts::current()).HasID3v2);
+        QCOMPARE(QString::fromStdString(given->GetFrameValue(brantag::eArtist)), QStringLiteral("Old Artist"));
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        m_host.tag.reset();
+        w = open(path);
+        QVERIFY(!w->optID3V2->isChecked());
+        QVERIFY(w->txtInterpret->text() != QStringLiteral("Old Artist"));
+    }
+
     void theWindowKeepsItsOwnFile()
     {
         const QString first = v23File();
         frmDetails* w = open(first, QStringLiteral("Old Artist"), QStringLiteral("Old Title"));
         const qint64 firstId = w->fileId();
-        // Meanwhile the list moves to another file, whose frames the program's tag object reads.
+        // Meanwhile the list moves to another file, which a reader of its own reads.
         const QString other = v23File();
         const qint64 otherId = storeFile(other, QStringLiteral("Other"), QStringLiteral("Other"), QStringLiteral("O"));
         m_host.rows.push_back({other, otherId, QStringLiteral("Other"), QStringLiteral("Other")});
         m_host.current = int(m_host.rows.size());
-        ReadFileInfo(other, G().ID3v2Object.get(), FileInfoTexts::current());
+        ReadFileInfo(other, createTagObject().get(), FileInfoTexts::current());
 
         // Showing the window again brings it forward without reloading.
         QCOMPARE(showDetailsWindow(m_host), w);

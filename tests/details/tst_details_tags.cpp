@@ -133,7 +133,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        G().ID3v2Object = createTagObject();
         testsupport::openFreshDatabase(m_dir.filePath(QStringLiteral("details.mdb")));
         const QString wav = m_dir.filePath(QStringLiteral("body.wav"));
         const QString mp3 = m_dir.filePath(QStringLiteral("body.mp3"));
@@ -215,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(expected.contains(frameKey));
 
         // The scan's reader sees the values too.
-        const FileInfo read = ReadFileInfo(path, G().ID3v2Object.get(), FileInfoTexts::current());
+        const FileInfo read = ReadFileInfo(path, createTagObject().get(), FileInfoTexts::current());
         QCOMPARE(read.Title, shown.at(0));
         QCOMPARE(read.Interpret, shown.at(1));
 

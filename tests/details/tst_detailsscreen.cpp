@@ -30,7 +30,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        G().ID3v2Object = createTagObject();
         testsupport::openFreshDatabase(m_dir.filePath(QStringLiteral("screen.mdb")));
     }
 

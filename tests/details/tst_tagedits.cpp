@@ -292,7 +292,6 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QCOMPARE(testsupport::run(kPython, {QStringLiteral("-c"), QStringLiteral("import mutagen")}), 0);
-        G().ID3v2Object = createTagObject();
         testsupport::openFreshDatabase(m_dir.filePath(QStringLiteral("edits.mdb")));
         const QString wav = m_dir.filePath(QStringLiteral("body.wav"));
         m_mp3 = m_dir.filePath(QStringLiteral("body.mp3"));

@@ -245,9 +245,9 @@ private Q_SLOTS:
                           .path = QDir(folder).filePath(QStringLiteral("other.mp3"))});
         const qint64 id = fixture::addFile({.artist = QStringLiteral("Alte Band"), .title = QStringLiteral("Alter Titel"),
                                             .path = mp3});
-        G().ID3v2Object = createTagObject();
         testsupport::DialogScript dialogs;
         w = loadedWindow();
+        w->adoptTagObject(createTagObject());
         w->LoadDatabase(QString());
         FlexGrid* grid = gridOf(*w);
         QCOMPARE(grid->Rows(), 3);
@@ -279,7 +279,6 @@ private Q_SLOTS:
         details->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!openDetailsWindow());
-        G().ID3v2Object.reset();
     }
 
     // The details window shows the file of the row it was opened for, also in a list sorted
@@ -294,9 +293,9 @@ private Q_SLOTS:
                               .title = QStringLiteral("Title %1").arg(i, 2, 10, QLatin1Char('0')),
                               .path = QStringLiteral("/music/%1.mp3").arg(i)});
         const qint64 id = fixture::addFile({.artist = QStringLiteral("Mitte"), .title = QStringLiteral("Zzz Titel"), .path = mp3});
-        G().ID3v2Object = createTagObject();
         testsupport::DialogScript dialogs;
         w = loadedWindow();
+        w->adoptTagObject(createTagObject());
         w->LoadDatabase(QString());
         FlexGrid* grid = gridOf(*w);
         QCOMPARE(grid->Rows(), 62);
@@ -334,7 +333,6 @@ private Q_SLOTS:
         QCOMPARE(grid->TopRow(), 5);
         details->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        G().ID3v2Object.reset();
     }
 
     // Only a double-click on a header sorts; a single click leaves the order and the arrow.

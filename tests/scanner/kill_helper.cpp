@@ -39,7 +39,6 @@ int main(int argc, char** argv)
         return 2;
     if (!testsupport::openDatabase(QString::fromLocal8Bit(argv[1])))
         return 3;
-    G().ID3v2Object = createTagObject();
     G().ScanLog = false;
     ScanRun::setMessageInterval(0);
     testsupport::DialogScript dialogs;

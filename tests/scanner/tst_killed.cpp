@@ -39,7 +39,6 @@ private Q_SLOTS:
             QVERIFY(mp3(bodies, m_dir.path() + QStringLiteral("/tree/Artist %1/Album %2/%3.mp3").arg(i % 37).arg(i % 11).arg(i),
                         QStringLiteral("Title %1").arg(i), QStringLiteral("Artist %1").arg(i % 37),
                         QStringLiteral("Album %1").arg(i)));
-        G().ID3v2Object = createTagObject();
         ScanRun::setMessageInterval(0);
     }
 

@@ -20,7 +20,7 @@ class ReadAheadTest : public QObject {
     {
         std::vector<std::shared_ptr<brantag::ID3v2>> tags;
         for (int i = 0; i < n; ++i)
-            tags.push_back(ownTagObject());
+            tags.push_back(createTagObject());
         return tags;
     }
     QString path(int i) const { return m_dir.path() + QStringLiteral("/%1.mp3").arg(i); }
@@ -29,7 +29,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        G().ID3v2Object = createTagObject();
     }
 
     // Files of different sizes and titles, more than the workers can hold at once: each

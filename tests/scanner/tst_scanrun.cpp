@@ -79,7 +79,6 @@ private Q_SLOTS:
         m_bodies = makeBodies(m_bodiesDir.path());
         QVERIFY(m_bodies.mp3.size() > 10000);
         QVERIFY(m_bodies.wav.size() > 10000);
-        G().ID3v2Object = createTagObject();
         ScanRun::setMessageInterval(0);
     }
 
@@ -922,8 +921,8 @@ private Q_SLOTS:
         QCOMPARE(lines(Db().query(dump)), before);
     }
 
-    // A window that read a file (its facts by value, its frames in the program's tag object)
-    // keeps what it read while a drop and a scan store other files.
+    // A window that read a file (its facts by value, its frames in its own tag object) keeps
+    // what it read while a drop and a scan store other files.
     void aReaderKeepsItsRecordThroughADropAndAScan()
     {
         const QString held = at(QStringLiteral("held/Gehalten.mp3"));
@@ -935,7 +934,8 @@ private Q_SLOTS:
                       QStringLiteral("Andere Band"), QStringLiteral("Anderes Album"), 17));
         QVERIFY(writeAll(at(QStringLiteral("scan/tone.wav")), m_bodies.wav));
 
-        const FileInfo record = ReadFileInfo(held, G().ID3v2Object.get(), FileInfoTexts::current());
+        const std::shared_ptr<brantag::ID3v2> windowTag = createTagObject();
+        const FileInfo record = ReadFileInfo(held, windowTag.get(), FileInfoTexts::current());
         QCOMPARE(record.Title, QStringLiteral("Gehaltener Titel"));
         QVERIFY(record.HasID3v2);
 
@@ -943,10 +943,10 @@ private Q_SLOTS:
         scan(at(QStringLiteral("scan")));
         QCOMPARE(storedNames(), (QStringList{"Anders.mp3", "Fremd.mp3", "tone.wav"}));
 
-        // Neither the drop nor the scan read the other files through the program's tag object.
-        QCOMPARE(QString::fromStdString(G().ID3v2Object->GetFrameValue(brantag::eTitle)),
+        // Neither the drop nor the scan read the other files through the window's tag object.
+        QCOMPARE(QString::fromStdString(windowTag->GetFrameValue(brantag::eTitle)),
                  QStringLiteral("Gehaltener Titel"));
-        QCOMPARE(QString::fromStdString(G().ID3v2Object->GetFrameValue(brantag::eAlbum)),
+        QCOMPARE(QString::fromStdString(windowTag->GetFrameValue(brantag::eAlbum)),
                  QStringLiteral("Gehaltenes Album"));
     }
 

@@ -76,7 +76,6 @@ private Q_SLOTS:
     {
         QVERIFY(m_bodiesDir.isValid());
         m_bodies = makeBodies(m_bodiesDir.path());
-        G().ID3v2Object = createTagObject();
         ScanRun::setMessageInterval(0);
     }
 
