@@ -7,7 +7,6 @@
 #include "scanner/OggPass.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -16,12 +15,6 @@ namespace oggcomments {
 
 namespace {
 constexpr int kToolTimeoutMs = 60000;
-
-QString& programSetting()
-{
-    static QString program;
-    return program;
-}
 
 const char* const kEditedNames[] = {"TITLE", "ARTIST", "GENRE", "ALBUM", "DATE", "COMMENT"};
 
@@ -150,24 +143,8 @@ QStringList mergedComments(const QList<Comment>& present, const EditedFields& fi
     return lines;
 }
 
-QString vorbisCommentProgram()
+std::optional<QList<Comment>> listComments(const QString& program, const QString& path, Failure* failure)
 {
-    if (!programSetting().isEmpty())
-        return programSetting();
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("vorbiscomment"));
-    return found.isEmpty() ? QStringLiteral("vorbiscomment") : found;
-}
-
-QString setVorbisCommentProgram(const QString& program)
-{
-    QString previous = programSetting();
-    programSetting() = program;
-    return previous;
-}
-
-std::optional<QList<Comment>> listComments(const QString& path, Failure* failure)
-{
-    const QString program = vorbisCommentProgram();
     const platform::ProcessResult r =
         runTool(program, {QStringLiteral("-l"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("--"), path});
     if (!r.started || r.timedOut || r.exitCode != 0) {
@@ -178,9 +155,9 @@ std::optional<QList<Comment>> listComments(const QString& path, Failure* failure
     return parseListing(QString::fromUtf8(r.standardOutput));
 }
 
-bool writeComments(const QString& path, const EditedFields& fields, Failure* failure)
+bool writeComments(const QString& program, const QString& path, const EditedFields& fields, Failure* failure)
 {
-    const std::optional<QList<Comment>> present = listComments(path, failure);
+    const std::optional<QList<Comment>> present = listComments(program, path, failure);
     if (!present)
         return false;
 
@@ -213,7 +190,6 @@ bool writeComments(const QString& path, const EditedFields& fields, Failure* fai
             failure->description = error;
         return false;
     }
-    const QString program = vorbisCommentProgram();
     const platform::ProcessResult r =
         runTool(program, {QStringLiteral("-w"), QStringLiteral("-R"), QStringLiteral("-e"), QStringLiteral("-c"),
                           commentFile.fileName(), QStringLiteral("--"), path, output.temporaryPath()});

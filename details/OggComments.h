@@ -45,22 +45,19 @@ std::optional<QString> fieldValue(const QList<Comment>& comments, const QString&
 // then every present comment whose name is none of them, unchanged and in its order.
 QStringList mergedComments(const QList<Comment>& present, const EditedFields& fields);
 
-// The comment tool; tests and packagers may put another in its place.
-QString vorbisCommentProgram();
-QString setVorbisCommentProgram(const QString& program);
-
 // Why a listing or a write failed: the tool's own words or the system's, as detail for the user.
 struct Failure {
     QString description;
 };
 
-// Lists the file's comments; a failure when the tool cannot start, ends with an error or hangs.
-std::optional<QList<Comment>> listComments(const QString& path, Failure* failure);
+// Lists the file's comments with the comment tool `program`; a failure when the tool cannot
+// start, ends with an error or hangs.
+std::optional<QList<Comment>> listComments(const QString& program, const QString& path, Failure* failure);
 // Replaces the file's comments with the merged ones. The present comments are listed first,
 // and nothing is written unless that listing succeeds. The tool writes a hidden file beside
 // the original that replaces it only when complete, so a failure leaves the file as it was.
 // True when the file holds the new comments.
-bool writeComments(const QString& path, const EditedFields& fields, Failure* failure);
+bool writeComments(const QString& program, const QString& path, const EditedFields& fields, Failure* failure);
 
 // Audio facts of one file from the ogg information tool's listing, by its keywords.
 struct OggFacts {

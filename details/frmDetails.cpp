@@ -13,6 +13,7 @@
 #include "details/DetailsTexts.h"
 #include "details/OggComments.h"
 #include "details/frmCovers.h"
+#include "scanner/OggPass.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/UiGuards.h"
@@ -121,7 +122,8 @@ frmDetails* showDetailsWindow(DetailsHost& host)
     return window;
 }
 
-frmDetails::frmDetails(DetailsHost& host, QWidget* owner) : QDialog(owner), m_host(host), m_tag(host.tagObject())
+frmDetails::frmDetails(DetailsHost& host, QWidget* owner)
+    : QDialog(owner), m_host(host), m_tag(host.tagObject()), m_commentProgram(vorbisCommentProgram())
 {
     setObjectName(QStringLiteral("frmDetails"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -515,7 +517,7 @@ void frmDetails::loadOgg()
 
     // The tags by their exact names, so ALBUMARTIST is neither the album nor the artist.
     // A field the file has no comment for keeps what it showed, which is then not the file's.
-    const std::optional<QList<oggcomments::Comment>> comments = oggcomments::listComments(m_path, nullptr);
+    const std::optional<QList<oggcomments::Comment>> comments = oggcomments::listComments(m_commentProgram, m_path, nullptr);
     m_notInFile = {txtTitle, txtInterpret, txtGenre, txtAlbum, txtYear, txtComment};
     if (!comments)
         return;
@@ -734,7 +736,7 @@ bool frmDetails::writeOggComments()
                       fields.genre != m_loaded.genre, fields.album != m_loaded.album,
                       fields.date != m_loaded.year,   fields.comment != m_loaded.comment};
     oggcomments::Failure failure;
-    if (oggcomments::writeComments(m_path, fields, &failure))
+    if (oggcomments::writeComments(m_commentProgram, m_path, fields, &failure))
         return true;
     platform::msgBox(GetResString(TextId::DetailsOggNotWritten) + QLatin1Char('\n') + wrappedName(m_path),
                      failure.description, platform::MsgIcon::Exclamation, detailstexts::saveFailedTitle(), this);

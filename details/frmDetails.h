@@ -27,6 +27,8 @@ class frmDetails : public QDialog {
 public:
     frmDetails(DetailsHost& host, QWidget* owner);
     ~frmDetails() override;
+    // The ogg comment tool the window runs: Debian's vorbiscomment unless another is put in its place.
+    void setCommentProgram(const QString& program) { m_commentProgram = program; }
 
     QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame2 = nullptr;
@@ -118,6 +120,7 @@ private:
     DetailsHost& m_host;
     // The window's own tag object: a scan or the player reading files meanwhile leaves its frames alone.
     std::shared_ptr<brantag::ID3v2> m_tag;
+    QString m_commentProgram; // the ogg comment tool
     QString m_path;
     qint64 m_fileId = 0;
     int m_row = 0;

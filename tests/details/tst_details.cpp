@@ -169,7 +169,6 @@ private Q_SLOTS:
         QVERIFY(!openDetailsWindow());
         if (!m_host.tag)
             m_host.tag = createTagObject();
-        oggcomments::setVorbisCommentProgram(QString());
         G().LoadOverSearch = false;
         m_host.onReload = {};
     }
@@ -520,9 +519,9 @@ private Q_SLOTS:
         if (kind == QLatin1String("v2-deleted"))
             QFile::rename(path, path + QStringLiteral(".away"));
         if (kind == QLatin1String("ogg-missing-tool"))
-            oggcomments::setVorbisCommentProgram(m_dir.filePath(QStringLiteral("no-such-tool")));
+            w->setCommentProgram(m_dir.filePath(QStringLiteral("no-such-tool")));
         if (kind == QLatin1String("ogg-failing-tool"))
-            oggcomments::setVorbisCommentProgram(QStringLiteral("/bin/false"));
+            w->setCommentProgram(QStringLiteral("/bin/false"));
         const QByteArray bytes = readAll(kind == QLatin1String("v2-deleted") ? path + QStringLiteral(".away") : path);
 
         testsupport::DialogScript dialogs;

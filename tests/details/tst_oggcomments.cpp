@@ -101,11 +101,9 @@ private Q_SLOTS:
 
     void listingFailsWithoutTheTool()
     {
-        const QString previous = setVorbisCommentProgram(QStringLiteral("/nonexistent/vorbiscomment"));
         Failure failure;
-        QVERIFY(!listComments(QStringLiteral("/tmp/x.ogg"), &failure));
+        QVERIFY(!listComments(QStringLiteral("/nonexistent/vorbiscomment"), QStringLiteral("/tmp/x.ogg"), &failure));
         QVERIFY(!failure.description.isEmpty());
-        setVorbisCommentProgram(previous);
     }
 
     void listingOfAFileThatIsNoOggFails()
@@ -117,9 +115,9 @@ private Q_SLOTS:
         f.write("not an ogg file at all");
         f.close();
         Failure failure;
-        QVERIFY(!listComments(path, &failure));
+        QVERIFY(!listComments(QStringLiteral("vorbiscomment"), path, &failure));
         EditedFields fields;
-        QVERIFY(!writeComments(path, fields, &failure));
+        QVERIFY(!writeComments(QStringLiteral("vorbiscomment"), path, fields, &failure));
         QCOMPARE(f.size(), qint64(22));
     }
 };

@@ -316,7 +316,6 @@ private Q_SLOTS:
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        oggcomments::setVorbisCommentProgram(QString());
     }
 
     void oneFieldEditedChangesOnlyIt_data()
@@ -458,7 +457,7 @@ private Q_SLOTS:
         const QByteArray bytes = readAll(path);
         frmDetails* w = open(path);
         editField(w, QStringLiteral("txtTitle"), QStringLiteral("Nie"));
-        oggcomments::setVorbisCommentProgram(fake);
+        w->setCommentProgram(fake);
         testsupport::DialogScript dialogs;
         QTest::mouseClick(w->cmdSave, Qt::LeftButton);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
