@@ -12,7 +12,6 @@
 #include "ui/Captions.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
-#include "platform/FreeMemory.h"
 #include "platform/UiGuards.h"
 #include "scanner/DrivePaths.h"
 #include "store/FileStore.h"
@@ -273,7 +272,6 @@ void ScanRun::StartScan()
             run.endOfRun();
             run.m_store.reset();
             run.m_state.host = nullptr;
-            platform::returnFreedMemory();
         }
     } atEnd{*this};
     m_listEmptied = false;
