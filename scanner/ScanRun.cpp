@@ -390,8 +390,12 @@ void ScanRun::StartScan()
         if (!oggRun.files().isEmpty()) {
             // The ogg files go in after the walk's, through the window's connection and a store
             // that knows the rows the walk added.
-            m_store = knownRows ? std::make_unique<FileStore>(Db(), std::move(*knownRows))
-                                : std::make_unique<FileStore>(Db(), true);
+            // When the walk stored no file, a quick scan's store still knows every stored path;
+            // other lookups are asked of the store as they come.
+            if (knownRows)
+                m_store = std::make_unique<FileStore>(Db(), std::move(*knownRows));
+            else if (!m_state.ScanQuick)
+                m_store = std::make_unique<FileStore>(Db(), false);
             bulk.emplace(Db());
             m_bulk = &*bulk;
             G().ScanStartTime = QDateTime::currentDateTime();

@@ -102,9 +102,10 @@ void ScanWriter::run(const Rules& rules)
             db.execute(QStringLiteral("PRAGMA query_only = 1"));
         // Its groups are small: the pages they touch fit a smaller cache than the window's.
         db.execute(QStringLiteral("PRAGMA cache_size = -8192"));
-        FileStore store(db, true, rules.unknown, rules.noAlbum);
-        // Ends (committing the files stored before) also when a file fails.
-        BulkWrites group(db);
+        // Made for the first file to store (a quick scan often has none): the store reads every
+        // lookup and path once; the group ends (committing the files before) also when a file fails.
+        std::optional<FileStore> store;
+        std::optional<BulkWrites> group;
         QElapsedTimer sinceCommit;
         bool uncommitted = false;
         int inGroup = 0;
@@ -113,7 +114,7 @@ void ScanWriter::run(const Rules& rules)
             if (m_queue.empty()) {
                 if (uncommitted && (m_ending || sinceCommit.elapsed() >= kCaughtUpMs)) {
                     lock.unlock();
-                    group.commitNow();
+                    group->commitNow();
                     uncommitted = false;
                     inGroup = 0;
                     lock.lock();
@@ -135,13 +136,17 @@ void ScanWriter::run(const Rules& rules)
             // Gone since it was read: no row for a file that is not there.
             const bool vanished = access(next.native.constData(), F_OK) != 0;
             if (!vanished) {
+                if (!store) {
+                    store.emplace(db, true, rules.unknown, rules.noAlbum);
+                    group.emplace(db);
+                }
                 if (!uncommitted) {
                     sinceCommit.start();
                     uncommitted = true;
                 }
-                store.save(file);
+                store->save(file);
                 if (++inGroup >= kGroupFiles || sinceCommit.elapsed() >= kGroupMs) {
-                    group.commitNow();
+                    group->commitNow();
                     uncommitted = false;
                     inGroup = 0;
                 }
@@ -151,17 +156,19 @@ void ScanWriter::run(const Rules& rules)
             m_stored.push_back({file.storedPath, file.size, file.length, vanished});
         }
         lock.unlock();
-        group.endWithoutCheckpoint();
-        std::optional<FileStore::Preloaded> known = store.takeKnownRows();
-        try {
-            db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-        } catch (const platform::DbError& e) {
-            // The next commit checkpoints by itself.
-            platform::logFailure("journal not checkpointed", e.message());
+        if (group) {
+            group->endWithoutCheckpoint();
+            std::optional<FileStore::Preloaded> known = store->takeKnownRows();
+            try {
+                db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+            } catch (const platform::DbError& e) {
+                // The next commit checkpoints by itself.
+                platform::logFailure("journal not checkpointed", e.message());
+            }
+            lock.lock();
+            m_known = std::move(known);
+            lock.unlock();
         }
-        lock.lock();
-        m_known = std::move(known);
-        lock.unlock();
     } catch (...) {
         // The group of the files before is committed by now; the failing file and the ones after
         // it are not stored.

@@ -56,7 +56,7 @@ public:
     // True once the writer has ended after end() (or after a failure).
     bool ended() const { return m_ended.load(std::memory_order_acquire); }
     // Once ended: the ids of every lookup row and stored path, as a store reading them now would
-    // find them; nullopt after a failure.
+    // find them; nullopt after a failure, or when no file was stored (nothing was read then).
     std::optional<FileStore::Preloaded> takeKnownRows();
     // Waits until every file handed in is stored and committed; the files stored since the
     // last take, as takeStored() gives them.

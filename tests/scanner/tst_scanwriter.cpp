@@ -181,6 +181,26 @@ private Q_SLOTS:
         QVERIFY(!writer.takeKnownRows());
     }
 
+    // A writer that stores nothing (a file gone before its turn) reads nothing, writes nothing
+    // and has nothing to hand over: the window's store still knows the store as it is.
+    void aWriterThatStoresNothingHandsOverNothing()
+    {
+        const QString gone = file(QStringLiteral("gone.mp3"));
+        QVERIFY(QFile::remove(gone));
+        const qint64 changesBefore = testsupport::scalar(QStringLiteral("PRAGMA data_version"));
+        ScanWriter writer(rules());
+        writer.store(record(gone, QStringLiteral("A")), QFile::encodeName(gone));
+        writer.end();
+        QTRY_VERIFY(writer.ended());
+        const std::vector<ScanWriter::Stored> back = writer.takeStored();
+        QCOMPARE(int(back.size()), 1);
+        QVERIFY(back.front().vanished);
+        QVERIFY(!writer.takeKnownRows());
+        QVERIFY(storedPaths().isEmpty());
+        QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Interpret")), 0);
+        QCOMPARE(testsupport::scalar(QStringLiteral("PRAGMA data_version")), changesBefore);
+    }
+
     // A task runs on a connection of its own (it sees what was committed) and hands its
     // failure to the caller; so does a store it cannot open.
     void aTaskRunsOnItsOwnConnectionAndHandsBackItsFailure()
