@@ -428,6 +428,42 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2);
     }
 
+    // A quick scan stores the new ogg files after the walk's and leaves the stored ones alone,
+    // whether the walk stored a new file before them or none.
+    void quickScanStoresNewOggFilesOnly_data()
+    {
+        QTest::addColumn<bool>("newMp3");
+        QTest::newRow("the walk stores nothing") << false;
+        QTest::newRow("the walk stores a file") << true;
+    }
+    void quickScanStoresNewOggFilesOnly()
+    {
+        QFETCH(bool, newMp3);
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
+        QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("old.ogg"))));
+        scan(tree());
+        Db().execute(QStringLiteral("UPDATE Files SET Hits = 7"));
+        const auto byId = [] {
+            QStringList names;
+            for (const auto& row : Db().query(QStringLiteral("SELECT Name FROM Files ORDER BY File_id")))
+                names << row.at(0).toString();
+            return names;
+        };
+        QCOMPARE(byId(), (QStringList{"a.mp3", "old.ogg"}));
+        const qint64 artists = count(QStringLiteral("SELECT count(*) FROM Interpret"));
+
+        QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("new.ogg"))));
+        if (newMp3)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
+        m_host->options.quick = true;
+        scan(tree());
+        const QStringList expected = newMp3 ? QStringList{"a.mp3", "old.ogg", "b.mp3", "new.ogg"}
+                                            : QStringList{"a.mp3", "old.ogg", "new.ogg"};
+        QCOMPARE(byId(), expected); // the ogg file after the walk's
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Hits = 7")), 2); // rows kept
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Interpret")), artists); // found, not added again
+    }
+
     void scanLogLinesAndTotals()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
