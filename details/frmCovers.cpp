@@ -21,19 +21,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QUrl>
 
 namespace {
-QPointer<frmCovers>& instance()
-{
-    static QPointer<frmCovers> window;
-    return window;
-}
-
 // Design measures in twips.
 constexpr int kWidth = 10950;  // inner width
 constexpr int kHeight = 7005;  // inner height
@@ -49,14 +42,14 @@ bool isExistingFile(const QString& path)
 }
 } // namespace
 
-frmCovers* openCoversWindow()
+frmCovers* openCoversWindow(const QWidget* owner)
 {
-    return instance().data();
+    return owner ? owner->findChild<frmCovers*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 frmCovers* showCoversWindow(QWidget* owner)
 {
-    if (frmCovers* open = instance().data()) {
+    if (frmCovers* open = openCoversWindow(owner)) {
         if (open->isMinimized())
             open->showNormal();
         open->raise();
@@ -65,7 +58,6 @@ frmCovers* showCoversWindow(QWidget* owner)
     }
     const platform::WaitCursor busy;
     auto* window = new frmCovers(owner);
-    instance() = window;
     window->show();
     return window;
 }

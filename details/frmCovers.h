@@ -69,6 +69,7 @@ private:
     void layoutControls();
 };
 
-// Shows the one cover manager (owned by `owner`), or brings the open one forward.
+// Shows the cover manager owned by `owner` (the main window), or brings the open one
+// forward: the owner's one child of its kind is the open one.
 frmCovers* showCoversWindow(QWidget* owner);
-frmCovers* openCoversWindow();
+frmCovers* openCoversWindow(const QWidget* owner);

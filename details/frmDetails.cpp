@@ -45,12 +45,6 @@
 #include <vector>
 
 namespace {
-QPointer<frmDetails>& instance()
-{
-    static QPointer<frmDetails> window;
-    return window;
-}
-
 bool isEnterKey(const QKeyEvent* e)
 {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -102,14 +96,9 @@ QString wrappedName(const QString& path)
 }
 } // namespace
 
-frmDetails* openDetailsWindow()
+frmDetails* DetailsWindowSlot::show(DetailsHost& host)
 {
-    return instance().data();
-}
-
-frmDetails* showDetailsWindow(DetailsHost& host)
-{
-    if (frmDetails* open = instance().data()) {
+    if (frmDetails* open = m_window.data()) {
         if (open->isMinimized())
             open->showNormal();
         open->raise();
@@ -117,7 +106,7 @@ frmDetails* showDetailsWindow(DetailsHost& host)
         return open;
     }
     auto* window = new frmDetails(host, host.ownerWindow());
-    instance() = window;
+    m_window = window;
     window->show();
     return window;
 }

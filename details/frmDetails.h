@@ -144,7 +144,14 @@ private:
     ImageList m_playImages;
 };
 
-// Shows the one details window for the list's current row, or brings the open one forward.
-frmDetails* showDetailsWindow(DetailsHost& host);
-// The open details window, or null.
-frmDetails* openDetailsWindow();
+// The details window of a list: one open at a time.
+class DetailsWindowSlot {
+public:
+    // Shows a details window for the list's current row, or brings the open one forward.
+    frmDetails* show(DetailsHost& host);
+    // The open details window, or null.
+    frmDetails* open() const { return m_window.data(); }
+
+private:
+    QPointer<frmDetails> m_window;
+};

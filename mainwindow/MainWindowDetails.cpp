@@ -61,19 +61,22 @@ public:
             m_gridEvents->playCurrentRow();
     }
 
+    DetailsWindowSlot& detailsWindow() { return m_detailsWindow; }
+
 private:
     frmMain& m_window;
+    DetailsWindowSlot m_detailsWindow;
     FlexGrid& m_grid;
     QPointer<GridInteraction> m_gridEvents;
     const QToolButton* m_cmdPlay;
 };
 
-void openDetails(const FlexGrid& grid, DetailsHost& host)
+void openDetails(const FlexGrid& grid, MainWindowDetailsHost& host)
 {
     // A list without data rows has no file to show.
     if (grid.Rows() < 2 || grid.Row() < 1)
         return;
-    showDetailsWindow(host);
+    host.detailsWindow().show(host);
 }
 } // namespace
 
@@ -91,9 +94,9 @@ void connectDetailsCommands(frmMain& window, const DetailsCommandParts& parts)
                      [&window] { showCoverSearchOptions(&window); });
 }
 
-void recaptionDetailsWindows()
+void recaptionDetailsWindows(const frmMain& window)
 {
     if (G().CoversOpen)
-        if (frmCovers* covers = openCoversWindow())
+        if (frmCovers* covers = openCoversWindow(&window))
             covers->LoadStrings();
 }

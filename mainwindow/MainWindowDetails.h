@@ -20,4 +20,4 @@ struct DetailsCommandParts {
 // file list's pop-up menu and their keys) open the windows of the details module.
 void connectDetailsCommands(frmMain& window, const DetailsCommandParts& parts);
 // Applies the current language to the cover manager while it is open.
-void recaptionDetailsWindows();
+void recaptionDetailsWindows(const frmMain& window);

@@ -185,7 +185,7 @@ void frmMain::switchLanguage(const QString& language)
     if (G().PlayerOpen)
         if (frmPlayer* player = existingPlayer())
             player->LoadStrings();
-    recaptionDetailsWindows();
+    recaptionDetailsWindows(*this);
     grdMp3->setColAlignment(0, Qt::AlignLeft | Qt::AlignTop);
     grdMp3->setColAlignment(1, Qt::AlignLeft | Qt::AlignTop);
 }

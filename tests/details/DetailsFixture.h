@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/TagObject.h"
 #include "details/DetailsHost.h"
+#include "details/frmDetails.h"
 #include "platform/Database.h"
 #include "store/FileStore.h"
 #include "support/TestSupport.h"
@@ -40,6 +41,7 @@ public:
     QList<QPair<int, int>> shown;
     std::function<void()> onReload;
     std::shared_ptr<brantag::ID3v2> tag = createTagObject();
+    DetailsWindowSlot details; // the list's one details window
 
     QWidget* ownerWindow() override { return &owner; }
     std::shared_ptr<brantag::ID3v2> tagObject() const override { return tag; }

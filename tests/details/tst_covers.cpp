@@ -59,10 +59,11 @@ class CoversTest : public QObject {
     QTemporaryDir m_dir;
     testsupport::RecordingOpener* m_opener = nullptr;
     std::unique_ptr<platform::Opener> m_previousOpener;
+    QWidget m_owner; // the main window
 
     frmCovers* openCovers()
     {
-        frmCovers* w = showCoversWindow(nullptr);
+        frmCovers* w = showCoversWindow(&m_owner);
         QCoreApplication::processEvents();
         return w;
     }
@@ -103,11 +104,11 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (frmCovers* w = openCoversWindow()) {
+        if (frmCovers* w = openCoversWindow(&m_owner)) {
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QVERIFY(!openCoversWindow());
+        QVERIFY(!openCoversWindow(&m_owner));
         QVERIFY(!G().CoversOpen);
         m_opener->opened.clear();
     }
@@ -371,10 +372,10 @@ private Q_SLOTS:
         host.rows.push_back({path, storeFile(path, QStringLiteral("Bee-Gees"), QStringLiteral("T"),
                                              QStringLiteral("Gold")),
                              QStringLiteral("Bee-Gees"), QStringLiteral("T")});
-        frmDetails* details = showDetailsWindow(host);
+        frmDetails* details = host.details.show(host);
         QCOMPARE(details->txtAlbum->text(), QStringLiteral("Gold"));
         QTest::mouseClick(details->lblCover, Qt::LeftButton);
-        frmCovers* w = openCoversWindow();
+        frmCovers* w = openCoversWindow(&host.owner);
         QVERIFY(w);
         QCOMPARE(w->lstAlbums->currentItem()->text(), QStringLiteral("Bee-Gees - Gold"));
         details->close();

@@ -127,7 +127,7 @@ class DetailsTest : public QObject {
         const qint64 id = storeFile(path, artist, title, QStringLiteral("Stored Album"), genre);
         m_host.rows.push_back({path, id, artist, title});
         m_host.current = int(m_host.rows.size());
-        frmDetails* w = showDetailsWindow(m_host);
+        frmDetails* w = m_host.details.show(m_host);
         return w;
     }
 
@@ -162,11 +162,11 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (frmDetails* w = openDetailsWindow()) {
+        if (frmDetails* w = m_host.details.open()) {
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QVERIFY(!openDetailsWindow());
+        QVERIFY(!m_host.details.open());
         if (!m_host.tag)
             m_host.tag = createTagObject();
         G().LoadOverSearch = false;
@@ -405,7 +405,7 @@ private Q_SLOTS:
         testsupport::DialogScript dialogs;
         m_host.rows.push_back({path, id, QStringLiteral("A"), QStringLiteral("T")});
         m_host.current = int(m_host.rows.size());
-        showDetailsWindow(m_host);
+        m_host.details.show(m_host);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         QCOMPARE(dialogs->last(QStringLiteral("message"))->message.text, GetResString(334));
         QCOMPARE(dialogs->last(QStringLiteral("message"))->message.title, GetResString(335));
@@ -418,7 +418,7 @@ private Q_SLOTS:
         m_host.rows.push_back({path, 999999, QStringLiteral("A"), QStringLiteral("T")});
         m_host.current = int(m_host.rows.size());
         testsupport::DialogScript dialogs;
-        frmDetails* w = showDetailsWindow(m_host);
+        frmDetails* w = m_host.details.show(m_host);
         QVERIFY(!w->cmdEdit->isEnabled());
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const auto* m = dialogs->last(QStringLiteral("message"));
@@ -583,7 +583,7 @@ private Q_SLOTS:
         ReadFileInfo(other, createTagObject().get(), FileInfoTexts::current());
 
         // Showing the window again brings it forward without reloading.
-        QCOMPARE(showDetailsWindow(m_host), w);
+        QCOMPARE(m_host.details.show(m_host), w);
         QCOMPARE(w->txtPath->text(), first);
         w->cmdEdit_Click();
         type(w->txtTitle, QStringLiteral("Cancelled"));
@@ -631,7 +631,7 @@ private Q_SLOTS:
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_host.playing = true;
-        w = showDetailsWindow(m_host);
+        w = m_host.details.show(m_host);
         QVERIFY(w->cmdPlay->isEnabled());
         QTest::mouseClick(w->cmdPlay, Qt::LeftButton);
         QCOMPARE(m_host.plays, 1);

@@ -125,7 +125,7 @@ class DetailsTagsTest : public QObject {
                                     QStringLiteral("Stored Album"));
         m_host.rows.push_back({path, id, QStringLiteral("List Artist"), QStringLiteral("List Title")});
         m_host.current = int(m_host.rows.size());
-        return showDetailsWindow(m_host);
+        return m_host.details.show(m_host);
     }
 
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (frmDetails* w = openDetailsWindow()) {
+        if (frmDetails* w = m_host.details.open()) {
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

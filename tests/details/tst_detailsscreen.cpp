@@ -57,7 +57,7 @@ private Q_SLOTS:
         m_host.owner.showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(&m_host.owner));
 
-        frmDetails* w = showDetailsWindow(m_host);
+        frmDetails* w = m_host.details.show(m_host);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QRect available = screen->availableGeometry();
         QVERIFY2(w->frameGeometry().height() > w->geometry().height(), "the screen draws no window frames");

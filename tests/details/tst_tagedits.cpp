@@ -260,7 +260,7 @@ class TagEditsTest : public QObject {
                                     QStringLiteral("Stored Album"), genre);
         m_host.rows.push_back({path, id, QStringLiteral("List Artist"), QStringLiteral("List Title")});
         m_host.current = int(m_host.rows.size());
-        frmDetails* w = showDetailsWindow(m_host);
+        frmDetails* w = m_host.details.show(m_host);
         if (w && !QTest::qWaitForWindowActive(w))
             qWarning("the details window did not become active");
         return w;
@@ -312,7 +312,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (frmDetails* w = openDetailsWindow()) {
+        if (frmDetails* w = m_host.details.open()) {
             w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -75,6 +75,8 @@ QColor textColour(const QLabel* label)
 class WindowUseTest : public QObject {
     Q_OBJECT
     std::unique_ptr<frmMain> w;
+    // The main window's details window, while it is open.
+    frmDetails* openDetails() const { return w ? w->findChild<frmDetails*>() : nullptr; }
 
     QPoint cell(int row, int col = 0) const
     {
@@ -261,7 +263,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(rowOf(id)));
         menuItem(*w, "mnuDetails")->trigger();
-        frmDetails* details = openDetailsWindow();
+        frmDetails* details = openDetails();
         QVERIFY(details);
         QCOMPARE(details->txtTitle->text(), QStringLiteral("Alter Titel"));
         QTest::mouseClick(details->cmdEdit, Qt::LeftButton);
@@ -278,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(grid->Row(), rowOf(id)); // the saved file stays the current row
         details->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!openDetailsWindow());
+        QVERIFY(!openDetails());
     }
 
     // The details window shows the file of the row it was opened for, also in a list sorted
@@ -308,7 +310,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(1));
         menuItem(*w, "mnuDetails")->trigger();
-        frmDetails* details = openDetailsWindow();
+        frmDetails* details = openDetails();
         QVERIFY(details);
         QCOMPARE(details->txtPath->text(), mp3);
         QCOMPARE(details->txtTitle->text(), QStringLiteral("Zzz Titel"));
