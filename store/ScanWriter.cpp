@@ -13,8 +13,10 @@ namespace {
 // cost more than storing it, and a killed program loses no more than this.
 constexpr int kGroupMs = 50;
 // ... or after this many files; and once the writer has caught up with the walk, when the group
-// is this old.
-constexpr int kGroupFiles = 256;
+// is this old. Each commit writes every index page its group touched to the journal again (the
+// album, genre and date indexes take rows all over), so the file count rarely ends a group
+// before its time does: 256 wrote about 23 MB of journal per 10,000 new files, 2048 about 10 MB.
+constexpr int kGroupFiles = 2048;
 constexpr int kCaughtUpMs = 5;
 } // namespace
 
