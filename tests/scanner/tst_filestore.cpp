@@ -215,6 +215,69 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT Extension_id FROM Files WHERE Path = '/m/x.Wav'")), 2);
     }
 
+    void valueHeldTwiceIsFoundAtItsLowestRow_data()
+    {
+        QTest::addColumn<bool>("preload");
+        QTest::newRow("asked row by row") << false;
+        QTest::newRow("loaded once") << true;
+    }
+    void valueHeldTwiceIsFoundAtItsLowestRow()
+    {
+        QFETCH(bool, preload);
+        // An older store may hold a value twice; ids and values ordered differently.
+        Db().execute(QStringLiteral("INSERT INTO Interpret (Inter_id, Interpret, InterpretKey) VALUES "
+                                    "(4, 'Zed', 'zed'), (7, 'ABBA', 'abba'), (5, 'Abba', 'abba'), (9, 'abba', 'abba')"));
+        Db().execute(QStringLiteral("INSERT INTO Albums (Album_id, Name, NameKey) VALUES "
+                                    "(8, 'Gold', 'gold'), (3, 'GOLD', 'gold'), (6, 'Arrival', 'arrival')"));
+        Db().execute(QStringLiteral("INSERT INTO Titel (Title_id, Name, NameKey) VALUES "
+                                    "(12, 'Waterloo', 'waterloo'), (11, 'Waterloo', 'waterloo'), (2, 'SOS', 'sos')"));
+        Db().execute(QStringLiteral("INSERT INTO Quality (Quality_id, Quality) VALUES (6, 192), (4, 128), (5, 128)"));
+        Db().execute(QStringLiteral("INSERT INTO Drive (Drive_id, Drive) VALUES (3, '/b'), (9, '/a'), (2, '/a')"));
+        FileStore store(Db(), preload);
+        FileRecord f = fullRecord("/a/w.mp3", "abba", "Gold", "WATERLOO", "128", "17", "1000", "/a/");
+        store.save(f);
+        const platform::RecordSet rs = Db().query(
+            QStringLiteral("SELECT Inter_id, Album_id, Title_id, Quality_id, Drive_id FROM Files"));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.value(0, 0).toLongLong(), 5);
+        QCOMPARE(rs.value(0, 1).toLongLong(), 3);
+        QCOMPARE(rs.value(0, 2).toLongLong(), 11);
+        QCOMPARE(rs.value(0, 3).toLongLong(), 4);
+        QCOMPARE(rs.value(0, 4).toLongLong(), 2);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Interpret")), 4); // nothing added
+    }
+
+    void storedPathsAreFoundByANewStore_data()
+    {
+        QTest::addColumn<bool>("preload");
+        QTest::newRow("asked row by row") << false;
+        QTest::newRow("loaded once") << true;
+    }
+    void storedPathsAreFoundByANewStore()
+    {
+        QFETCH(bool, preload);
+        // Stored out of the paths' order, as a walk of several folders does.
+        const QStringList paths = {QStringLiteral("/m/z/c.mp3"), QStringLiteral("/m/a/b.mp3"),
+                                   QStringLiteral("/m/Z/a.mp3"), QStringLiteral("/m/a/a.mp3")};
+        QHash<QString, qint64> ids;
+        {
+            FileStore first(Db(), false);
+            for (const QString& path : paths) {
+                FileRecord f = record(path);
+                ids.insert(path, first.save(f));
+            }
+        }
+        const QStringList before = rowsOf(Db(), "Files");
+        FileStore again(Db(), preload);
+        for (const QString& path : paths) {
+            FileRecord f = record(path);
+            QCOMPARE(again.save(f), ids.value(path));
+            QCOMPARE(again.fileIdOfPath(path), ids.value(path));
+        }
+        QCOMPARE(again.fileIdOfPath(QStringLiteral("/m/a/c.mp3")), 0);
+        QCOMPARE(rowsOf(Db(), "Files"), before); // unchanged files keep their rows as they were
+    }
+
     void samePathTwiceKeepsIdAndHits()
     {
         FileStore store(Db(), true);
