@@ -22,17 +22,17 @@ struct TableSql {
 const TableSql kTables[] = {
     {"SELECT Inter_id FROM Interpret WHERE InterpretKey = ? ORDER BY Inter_id LIMIT 1",
      "INSERT INTO Interpret (Interpret, InterpretKey) VALUES (?, ?)",
-     "SELECT Inter_id, InterpretKey FROM Interpret ORDER BY InterpretKey, Inter_id", true},
+     "SELECT Inter_id, InterpretKey FROM Interpret ORDER BY Inter_id", true},
     {"SELECT Album_id FROM Albums WHERE NameKey = ? ORDER BY Album_id LIMIT 1",
-     "INSERT INTO Albums (Name, NameKey) VALUES (?, ?)", "SELECT Album_id, NameKey FROM Albums ORDER BY NameKey, Album_id",
+     "INSERT INTO Albums (Name, NameKey) VALUES (?, ?)", "SELECT Album_id, NameKey FROM Albums ORDER BY Album_id",
      true},
     {"SELECT Quality_id FROM Quality WHERE Quality = ? ORDER BY Quality_id LIMIT 1",
-     "INSERT INTO Quality (Quality) VALUES (?)", "SELECT Quality_id, Quality FROM Quality ORDER BY Quality, Quality_id",
+     "INSERT INTO Quality (Quality) VALUES (?)", "SELECT Quality_id, Quality FROM Quality ORDER BY Quality_id",
      false},
     {"SELECT Drive_id FROM Drive WHERE Drive = ? ORDER BY Drive_id LIMIT 1", "INSERT INTO Drive (Drive) VALUES (?)",
-     "SELECT Drive_id, Drive FROM Drive ORDER BY Drive, Drive_id", false},
+     "SELECT Drive_id, Drive FROM Drive ORDER BY Drive_id", false},
     {"SELECT Title_id FROM Titel WHERE NameKey = ? ORDER BY Title_id LIMIT 1",
-     "INSERT INTO Titel (Name, NameKey) VALUES (?, ?)", "SELECT Title_id, NameKey FROM Titel ORDER BY NameKey, Title_id",
+     "INSERT INTO Titel (Name, NameKey) VALUES (?, ?)", "SELECT Title_id, NameKey FROM Titel ORDER BY Title_id",
      true},
 };
 
@@ -187,21 +187,6 @@ FileStore::Preloaded FileStore::takeKnownRows()
     return known;
 }
 
-namespace {
-// Rows (id, value) ordered by value, then id: the read takes the value's index alone, which is
-// smaller than the table. The lowest id of a value is the one the lookups find; one hash step a row.
-void readFirstIds(platform::DbConnection& db, const QString& sql, LookupIds& ids)
-{
-    db.forEachRow(sql, {}, [&](const platform::RowReader& row) {
-        const qint64 id = row.integer(0);
-        qint64& known = ids.ids[row.text(1)];
-        if (known == 0 || id < known)
-            known = id;
-    });
-    ids.complete = true;
-}
-} // namespace
-
 FileStore::Preloaded FileStore::preloaded(platform::DbConnection& db, bool pathsOnly)
 {
     Preloaded loaded;
@@ -212,7 +197,12 @@ FileStore::Preloaded FileStore::preloaded(platform::DbConnection& db, bool paths
     // else before its walk.
     LookupIds& paths = loaded.paths;
     paths.ids.reserve(qsizetype(db.query(QStringLiteral("SELECT max(File_id) FROM Files")).value(0, 0).toLongLong()));
-    readFirstIds(db, QStringLiteral("SELECT File_id, Path FROM Files ORDER BY Path, File_id"), paths);
+    db.forEachRow(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](const platform::RowReader& row) {
+        const QString path = row.text(1);
+        if (!paths.ids.contains(path)) // the first row of a path is the one found
+            paths.ids.insert(path, row.integer(0));
+    });
+    paths.complete = true;
     return loaded;
 }
 
@@ -254,7 +244,12 @@ FileStore::~FileStore() = default;
 void FileStore::load(platform::DbConnection& db, Table table, LookupIds& ids)
 {
     ids.ids.clear();
-    readFirstIds(db, QString::fromLatin1(kTables[table].loadAll), ids);
+    db.forEachRow(QString::fromLatin1(kTables[table].loadAll), {}, [&](const platform::RowReader& row) {
+        const QString key = row.text(1);
+        if (!ids.ids.contains(key)) // the first row of a value is the one the lookups find
+            ids.ids.insert(key, row.integer(0));
+    });
+    ids.complete = true;
 }
 
 qint64 FileStore::lookupOrInsert(Table table, const QString& value, std::vector<Pending>& added)
