@@ -179,6 +179,8 @@ inline constexpr int SkippedTotal = 617;
 inline constexpr int SkipBrokenLink = 940;
 inline constexpr int SkipPathTooLong = 941;
 inline constexpr int SkipVirtualFileSystem = 942;
+// Told after a scan without its log when files found were left out.
+inline constexpr int ScanFilesNotStored = 950;
 
 // Start-up: folders, toolkit version, database.
 inline constexpr int NotDefined = 416;

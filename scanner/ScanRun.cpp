@@ -432,6 +432,7 @@ void ScanRun::StartScan()
             }
         }
         endOfRun();
+        tellFilesLeftOut(); // the window is back before the message
     } catch (const std::exception&) {
         m_store.reset();
         reportError(currentError());
@@ -823,19 +824,46 @@ void ScanRun::finishTask(StoreTask& task)
     task.finish();
 }
 
-void ScanRun::finishSkippedSummary()
+QString ScanRun::skippedSummary(bool failuresOnly) const
 {
-    if (m_skipped.empty() || !G().ScanLog)
-        return;
     int total = 0;
     QStringList parts;
     for (const auto& [reason, n] : m_skipped) {
+        // The system's own file systems and folders walked already under another path are
+        // left out on purpose: no file of the user is missing for them.
+        if (failuresOnly && (reason == SkipReason::VirtualFileSystem || reason == SkipReason::SeenBefore))
+            continue;
         total += n;
         parts << GetResString(int(reason)) + QStringLiteral(": ") + QString::number(n);
     }
+    if (total == 0)
+        return {};
+    return GetResString(TextId::SkippedTotal) + QString::number(total) + QStringLiteral(" (") +
+           parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void ScanRun::finishSkippedSummary()
+{
+    if (!G().ScanLog)
+        return;
+    const QString summary = skippedSummary(false);
+    if (summary.isEmpty())
+        return;
     AddScanLogLine(QString());
-    AddScanLogLine(GetResString(TextId::SkippedTotal) + QString::number(total) + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) +
-                   QLatin1Char(')'));
+    AddScanLogLine(summary);
+}
+
+void ScanRun::tellFilesLeftOut()
+{
+    // The log lists them; without it the user would not learn that files are missing.
+    if (G().ScanLog)
+        return;
+    const QString summary = skippedSummary(true);
+    if (summary.isEmpty())
+        return;
+    platform::msgBox(GetResString(TextId::ScanFilesNotStored) + QStringLiteral("\r\n") + summary,
+                     platform::MsgIcon::Information, platform::MsgButtons::OK, captions::windowTitle(),
+                     m_host.ownerWindow());
 }
 
 bool ScanRun::scanCancelled() const

@@ -154,6 +154,11 @@ private:
     [[noreturn]] void throwFolderMissing(const QString& folder);
     void sayFolderMissing();
     void finishSkippedSummary();
+    // The files left out, counted by reason, as the log's last line gives them; with
+    // `failuresOnly` without those left out on purpose. Empty when none is counted.
+    QString skippedSummary(bool failuresOnly) const;
+    // Without the scan log: a box when files found could not be stored.
+    void tellFilesLeftOut();
 
     ScanHost& m_host;
     ScanState& m_state;

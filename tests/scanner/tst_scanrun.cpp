@@ -19,6 +19,7 @@
 #include "scanner/Drops.h"
 #include "store/FileStore.h"
 #include "scanner/ScanRun.h"
+#include "ui/Captions.h"
 #include "scanner/frmScanLog.h"
 #include "ScanFixture.h"
 
@@ -64,6 +65,15 @@ class ScanRunTest : public QObject {
 
     QString tree() const { return m_tree->path(); }
     QString at(const QString& rel) const { return tree() + QLatin1Char('/') + rel; }
+    // The mount table has `folder` on a kernel file system, as /proc and /sys are.
+    static void mountKernelFileSystemAt(const QString& folder)
+    {
+        const QString kernel = QFileInfo(folder).canonicalFilePath();
+        setMountTableReader([kernel] {
+            return MountTable({{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4"},
+                               {kernel, QStringLiteral("sysfs"), "sysfs"}});
+        });
+    }
 
     // Scans `folder` as if the user picked it in the folder dialog.
     void scan(const QString& folder)
@@ -730,15 +740,55 @@ private Q_SLOTS:
         G().ScanLog = true;
         QVERIFY(mp3(m_bodies, at(QStringLiteral("music/a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
         QVERIFY(mp3(m_bodies, at(QStringLiteral("kernel/b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
-        const QString kernel = QFileInfo(at(QStringLiteral("kernel"))).canonicalFilePath();
-        setMountTableReader([kernel] {
-            return MountTable({{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4"},
-                               {kernel, QStringLiteral("sysfs"), "sysfs"}});
-        });
+        mountKernelFileSystemAt(at(QStringLiteral("kernel")));
         scan(tree());
         setMountTableReader({});
         QCOMPARE(storedNames(), QStringList{"a.mp3"});
         QCOMPARE(scanLogWindow()->lines().filter(QStringLiteral("(virtuelles Dateisystem des Systems, nicht durchsucht)")).size(), 1);
+    }
+
+    // Without the scan log, files found that could not be stored are told in a box at the end,
+    // counted by reason as the log's last line counts them. What is left out on purpose (a
+    // kernel file system, a file stored already under another path) is not counted.
+    void filesLeftOutAreToldWithoutTheLog()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("good.mp3")), QStringLiteral("G"), QStringLiteral("A")));
+        QCOMPARE(::link(QFile::encodeName(at(QStringLiteral("good.mp3"))).constData(),
+                        QFile::encodeName(at(QStringLiteral("hard.mp3"))).constData()),
+                 0);
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("kernel/b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
+        mountKernelFileSystemAt(at(QStringLiteral("kernel")));
+        scan(tree());
+        QCOMPARE(storedNames().size(), 1);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
+
+        QCOMPARE(::mkfifo(QFile::encodeName(at(QStringLiteral("fifo.mp3"))).constData(), 0644), 0);
+        QVERIFY(QFile::link(at(QStringLiteral("missing.mp3")), at(QStringLiteral("dangling.mp3"))));
+        const bool root = ::geteuid() == 0; // permissions do not stop root
+        if (!root) {
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("private.mp3")), QStringLiteral("P"), QStringLiteral("A")));
+            QFile::setPermissions(at(QStringLiteral("private.mp3")), {});
+        }
+        scan(tree());
+        QCOMPARE(storedNames().size(), 1);
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 1);
+        const platform::MessageRequest& told = (*m_dialogs)->last(QStringLiteral("message"))->message;
+        const QString reasons = root ? QStringLiteral("Übersprungen: 2 (keine normale Datei: 1, ")
+                                     : QStringLiteral("Übersprungen: 3 (nicht lesbar: 1, keine normale Datei: 1, ");
+        QCOMPARE(told.text, QStringLiteral("Nicht alle gefundenen Dateien konnten gespeichert werden.\r\n") + reasons
+                                + QStringLiteral("defekte Verknüpfung, ihr Ziel fehlt: 1)"));
+        QCOMPARE(told.icon, platform::MsgIcon::Information);
+        QCOMPARE(told.title, captions::windowTitle());
+        QCOMPARE(m_host->controlStates.last(), 0); // the window was back before the box
+
+        // With the log, the log's last line counts every file left out, and no box is shown.
+        G().ScanLog = true;
+        scan(tree());
+        setMountTableReader({});
+        QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 1);
+        const QString last = scanLogWindow()->lines().last();
+        QVERIFY2(last.startsWith(root ? QStringLiteral("Übersprungen: 4 (") : QStringLiteral("Übersprungen: 5 (")),
+                 qPrintable(last));
     }
 
     // Paths longer than the system opens: the file and the folder are named in the log.
