@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <chrono>
+#include <iterator>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -111,6 +112,15 @@ void ScanWriter::run(const Rules& rules)
         QElapsedTimer sinceCommit;
         bool uncommitted = false;
         int inGroup = 0;
+        // The files of the open group are told as stored only once it is committed: a program
+        // ended before that (by the display going, a kill) loses them, and must not have said
+        // they were stored.
+        std::vector<Stored> pending;
+        const auto tellCommitted = [this, &pending] {
+            m_stored.insert(m_stored.end(), std::make_move_iterator(pending.begin()),
+                            std::make_move_iterator(pending.end()));
+            pending.clear();
+        };
         lock.lock();
         for (;;) {
             if (m_queue.empty()) {
@@ -120,6 +130,7 @@ void ScanWriter::run(const Rules& rules)
                     uncommitted = false;
                     inGroup = 0;
                     lock.lock();
+                    tellCommitted();
                     continue;
                 }
                 if (m_ending)
@@ -146,7 +157,21 @@ void ScanWriter::run(const Rules& rules)
                     sinceCommit.start();
                     uncommitted = true;
                 }
-                store->save(file);
+                try {
+                    store->save(file);
+                } catch (...) {
+                    // The files before it in the group go in; it and the ones after do not.
+                    const std::exception_ptr failure = std::current_exception();
+                    try {
+                        group->commitNow();
+                        lock.lock();
+                        tellCommitted();
+                        lock.unlock();
+                    } catch (const platform::DbError& e) {
+                        platform::logFailure("files stored before a failed scan not kept", e.message());
+                    }
+                    std::rethrow_exception(failure);
+                }
                 if (++inGroup >= kGroupFiles || sinceCommit.elapsed() >= kGroupMs) {
                     group->commitNow();
                     uncommitted = false;
@@ -155,7 +180,9 @@ void ScanWriter::run(const Rules& rules)
             }
             lock.lock();
             --m_inHand;
-            m_stored.push_back({file.storedPath, file.size, file.length, vanished});
+            pending.push_back({file.storedPath, file.size, file.length, vanished});
+            if (!uncommitted)
+                tellCommitted();
         }
         lock.unlock();
         if (group) {
