@@ -2,14 +2,24 @@
 #include "core/DatabaseGuard.h"
 #include "core/Globals.h"
 #include "platform/FailureLog.h"
+#include "platform/NeverDestroyed.h"
 
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace {
 MainWindowInterface* g_mainWindow = nullptr;
+
+// Read by the exit handler, so it must outlive the static objects made after it was registered.
+std::vector<ExitStep*>& exitSteps()
+{
+    static platform::NeverDestroyed<std::vector<ExitStep*>> steps;
+    return steps.get();
+}
 
 std::function<void()>& terminator()
 {
@@ -36,8 +46,37 @@ void setProcessTerminator(std::function<void()> terminate)
     terminator() = std::move(terminate);
 }
 
+ExitStep::ExitStep(std::function<void()> step) : m_step(std::move(step))
+{
+    exitSteps().push_back(this);
+}
+
+ExitStep::~ExitStep()
+{
+    std::erase(exitSteps(), this);
+}
+
+void ExitStep::run()
+{
+    if (const std::function<void()> step = std::exchange(m_step, nullptr)) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            platform::logFailure("work not ended before the program ended", QString::fromUtf8(e.what()));
+        } catch (...) {
+            platform::logFailure("work not ended before the program ended", QString());
+        }
+    }
+}
+
 void releaseSharedObjects()
 {
+    // Newest first; a step may end others' work, so the list is read again after each.
+    while (!exitSteps().empty()) {
+        ExitStep* step = exitSteps().back();
+        exitSteps().pop_back();
+        step->run();
+    }
     releaseGlobals();
     releaseDatabaseLock();
 }

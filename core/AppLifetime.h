@@ -8,6 +8,21 @@ class MainWindowInterface;
 // Releases the shared objects in order (the connection while Qt's SQL layer exists, then the
 // lists, the tag object and the database's lock). Safe to call again.
 void releaseSharedObjects();
+// Work that must end before the shared objects go, also when exit() ends the program from
+// inside a long run (the display gone): a scan's writer commits the files it was handed.
+// Registered while the object lives; run newest first, once.
+class ExitStep {
+public:
+    explicit ExitStep(std::function<void()> step);
+    ~ExitStep();
+    ExitStep(const ExitStep&) = delete;
+    ExitStep& operator=(const ExitStep&) = delete;
+    void run();
+
+private:
+    std::function<void()> m_step;
+};
+
 // Made in main right after the application: releases the shared objects however main is left,
 // while the application and Qt's SQL layer still exist.
 class SharedObjectsGuard {

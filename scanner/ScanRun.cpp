@@ -18,6 +18,7 @@
 #include "scanner/ReadAhead.h"
 #include "store/ScanWriter.h"
 #include "store/StoreTask.h"
+#include "core/AppLifetime.h"
 #include "scanner/frmScanLog.h"
 
 #include <QCoreApplication>
@@ -375,6 +376,9 @@ void ScanRun::StartScan()
             ScanWriter writer(
                 ScanWriter::rulesOf(Db(), GetResString(TextId::Unknown), GetResString(TextId::NoAlbum)));
             m_writer = &writer;
+            // Should the program end from inside the walk (exit() when the display goes), the
+            // files handed over so far are still committed before the connections close.
+            ExitStep commitHandedFiles([&writer] { writer.finish(); });
             FileSearch(folder);
             waitForWriter(0);
             // Its last commit and the journal's checkpoint run while the window answers.
