@@ -1,5 +1,6 @@
 #include "core/AppLifetime.h"
 #include "core/DatabaseGuard.h"
+#include "core/ErrorReport.h"
 #include "core/Globals.h"
 #include "platform/FailureLog.h"
 #include "platform/NeverDestroyed.h"
@@ -61,10 +62,8 @@ void ExitStep::run()
     if (const std::function<void()> step = std::exchange(m_step, nullptr)) {
         try {
             step();
-        } catch (const std::exception& e) {
-            platform::logFailure("work not ended before the program ended", QString::fromUtf8(e.what()));
         } catch (...) {
-            platform::logFailure("work not ended before the program ended", QString());
+            logCurrentError("work not ended before the program ended");
         }
     }
 }
