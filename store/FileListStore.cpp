@@ -258,16 +258,8 @@ FileListTable FileListStore::readCollection(const std::function<void()>& perReco
                             && (!q.isInteger(Size) || !q.isInteger(Length) || !fitsInt32(length)
                                 || inexactQualities.contains(qualityId)))
                             t.numbersExact = false;
-                        t.fileId.push_back(qint32(q.integer(FileId)));
-                        t.sizeInBytes.push_back(q.integer(Size));
-                        t.length.push_back(qint32(length));
-                        t.quality.push_back(qint32(*quality));
-                        t.artist.push_back(artist);
-                        t.title.push_back(title);
-                        t.extension.push_back(extension);
-                        t.albumId.push_back(q.integer(AlbumId));
-                        t.paths.append(q.utf8(Path));
-                        t.names.append(q.utf8(Name));
+                        t.appendColumns(qint32(q.integer(FileId)), q.integer(Size), qint32(length), qint32(*quality),
+                                        artist, title, extension, q.integer(AlbumId), q.utf8(Path), q.utf8(Name));
                     });
     return t;
 }
@@ -305,16 +297,8 @@ FileListTable FileListStore::readTable(const FileListCriteria& criteria, FileLis
             && (!q.isInteger(SizeInBytes) || !q.isInteger(Length) || !q.isInteger(Quality) || !fitsInt32(length)
                 || !fitsInt32(quality)))
             t.numbersExact = false;
-        t.fileId.push_back(qint32(q.integer(FileId)));
-        t.sizeInBytes.push_back(q.integer(SizeInBytes));
-        t.length.push_back(qint32(length));
-        t.quality.push_back(qint32(quality));
-        t.artist.push_back(artist);
-        t.title.push_back(title);
-        t.extension.push_back(lastExtension);
-        t.albumId.push_back(q.integer(AlbumId));
-        t.paths.append(q.utf8(Path));
-        t.names.append(q.utf8(Name));
+        t.appendColumns(qint32(q.integer(FileId)), q.integer(SizeInBytes), qint32(length), qint32(quality), artist,
+                        title, lastExtension, q.integer(AlbumId), q.utf8(Path), q.utf8(Name));
     });
     return t;
 }

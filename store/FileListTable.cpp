@@ -78,20 +78,15 @@ FileListRow FileListTable::row(int index) const
 
 void FileListTable::append(const FileListRow& r)
 {
-    fileId.push_back(r.fileId);
-    sizeInBytes.push_back(r.sizeInBytes);
-    length.push_back(r.length);
-    quality.push_back(r.quality);
-    artist.push_back(artistNames.size());
+    const qint32 artistIndex = artistNames.size();
     artistIds.push_back(-1 - qint64(artistIds.size()));
     artistNames.append(r.artist);
-    title.push_back(titleNames.size());
+    const qint32 titleIndex = titleNames.size();
     titleIds.push_back(-1 - qint64(titleIds.size()));
     titleNames.append(r.title);
-    extension.push_back(extensionIndex(QByteArrayView(r.extension.toUtf8())));
-    albumId.push_back(0);
-    paths.append(r.path);
-    names.append(r.name);
+    appendColumns(r.fileId, r.sizeInBytes, r.length, r.quality, artistIndex, titleIndex,
+                  extensionIndex(QByteArrayView(r.extension.toUtf8())), 0, QByteArrayView(r.path.toUtf8()),
+                  QByteArrayView(r.name.toUtf8()));
 }
 
 void FileListTable::reserve(std::size_t rows)

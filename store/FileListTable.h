@@ -81,6 +81,21 @@ struct FileListTable {
     FileListRow row(int index) const;
     // Adds a row of its own (its artist and title are not shared with other rows).
     void append(const FileListRow& row);
+    // One entry in every per-row column, so that they stay the same length.
+    void appendColumns(qint32 id, qint64 size, qint32 seconds, qint32 kbits, qint32 artistIndex, qint32 titleIndex,
+                       qint32 extensionIdx, qint64 album, QByteArrayView path, QByteArrayView name)
+    {
+        fileId.push_back(id);
+        sizeInBytes.push_back(size);
+        length.push_back(seconds);
+        quality.push_back(kbits);
+        artist.push_back(artistIndex);
+        title.push_back(titleIndex);
+        extension.push_back(extensionIdx);
+        albumId.push_back(album);
+        paths.append(path);
+        names.append(name);
+    }
     void reserve(std::size_t rows);
     // The index of the extension in `extensions`, added when new.
     int extensionIndex(QByteArrayView utf8);
