@@ -359,8 +359,6 @@ FileListResult readFileList(const FileListCriteria& criteria, const std::functio
 
 FileListFigures fillFileList(const FileListControls& c, const QString& fileIdList, FileListCache* cache)
 {
-    Globals& g = G();
-
     // Start: new collections, the loading text, header only.
     QCoreApplication::processEvents();
     c.grid->selectedRows().clear();
