@@ -1,7 +1,8 @@
 #include "core/DatabaseGuard.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "platform/NeverDestroyed.h"
+#include "core/Errors.h"
+#include "core/StoreOwner.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,15 +14,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-std::unique_ptr<QLockFile>& heldLock()
-{
-    // Released in order when the program ends (releaseDatabaseLock), not among the static objects.
-    static platform::NeverDestroyed<std::unique_ptr<QLockFile>> lock;
-    return lock.get();
-}
-} // namespace
-
 QString databaseLockPath(const QString& file)
 {
     return file + QStringLiteral(".lock");
@@ -29,12 +21,15 @@ QString databaseLockPath(const QString& file)
 
 DatabaseLockResult takeDatabaseLock(const QString& file)
 {
-    releaseDatabaseLock();
+    StoreOwner* owner = storeOwner();
+    if (!owner)
+        throw AppError(ErrNo::Database, QStringLiteral("The program keeps no database connection."), QStringLiteral("Db"));
+    owner->releaseLock();
     auto lock = std::make_unique<QLockFile>(databaseLockPath(file));
     // Only a lock whose process is gone is stale, however old it is.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
-        heldLock() = std::move(lock);
+        owner->holdLock(std::move(lock));
         return DatabaseLockResult::Taken;
     }
     return lock->error() == QLockFile::LockFailedError ? DatabaseLockResult::HeldByOtherInstance
@@ -43,7 +38,8 @@ DatabaseLockResult takeDatabaseLock(const QString& file)
 
 void releaseDatabaseLock()
 {
-    heldLock().reset();
+    if (StoreOwner* owner = storeOwner())
+        owner->releaseLock();
 }
 
 QStringList moveOrphanedJournalsAside(const QString& file)

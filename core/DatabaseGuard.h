@@ -9,7 +9,8 @@
 enum class DatabaseLockResult { Taken, HeldByOtherInstance, CannotCreate };
 
 // Takes the lock of the database `file` (a lock file beside it). A lock left by a process
-// that is gone is taken over. The lock is held until releaseDatabaseLock() or the process ends.
+// that is gone is taken over. The store's owner (StoreOwner) holds the lock until
+// releaseDatabaseLock() or until it goes; throws when no owner lives.
 DatabaseLockResult takeDatabaseLock(const QString& file);
 void releaseDatabaseLock();
 QString databaseLockPath(const QString& file);

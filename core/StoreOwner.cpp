@@ -2,6 +2,8 @@
 #include "core/Errors.h"
 #include "platform/Database.h"
 
+#include <QLockFile>
+
 namespace {
 // Only a pointer: the owner itself lives in a frame (main's, a test's).
 StoreOwner*& ownerSlot()
@@ -18,7 +20,9 @@ StoreOwner::StoreOwner() : m_previous(ownerSlot())
 
 StoreOwner::~StoreOwner()
 {
+    // The connection closes before the lock goes, so the next program finds the store at rest.
     close();
+    releaseLock();
     if (ownerSlot() == this)
         ownerSlot() = m_previous;
 }
@@ -34,6 +38,17 @@ void StoreOwner::close()
     if (m_connection)
         m_connection->close();
     m_connection.reset();
+}
+
+void StoreOwner::holdLock(std::unique_ptr<QLockFile> lock)
+{
+    releaseLock();
+    m_lock = std::move(lock);
+}
+
+void StoreOwner::releaseLock()
+{
+    m_lock.reset(); // unlocks and removes the lock file
 }
 
 std::unique_ptr<platform::DbConnection> StoreOwner::release()

@@ -1,13 +1,15 @@
 #pragma once
 #include <memory>
 
+class QLockFile;
+
 namespace platform {
 class DbConnection;
 }
 
-// Owns the program's database connection for as long as it lives: main() makes one right after
-// the application (a test's main too), so the connection is closed while Qt's SQL layer exists
-// and never lives in static storage. While it lives it is the one Db() reaches; the one made
+// Owns the program's database connection, and the lock that keeps a second program off it, for
+// as long as it lives: main() makes one right after the application (a test's main too), so
+// neither lives in static storage. While it lives it is the one Db() reaches; the one made
 // before comes back when it goes.
 class StoreOwner {
 public:
@@ -24,8 +26,13 @@ public:
     std::unique_ptr<platform::DbConnection> release();
     platform::DbConnection* connection() const { return m_connection.get(); }
 
+    // Holds `lock` (taken) until releaseLock() or the owner goes; a lock held before is released.
+    void holdLock(std::unique_ptr<QLockFile> lock);
+    void releaseLock();
+
 private:
     std::unique_ptr<platform::DbConnection> m_connection;
+    std::unique_ptr<QLockFile> m_lock;
     StoreOwner* m_previous;
 };
 

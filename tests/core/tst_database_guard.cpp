@@ -145,6 +145,26 @@ private Q_SLOTS:
         QVERIFY(hasDb());
     }
 
+    // The lock belongs to the store's owner: it goes with it, and a lock held before is not left behind.
+    void theLockGoesWithItsOwner()
+    {
+        const QString file = QDir::homePath() + QStringLiteral("/owned.mdb");
+        const QString other = QDir::homePath() + QStringLiteral("/other.mdb");
+        {
+            const StoreOwner owner;
+            QCOMPARE(takeDatabaseLock(file), DatabaseLockResult::Taken);
+            QVERIFY(QFile::exists(databaseLockPath(file)));
+            QCOMPARE(takeDatabaseLock(other), DatabaseLockResult::Taken);
+            QVERIFY(!QFile::exists(databaseLockPath(file)));
+            QVERIFY(QFile::exists(databaseLockPath(other)));
+        }
+        QVERIFY(!QFile::exists(databaseLockPath(other)));
+        // The owner of the test's run holds nothing meanwhile, and can take the lock again.
+        QCOMPARE(takeDatabaseLock(other), DatabaseLockResult::Taken);
+        releaseDatabaseLock();
+        QVERIFY(!QFile::exists(databaseLockPath(other)));
+    }
+
     void twoFirstStartsAtOnceStartOneProgram()
     {
         for (int round = 0; round < 6; ++round) {
