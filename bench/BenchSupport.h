@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "platform/MediaBackend.h"
+#include "store/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ inline void openFreshDatabase(const QString& path)
     auto db = std::make_unique<platform::DbConnection>();
     QString why;
     if (!QFile::copy(templ, path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) ||
-        !db->open(path, &why)) {
+        !openStore(*db, path, &why)) {
         std::fprintf(stderr, "cannot open a copy of %s: %s\n", qPrintable(templ), qPrintable(why));
         std::exit(1);
     }

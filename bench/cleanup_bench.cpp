@@ -19,6 +19,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "store/SelectionStore.h"
 #include "platform/Database.h"
+#include "store/Schema.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool makeStore(const QString& path, const QString& folder, int files)
     }
     adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!Db().open(path, &error)) {
+    if (!openStore(Db(), path, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return false;
     }

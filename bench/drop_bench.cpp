@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     }
     adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!Db().open(storePath, &error)) {
+    if (!openStore(Db(), storePath, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return 1;
     }

@@ -99,7 +99,7 @@ int generate(const QString& path, int files)
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     platform::DbConnection db;
     QString error;
-    if (!db.open(path, &error)) {
+    if (!openStore(db, path, &error)) {
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(error));
         return 1;
     }
@@ -169,7 +169,7 @@ int addTree(const QString& store, const QString& out)
     QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner);
     adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!Db().open(out, &error)) {
+    if (!openStore(Db(), out, &error)) {
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(error));
         return 1;
     }
@@ -357,7 +357,7 @@ StartFigures startOnce(const QString& home, int rows)
 qint64 rowsOf(const QString& store)
 {
     platform::DbConnection db;
-    if (!db.open(store))
+    if (!openStore(db, store))
         return -1;
     FileListStore s(db);
     QVariantList params;

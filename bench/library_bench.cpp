@@ -64,7 +64,7 @@ std::unique_ptr<platform::DbConnection> openCopy(const QString& from, const QStr
         return nullptr;
     auto db = std::make_unique<platform::DbConnection>();
     QString error;
-    if (!db->open(path, &error)) {
+    if (!openStore(*db, path, &error)) {
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(error));
         return nullptr;
     }
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     {
         bench::copyStore(*source, knownPath + QStringLiteral(".base"));
         platform::DbConnection known;
-        if (!known.open(knownPath + QStringLiteral(".base")))
+        if (!openStore(known, knownPath + QStringLiteral(".base")))
             return 1;
         CategoryStore(known).deleteAll();
         known.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     }
     platform::DbConnection known;
     platform::DbConnection shellStore;
-    if (!known.open(knownPath) || !shellStore.open(referencePath))
+    if (!openStore(known, knownPath) || !openStore(shellStore, referencePath))
         return 1;
     // Both stores hold the same entries, numbered 1..n.
     const QString rows = QStringLiteral("Select count(*), sum(FileCategories.File_id * [Position]), "

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     QFile(store).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!Db().open(store, &error)) {
+    if (!openStore(Db(), store, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return 1;
     }

@@ -64,7 +64,7 @@ bool openStore(const QString& path)
         return false;
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     adoptDb(std::make_unique<platform::DbConnection>());
-    return Db().open(path);
+    return openStore(Db(), path);
 }
 
 double renameRun(const QString& scratch, int files)

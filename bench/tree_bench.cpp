@@ -42,7 +42,7 @@ std::vector<qint64> makeStore(const QString& path)
     }
     adoptDb(std::make_unique<platform::DbConnection>());
     QString error;
-    if (!Db().open(path, &error)) {
+    if (!openStore(Db(), path, &error)) {
         std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
         return {};
     }

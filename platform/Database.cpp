@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -61,7 +63,7 @@ bool DbConnection::openFile(const QString& path, int flags, QString* error)
     return true;
 }
 
-bool DbConnection::open(const QString& path, QString* error, OpenFailure* failure)
+bool DbConnection::open(const QString& path, const QStringList& requiredTables, QString* error, OpenFailure* failure)
 {
     close();
     if (failure)
@@ -74,6 +76,9 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
         close();
         return false;
     };
+    // Without tables to look for, any SQLite file would pass and be switched to WAL.
+    if (requiredTables.isEmpty())
+        return fail(QStringLiteral("no tables given to recognise a store at %1").arg(path));
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("no database file at %1").arg(path));
     QString why;
@@ -81,11 +86,14 @@ bool DbConnection::open(const QString& path, QString* error, OpenFailure* failur
         return fail(why);
     try {
         // A file that is not a store (garbage, empty, a store of another program) is refused here.
-        RecordSet tables = query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                                                "('Files','Titel','Interpret','Albums','Quality','Drive','Extensions',"
-                                                "'Genres','Categories','FileCategories','Reminder','Covers')"));
-        if (tables.value(0, 0).toInt() != 12)
-            return fail(QStringLiteral("%1 is not a Vellomar database").arg(path), OpenFailure::NotAStore);
+        const RecordSet tables = query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        QSet<QString> present;
+        for (const RecordSet::Row& row : tables)
+            present.insert(row.at(0).toString());
+        for (const QString& table : requiredTables) {
+            if (!present.contains(table))
+                return fail(QStringLiteral("%1 is not a Vellomar database").arg(path), OpenFailure::NotAStore);
+        }
         execute(QStringLiteral("PRAGMA journal_mode=WAL"));
         execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execute(QStringLiteral("PRAGMA busy_timeout=5000"));

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -149,9 +150,11 @@ public:
         Unavailable, // the driver, the file system or a lock: the file itself may be fine
         NotAStore,   // the file is damaged or no store of ours (not SQLite, cut short, tables missing)
     };
-    // Opens the file and checks that it is a store of ours. On failure `error` says why and
-    // `failure` what kind of failure it was. A file refused as no store is left as it was.
-    bool open(const QString& path, QString* error = nullptr, OpenFailure* failure = nullptr);
+    // Opens the file and checks, before anything is written to it, that it holds every table of
+    // `requiredTables` (the store's own list). On failure `error` says why and `failure` what
+    // kind of failure it was. A file refused as no store is left as it was.
+    bool open(const QString& path, const QStringList& requiredTables, QString* error = nullptr,
+              OpenFailure* failure = nullptr);
     // Makes a new, empty SQLite file at `path` (which must not exist) and opens it unchecked.
     bool create(const QString& path, QString* error = nullptr);
     void close();

@@ -11,6 +11,7 @@
 #include "platform/SpecialFolders.h"
 #include "store/FileStore.h"
 #include "store/RenameJournal.h"
+#include "store/Schema.h"
 #include "platform/FailureLog.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ void OpenDbConnection(const QString& path)
     auto connection = std::make_unique<platform::DbConnection>();
     QString why;
     platform::DbConnection::OpenFailure failure = platform::DbConnection::OpenFailure::None;
-    if (connection->open(path, &why, &failure)) {
+    if (openStore(*connection, path, &why, &failure)) {
         try {
             FileStore::ensureUniquePaths(*connection);
         } catch (const platform::DbError& e) {

@@ -1,4 +1,5 @@
 #include "store/ScanWriter.h"
+#include "store/Schema.h"
 #include "core/Errors.h"
 #include "platform/Database.h"
 #include "platform/FailureLog.h"
@@ -99,7 +100,7 @@ void ScanWriter::run(const Rules& rules)
     try {
         platform::DbConnection db;
         QString why;
-        if (!db.open(rules.databasePath, &why))
+        if (!openStore(db, rules.databasePath, &why))
             throw AppError(ErrNo::Database, why, QStringLiteral("SaveFileToDatabase"));
         if (rules.queryOnly)
             db.execute(QStringLiteral("PRAGMA query_only = 1"));

@@ -62,6 +62,20 @@ QString fold(const QString& s)
 }
 } // namespace
 
+QStringList storeTables()
+{
+    return {QStringLiteral("Files"),      QStringLiteral("Titel"),          QStringLiteral("Interpret"),
+            QStringLiteral("Albums"),     QStringLiteral("Quality"),        QStringLiteral("Drive"),
+            QStringLiteral("Extensions"), QStringLiteral("Genres"),         QStringLiteral("Categories"),
+            QStringLiteral("Covers"),     QStringLiteral("FileCategories"), QStringLiteral("Reminder")};
+}
+
+bool openStore(platform::DbConnection& db, const QString& path, QString* error,
+               platform::DbConnection::OpenFailure* failure)
+{
+    return db.open(path, storeTables(), error, failure);
+}
+
 bool createStore(const QString& path, QString* error)
 {
     auto fail = [&](const QString& why) {

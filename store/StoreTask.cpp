@@ -1,4 +1,5 @@
 #include "store/StoreTask.h"
+#include "store/Schema.h"
 #include "core/Errors.h"
 #include "platform/Database.h"
 
@@ -10,7 +11,7 @@ StoreTask::StoreTask(const QString& databasePath, Job job)
         try {
             platform::DbConnection db;
             QString why;
-            if (!db.open(databasePath, &why))
+            if (!openStore(db, databasePath, &why))
                 throw AppError(ErrNo::Database, why, QStringLiteral("StoreTask"));
             job(db);
         } catch (...) {

@@ -9,11 +9,11 @@
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "store/Schema.h"
 #include "core/AppLifetime.h"
 #include "platform/Database.h"
 #include "platform/SpecialFolders.h"
 #include "support/TestSupport.h"
+#include "store/Schema.h"
 
 #include <sqlite3.h>
 
@@ -348,7 +348,7 @@ private Q_SLOTS:
         // A second connection sees only what reached the disk.
         platform::DbConnection other;
         QString why;
-        QVERIFY2(other.open(GetDatabasePath(), &why), qPrintable(why));
+        QVERIFY2(openStore(other, GetDatabasePath(), &why), qPrintable(why));
         const platform::RecordSet rs = other.query(QStringLiteral("SELECT Drive FROM Drive ORDER BY Drive_id"));
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("/saved"));
@@ -432,7 +432,7 @@ private Q_SLOTS:
     void preparedStatementOutlivesItsConnection()
     {
         auto db = std::make_unique<platform::DbConnection>();
-        QVERIFY(db->open(GetDatabasePath()));
+        QVERIFY(openStore(*db, GetDatabasePath()));
         platform::SqlStatement own(*db, QStringLiteral("SELECT count(*) FROM Genres"));
         platform::SqlStatement& kept = db->statement(QStringLiteral("SELECT count(*) FROM Extensions"));
         QCOMPARE(&db->statement(QStringLiteral("SELECT count(*) FROM Extensions")), &kept);
@@ -443,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(!db->isOpen());
         QVERIFY_THROWS_EXCEPTION(platform::DbError, own.step());
         // The file is really closed: it can be removed and opened again from scratch.
-        QVERIFY(db->open(GetDatabasePath()));
+        QVERIFY(openStore(*db, GetDatabasePath()));
         platform::SqlStatement again(*db, QStringLiteral("SELECT count(*) FROM Genres"));
         QVERIFY(again.step());
         db.reset();
@@ -587,7 +587,7 @@ private Q_SLOTS:
 
         // Nothing of it reached the disk, neither before the loss nor after it.
         platform::DbConnection other;
-        QVERIFY(other.open(GetDatabasePath()));
+        QVERIFY(openStore(other, GetDatabasePath()));
         QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM Probe")).value(0, 0).toInt(), 0);
 
         // An unguarded level ends as well, and the connection works again afterwards.

@@ -13,6 +13,7 @@
 #include "store/FileStore.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
+#include "store/Schema.h"
 
 namespace {
 QString dbFile()
@@ -291,7 +292,7 @@ private Q_SLOTS:
         closeDb();
         OpenDbConnection(dbFile());
         platform::DbConnection other;
-        QVERIFY(other.open(dbFile()));
+        QVERIFY(openStore(other, dbFile()));
         QCOMPARE(indexesOfFiles(other), kept);
         QCOMPARE(other.query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt(), 3);
     }
@@ -381,7 +382,7 @@ private Q_SLOTS:
         QVERIFY(!CategoryStore::dropUnusedIndexes(Db()));
         closeDb();
         platform::DbConnection other;
-        QVERIFY(other.open(dbFile()));
+        QVERIFY(openStore(other, dbFile()));
         QCOMPARE(indexesOfEntries(other), kept);
     }
 

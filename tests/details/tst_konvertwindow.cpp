@@ -16,6 +16,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/MainWindowFiles.h"
 #include "scanner/Drops.h"
+#include "store/Schema.h"
 
 using namespace filecommands;
 using namespace konvertfixture;
@@ -309,7 +310,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(noneLeft(), 10000);
 
             auto db = std::make_unique<platform::DbConnection>();
-            QVERIFY(db->open(dbPath));
+            QVERIFY(openStore(*db, dbPath));
             adoptDb(std::move(db));
             QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 4);
             QCOMPARE(rowsPointingAtNothing(), 0);

@@ -15,6 +15,7 @@
 #include "platform/Database.h"
 #include "scanner/Drops.h"
 #include "support/TestSupport.h"
+#include "store/Schema.h"
 
 namespace {
 QString dbFile()
@@ -99,7 +100,7 @@ class RenameKillTest : public QObject {
     void checkConsistent()
     {
         auto db = std::make_unique<platform::DbConnection>();
-        QVERIFY(db->open(dbFile()));
+        QVERIFY(openStore(*db, dbFile()));
         adoptDb(std::move(db));
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
         QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM PendingRenames")), 0);
@@ -129,7 +130,7 @@ class RenameKillTest : public QObject {
     std::pair<int, int> pendingNow()
     {
         platform::DbConnection db;
-        if (!db.open(dbFile()))
+        if (!openStore(db, dbFile()))
             return {-1, -1};
         int recorded = 0, onDisk = 0;
         for (const auto& row : db.query(QStringLiteral("SELECT OldPath, NewPath FROM PendingRenames"))) {
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(startInNewProcess());
         QStringList before = QDir(m_music.path()).entryList(QDir::Files);
         platform::DbConnection other;
-        QVERIFY(other.open(dbFile()));
+        QVERIFY(openStore(other, dbFile()));
         other.beginTransaction(); // BEGIN IMMEDIATE: the write lock
         bool killed = false;
         QVERIFY(runHelper(QStringLiteral("batch"),

@@ -5,6 +5,7 @@
 #include "FileListFixture.h"
 #include "mainwindow/FileListRules.h"
 #include "store/FileListStore.h"
+#include "store/Schema.h"
 
 using fixture::addFile;
 using fixture::Controls;
@@ -214,7 +215,7 @@ private Q_SLOTS:
 
         {
             platform::DbConnection other;
-            QVERIFY(other.open(Db().path()));
+            QVERIFY(openStore(other, Db().path()));
             other.execute(QStringLiteral("Update Titel set Name = 'Anders' where Name = 'Neuer Titel'"));
         }
         w.fill();

@@ -10,6 +10,7 @@
 #include "scanner/ScanState.h"
 #include "scanner/frmScanLog.h"
 #include "support/TestSupport.h"
+#include "store/Schema.h"
 
 #include <functional>
 #include <optional>
@@ -423,7 +424,7 @@ private Q_SLOTS:
         group.commitNow();
 
         platform::DbConnection other;
-        QVERIFY(other.open(Db().path()));
+        QVERIFY(openStore(other, Db().path()));
         QCOMPARE(rowsOf(other, "Interpret"),
                  (QStringList{QStringLiteral("1|Eins|eins"), QStringLiteral("2|Böse|") + platform::foldKey(QStringLiteral("Böse"))}));
         QCOMPARE(rowsOf(other, "Quality"), (QStringList{QStringLiteral("1|128"), QStringLiteral("2|999")}));

@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "scanner/ScanRun.h"
 #include "ScanFixture.h"
+#include "store/Schema.h"
 
 using namespace scanfixture;
 
@@ -67,7 +68,7 @@ private Q_SLOTS:
         // The files are stored beside the walk: the kill comes once some of them are in.
         {
             platform::DbConnection watch;
-            QVERIFY(watch.open(dbPath));
+            QVERIFY(openStore(watch, dbPath));
             while (watch.query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt() == 0) {
                 QVERIFY2(helper.state() == QProcess::Running, "the scan ended before a file was stored");
                 QThread::msleep(1);
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
         auto db = std::make_unique<platform::DbConnection>();
-        QVERIFY(db->open(dbPath));
+        QVERIFY(openStore(*db, dbPath));
         adoptDb(std::move(db));
         QCOMPARE(Db().query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
         const int stored = count(QStringLiteral("SELECT count(*) FROM Files"));

@@ -11,6 +11,7 @@
 #include "platform/Database.h"
 #include "platform/SettingsStore.h"
 #include "ScanFixture.h"
+#include "store/Schema.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ int checkedRowsAfterTheEnd(int reportedStored, int files)
     if (QFile::exists(databaseLockPath(dbFile())))
         return -1;
     platform::DbConnection db;
-    if (!db.open(dbFile()) || db.query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString() != QLatin1String("ok"))
+    if (!openStore(db, dbFile()) || db.query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString() != QLatin1String("ok"))
         return -1;
     const int rows = count(db, QStringLiteral("SELECT count(*) FROM Files"));
     qInfo("%d rows stored, %d reported stored before the end", rows, reportedStored);
@@ -166,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dbFile() + QStringLiteral("-wal")));
         QVERIFY(!QFile::exists(databaseLockPath(dbFile())));
         platform::DbConnection db;
-        QVERIFY(db.open(dbFile()));
+        QVERIFY(openStore(db, dbFile()));
         QCOMPARE(db.query(QStringLiteral("PRAGMA integrity_check")).value(0, 0).toString(), QStringLiteral("ok"));
     }
 

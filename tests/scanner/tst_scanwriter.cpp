@@ -2,12 +2,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <functional>
 
 #include "core/ErrorReport.h"
 #include "core/Errors.h"
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "store/ScanWriter.h"
+#include "store/Schema.h"
 #include "store/StoreTask.h"
 #include "support/TestSupport.h"
 
@@ -26,6 +29,12 @@ FileRecord record(const QString& path, const QString& artist, const QString& siz
     f.drive = QStringLiteral("/");
     f.length = 200;
     return f;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList storedPaths()
@@ -226,6 +235,88 @@ private Q_SLOTS:
         } catch (const AppError& e) {
             QCOMPARE(e.number(), ErrNo::Database);
         }
+    }
+
+    // The connections of the writer and of a task refuse a file that is not a store of ours as
+    // the window's does, before anything is written to it (no journal switched on, no file made
+    // beside it).
+    void aFileThatIsNoStoreIsRefusedAndLeftAsItWas_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("fromStore");
+        QTest::newRow("another program's store")
+            << QStringList{QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"),
+                           QStringLiteral("INSERT INTO notes (body) VALUES ('hello')")}
+            << false;
+        QTest::newRow("a table missing") << QStringList{QStringLiteral("DROP TABLE Covers")} << true;
+        QTest::newRow("no tables") << QStringList{} << false;
+    }
+    void aFileThatIsNoStoreIsRefusedAndLeftAsItWas()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, fromStore);
+        const QString other = m_dir.path() + QStringLiteral("/other.db");
+        QFile::remove(other);
+        {
+            platform::DbConnection db;
+            if (fromStore) {
+                QVERIFY(QFile::copy(m_dbPath, other));
+                QVERIFY(openStore(db, other));
+                db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            } else {
+                QVERIFY(db.create(other));
+            }
+            for (const QString& statement : statements)
+                db.execute(statement);
+        }
+        const QByteArray before = bytesOf(other);
+        const QString refused = other + QStringLiteral(" is not a Vellomar database");
+
+        auto refusedBy = [&](const std::function<void()>& opening) {
+            try {
+                opening();
+            } catch (const AppError& e) {
+                return e.number() == ErrNo::Database && e.description() == refused;
+            }
+            return false;
+        };
+        std::atomic<bool> ran{false};
+        StoreTask task(other, [&ran](platform::DbConnection&) { ran = true; });
+        QVERIFY(refusedBy([&] { task.finish(); }));
+        QVERIFY(!ran);
+
+        const QString a = file(QStringLiteral("a.mp3"));
+        ScanWriter writer({other, false, QStringLiteral("Unbekannt"), QStringLiteral("Kein Album")});
+        writer.store(record(a, QStringLiteral("A")), QFile::encodeName(a));
+        writer.end();
+        QTRY_VERIFY(writer.ended());
+        QVERIFY(refusedBy([&] { writer.takeStored(); }));
+
+        QCOMPARE(bytesOf(other), before);
+        QVERIFY(!QFile::exists(other + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(other + QStringLiteral("-shm")));
+        QVERIFY(QFile::remove(other));
+    }
+
+    // A store is recognised by exactly the tables a new store is made with (the journal of
+    // renames comes with the first opening, so an older store may lack it).
+    void aStoreIsRecognisedByTheTablesItIsMadeWith()
+    {
+        QStringList made;
+        for (const auto& row : Db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                         "AND name NOT IN ('sqlite_sequence', 'PendingRenames')")))
+            made << row.at(0).toString();
+        QStringList required = storeTables();
+        made.sort();
+        required.sort();
+        QCOMPARE(required, made);
+        // Asked to recognise a store by nothing, the connection opens nothing.
+        platform::DbConnection db;
+        QString why;
+        platform::DbConnection::OpenFailure failure = platform::DbConnection::OpenFailure::None;
+        QVERIFY(!db.open(m_dbPath, {}, &why, &failure));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!why.isEmpty());
     }
 
     // The window's connection refuses writes: so does the writer's, and says so.

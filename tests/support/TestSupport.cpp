@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "store/Schema.h"
 
 #include "core/Globals.h"
 #include "platform/Database.h"
@@ -214,7 +215,7 @@ void openFreshDatabase(const QString& path)
 bool openDatabase(const QString& path, QString* why)
 {
     auto db = std::make_unique<platform::DbConnection>();
-    if (!db->open(path, why))
+    if (!openStore(*db, path, why))
         return false;
     adoptDb(std::move(db));
     return true;
