@@ -4,6 +4,7 @@
 #include "core/StoreOwner.h"
 #include "mainwindow/SessionEnd.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -13,7 +14,9 @@ int main(int argc, char** argv)
     // The program's connection lives here, closed before the application goes.
     const StoreOwner store;
     const SharedObjectsGuard sharedObjects;
-    const SessionEnd sessionEnd;
-    Main([] { return new frmMain; });
+    // The player window plays on when the main window closes: it belongs to the program.
+    PlayerWindow players;
+    const SessionEnd sessionEnd(players);
+    Main([&players] { return new frmMain(players); });
     return app.exec();
 }

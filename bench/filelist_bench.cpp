@@ -31,6 +31,7 @@
 #include "app/Startup.h"
 #include "core/AppLifetime.h"
 #include "mainwindow/SessionEnd.h"
+#include "player/PlayerWindow.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/FileListLoader.h"
 #include "store/FileListStore.h"
@@ -253,7 +254,8 @@ qint64 monotonicNs()
 // The program's main window, started as the program starts it (main()).
 struct RunningProgram {
     SharedObjectsGuard sharedObjects;
-    SessionEnd sessionEnd;
+    PlayerWindow players;
+    SessionEnd sessionEnd{players};
     QWidget* window = nullptr;
     FlexGrid* grid = nullptr;
     QLineEdit* search = nullptr;
@@ -263,7 +265,7 @@ struct RunningProgram {
     {
         QApplication::setApplicationName(QStringLiteral("Vellomar"));
         QApplication::setOrganizationName(QStringLiteral("Tessarine"));
-        Main([] { return new frmMain; });
+        Main([this] { return new frmMain(players); });
         window = mainWindow()->widget();
         grid = bench::control<FlexGrid>(*window, "grdMp3");
         search = bench::control<QLineEdit>(*window, "txtSearch");

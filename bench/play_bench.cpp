@@ -35,6 +35,7 @@
 #include "player/frmChart.h"
 #include "player/frmPlayer.h"
 #include "player/PlayListModel.h"
+#include "player/PlayerWindow.h"
 #include "store/FileQueries.h"
 
 namespace {
@@ -122,7 +123,8 @@ int main(int argc, char** argv)
     writeSetting(Setting::FileCountRandomPlay, QStringLiteral("1000"));
     writeSetting(Setting::FileCountTopList, QStringLiteral("100"));
 
-    frmMain w;
+    PlayerWindow players;
+    frmMain w(players);
     w.showMainWindow();
     QCoreApplication::processEvents();
     w.LoadTree();
@@ -137,14 +139,14 @@ int main(int argc, char** argv)
     QAction* randomPlay = bench::control<QAction>(w, "mnuRandomPlay");
     QAction* treeRandom = bench::control<QAction>(w, "mnuTreeRandom");
     const double randomPlayer = medianOf([&] { randomPlay->trigger(); });
-    const int listed = Player().list().count();
+    const int listed = players.window().list().count();
     G().ExternalPlayer = true;
     const double randomExternal = medianOf([&] { randomPlay->trigger(); });
     const int written = int(m3u::read(m3u::temporaryPlaylist(QStringLiteral("Random")), false).paths.size());
 
     G().ExternalPlayer = false;
     const double treePlayer = medianOf([&] { treeRandom->trigger(); });
-    const int treeListed = Player().list().count();
+    const int treeListed = players.window().list().count();
     G().ExternalPlayer = true;
     const double treeExternal = medianOf([&] { treeRandom->trigger(); });
     const int treeWritten = int(m3u::read(m3u::temporaryPlaylist(QStringLiteral("Random")), false).paths.size());
@@ -179,7 +181,6 @@ int main(int argc, char** argv)
     std::printf("medians of %d runs; desktop hand-overs recorded: %d; load average after: %s\n", kRuns, opener->opened,
                 qPrintable(loadAverage()));
 
-    delete existingPlayer();
     closeDb(); // before the program's statics go
     return 0;
 }

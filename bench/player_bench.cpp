@@ -23,6 +23,7 @@
 #include "core/M3u.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
+#include "player/PlayerWindow.h"
 #include "store/FileQueries.h"
 
 namespace {
@@ -103,7 +104,8 @@ int main(int argc, char** argv)
     platform::setDialogService(std::move(dialogs));
 
     G().MainWindowOpen = true;
-    frmPlayer& w = showPlayer();
+    PlayerWindow players;
+    frmPlayer& w = players.show();
     QCoreApplication::processEvents();
 
     // The event loop's longest pause while the list is filled, measured by a 5 ms timer.

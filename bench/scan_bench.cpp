@@ -54,6 +54,7 @@
 #include "core/TagObject.h"
 #include "ui/Captions.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 #include "platform/Database.h"
 #include "platform/DialogService.h"
 #include "platform/SpecialFolders.h"
@@ -410,7 +411,8 @@ int main(int argc, char** argv)
     answer->folderPath = root;
     platform::setDialogService(std::move(answer));
 
-    frmMain window;
+    PlayerWindow players;
+    frmMain window(players);
     window.showMainWindow();
     bench::control<QTimer>(window, "AfterLoadTimer")->stop();
     window.activateWindow();

@@ -71,7 +71,7 @@ void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
         MainWindowScanHost host(window, parts);
         runScanCommand(host);
     }
-    endSessionIfAsked();
+    endSessionIfAsked(window.playerWindow());
 }
 
 void acceptFileDrops(frmMain& window, FlexGrid& grid)

@@ -13,6 +13,7 @@
 #include "platform/Opener.h"
 #include "platform/SpecialFolders.h"
 #include "platform/UiGuards.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "store/FileQueries.h"
 #include "store/PlayCounts.h"
@@ -74,7 +75,7 @@ void PlayCommands::panel(const QString& text)
 
 void PlayCommands::playSelectionInPlayer(bool start)
 {
-    frmPlayer& player = showPlayer();
+    frmPlayer& player = m_host.players->show();
     player.FillPlaylist(m_host.grid->selectedPaths());
     if (start)
         player.PlayFile(1);
@@ -193,7 +194,7 @@ void PlayCommands::WritePlaylistFromSelection(const QString& target)
         if (G().ExternalPlayer) {
             handToDesktop(target, m_host.window);
         } else {
-            frmPlayer& player = showPlayer();
+            frmPlayer& player = m_host.players->show();
             player.fGetM3u(1, target, true);
             player.PlayFile(1);
         }
@@ -244,7 +245,7 @@ void PlayCommands::mnuPlay_Click()
             }
             handToDesktop(target, m_host.window);
         } else {
-            frmPlayer& player = showPlayer();
+            frmPlayer& player = m_host.players->show();
             player.FillPlaylistFromTree(2, m_host.tree);
             player.PlayFileFromTree(1);
         }

@@ -8,6 +8,7 @@
 
 class CategoryTree;
 class FlexGrid;
+class PlayerWindow;
 class QWidget;
 
 // What the play commands need of the main window.
@@ -15,6 +16,8 @@ struct PlayCommandHost {
     QWidget* window = nullptr;
     FlexGrid* grid = nullptr;
     CategoryTree* tree = nullptr;
+    // The owner of the player window the commands fill.
+    PlayerWindow* players = nullptr;
     // Status-bar panel by key ("Scanning").
     std::function<void(const QString& key, const QString& text)> setPanelText;
     // The file list's selected rows as playlist entries, in selection order.

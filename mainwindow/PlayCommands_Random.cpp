@@ -12,6 +12,7 @@
 #include "platform/UiGuards.h"
 #include "player/PlayListModel.h"
 #include "player/RandomDraw.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "store/FileQueries.h"
 
@@ -63,7 +64,7 @@ void PlayCommands::cmdRandomize_Click()
             if (!G().ExternalPlayer) {
                 const qint64 count = std::min<qint64>(G().RandomFileCount, PlayListModel::MaxEntries);
                 const std::vector<qint64> drawn = RandomDraw::fromCollection(ids, count);
-                frmPlayer& player = showPlayer();
+                frmPlayer& player = m_host.players->show();
                 player.clearList();
                 player.FillRandomPlaylist(drawn);
                 player.PlayFile(1);
@@ -99,7 +100,7 @@ void PlayCommands::PlayTreeRandom()
         G().RandomFileCount = qint32(ids.size());
         const std::vector<qint64> order = RandomDraw::shuffled(std::move(ids));
         if (!G().ExternalPlayer) {
-            frmPlayer& player = showPlayer();
+            frmPlayer& player = m_host.players->show();
             player.clearList();
             player.FillRandomPlaylist(order);
             player.PlayFile(1);

@@ -4,6 +4,7 @@
 #include "core/Registry.h"
 #include "core/AppLifetime.h"
 #include "platform/SettingsStore.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "scanner/ScanRun.h"
 #include "platform/FailureLog.h"
@@ -26,11 +27,11 @@ void saveMainWindowSettings()
 }
 
 // The windows write what they keep for the next start; then the program ends.
-[[noreturn]] void endNow()
+[[noreturn]] void endNow(const PlayerWindow& players)
 {
     g_waitingForScan = false;
     // The player's own close writes its position; with the main window open it leaves the end to us.
-    if (frmPlayer* player = existingPlayer(); player && G().PlayerOpen)
+    if (frmPlayer* player = players.existing(); player && G().PlayerOpen)
         player->close();
     saveMainWindowSettings();
     AppShutdown();
@@ -45,7 +46,7 @@ void rejectOpenDialogs()
 }
 } // namespace
 
-SessionEnd::SessionEnd()
+SessionEnd::SessionEnd(const PlayerWindow& players) : m_players(players)
 {
     connect(&m_signals, &platform::EndSignals::endRequested, this, &SessionEnd::requested);
     // A session manager that logs out asks first; a scan would refuse the close that follows,
@@ -64,11 +65,11 @@ void SessionEnd::requested(int signalNumber)
         rejectOpenDialogs();
         return;
     }
-    endNow();
+    endNow(m_players);
 }
 
-void endSessionIfAsked()
+void endSessionIfAsked(const PlayerWindow& players)
 {
     if (g_waitingForScan)
-        endNow();
+        endNow(players);
 }

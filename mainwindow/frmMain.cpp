@@ -8,6 +8,7 @@
 #include "mainwindow/LetterBar.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/PlayCommands.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "platform/Twips.h"
 #include "mainwindow/MainWindowScan.h"
@@ -64,7 +65,7 @@ QKeySequence ctrl(char letter)
 }
 } // namespace
 
-frmMain::frmMain()
+frmMain::frmMain(PlayerWindow& players) : m_players(players)
 {
     setObjectName(QStringLiteral("frmMain"));
     AfterLoadTimer.setObjectName(QStringLiteral("AfterLoadTimer"));
@@ -402,7 +403,7 @@ void frmMain::connectCommands()
     connect(mnuViewLanguageGER, &QAction::triggered, this, &frmMain::mnuViewLanguageGER_Click);
     connect(mnuViewLanguageENG, &QAction::triggered, this, &frmMain::mnuViewLanguageENG_Click);
     connect(mnuScan, &QAction::triggered, this, [this] { scanFromMainWindow(*this, scanParts()); });
-    connect(mnuPlayer, &QAction::triggered, this, [] { showPlayer(); });
+    connect(mnuPlayer, &QAction::triggered, this, [this] { m_players.show(); });
     connect(mnuStandardScanningPath, &QAction::triggered, this, [this] { showScanpathWindow(this); });
     connect(mnuRemind, &QAction::triggered, this, [this] { showRemindWindow(this); });
     connect(Toolbar1, &KeyedToolBar::ButtonClick, this, &frmMain::Toolbar1_ButtonClick);

@@ -38,6 +38,7 @@ class TreeCommands;
 class TreeDrop;
 class frmChart;
 class PlayCommands;
+class PlayerWindow;
 struct MainWindowScanParts;
 
 // The main window: file list on the right, category tree on the left, the filter row in
@@ -45,7 +46,9 @@ struct MainWindowScanParts;
 class frmMain : public QMainWindow, public MainWindowInterface {
     Q_OBJECT
 public:
-    frmMain();
+    // `players` owns the player window the play commands fill; it outlives this window, which
+    // the player may outlast.
+    explicit frmMain(PlayerWindow& players);
     ~frmMain() override;
 
     // MainWindowInterface
@@ -54,6 +57,8 @@ public:
     void adoptTagObject(std::shared_ptr<brantag::ID3v2> tag) override { m_tagObject = std::move(tag); }
     // The details window's tag object (none until start-up hands one over).
     const std::shared_ptr<brantag::ID3v2>& tagObject() const { return m_tagObject; }
+    // The owner of the player window this window plays into.
+    PlayerWindow& playerWindow() const { return m_players; }
     void setPanelText(const QString& key, const QString& text) override;
     // The conversion's own progress, which other writers of that panel leave alone meanwhile.
     void setConversionStatus(const QString& text);
@@ -152,6 +157,7 @@ protected:
 
 private:
     std::shared_ptr<brantag::ID3v2> m_tagObject;
+    PlayerWindow& m_players;
 
     // ---- Controls ------------------------------------------------------------------
     // Menu bar

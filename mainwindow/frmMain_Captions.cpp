@@ -10,6 +10,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "platform/QtTranslations.h"
 #include "platform/Twips.h"
@@ -183,7 +184,7 @@ void frmMain::switchLanguage(const QString& language)
     G().Language = language;
     LoadStrings();
     if (G().PlayerOpen)
-        if (frmPlayer* player = existingPlayer())
+        if (frmPlayer* player = m_players.existing())
             player->LoadStrings();
     recaptionDetailsWindows(*this);
     grdMp3->setColAlignment(0, Qt::AlignLeft | Qt::AlignTop);

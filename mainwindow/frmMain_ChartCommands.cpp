@@ -7,6 +7,7 @@
 #include "mainwindow/frmMain.h"
 #include "player/PlayListModel.h"
 #include "player/frmChart.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "player/frmOptToplist.h"
 
@@ -31,8 +32,8 @@ void frmMain::openChart()
     }
     ChartHost host;
     host.loadDatabase = [this](const QString& ids) { runReported(this, [&] { LoadDatabase(ids); }); };
-    host.playInPlayer = [](const QString& path) {
-        frmPlayer& player = showPlayer();
+    host.playInPlayer = [this](const QString& path) {
+        frmPlayer& player = m_players.show();
         player.FillPlaylistFromCharts(path);
         if (player.list().count() == 0)
             return false;

@@ -11,6 +11,7 @@
 #include "mainwindow/GridInteraction.h"
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 #include "player/PlayListModel.h"
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ void frmMain::attachFileList()
     h.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
     h.reload = [this] { LoadDatabase(QString()); };
     h.playInPlayer = [this] {
-        frmPlayer& player = showPlayer();
+        frmPlayer& player = m_players.show();
         QCoreApplication::processEvents();
         player.FillPlaylist(grdMp3->selectedPaths());
         QCoreApplication::processEvents();

@@ -16,6 +16,7 @@ void frmMain::attachPlayCommands()
     host.window = this;
     host.grid = grdMp3;
     host.tree = TreeView;
+    host.players = &m_players;
     host.setPanelText = [this](const QString& key, const QString& text) { setPanelText(key, text); };
     host.selectedEntries = [this] { return GridEvents->selectedEntries(); };
     host.playSelectedFiles = [this] { return GridEvents->PlaySelectedFiles(); };

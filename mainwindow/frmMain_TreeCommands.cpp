@@ -7,6 +7,7 @@
 #include "categories/TreeDrop.h"
 #include "core/Globals.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
 
 void frmMain::attachTreeCommands()
@@ -20,7 +21,7 @@ void frmMain::attachTreeCommands()
     // The pop-up shows and enables its items by the kind of node alone.
     host.commandAvailable = [this](const QAction* a) { return isBuilt(a); };
     host.playInPlayer = [this](const QString&) {
-        frmPlayer& player = showPlayer();
+        frmPlayer& player = m_players.show();
         player.FillPlaylistFromTree(1, TreeView);
         if (!G().AddToPlaylist)
             player.PlayFileFromTree(1);

@@ -1,6 +1,5 @@
 // The player window: controls, layout, texts, opening and closing, picture buttons, drops.
 #include "player/frmPlayer.h"
-#include "categories/frmCategoryName.h"
 #include "core/TextIds.h"
 
 #include "core/Globals.h"
@@ -32,12 +31,6 @@
 #include <cmath>
 
 namespace {
-frmPlayer*& instance()
-{
-    static frmPlayer* window = nullptr;
-    return window;
-}
-
 // The window's measures as designed, in twips.
 struct Place {
     double left, top, width, height;
@@ -84,34 +77,6 @@ QStringList localFiles(const QMimeData* data)
 }
 } // namespace
 
-frmPlayer& Player()
-{
-    if (!instance()) {
-        instance() = new frmPlayer; // lives as long as the program, as the window object does
-        instance()->setCategoryDialog([](frmPlayer& owner) { showCategoryNameDialog(&owner, owner.colFiles()); });
-    }
-    return *instance();
-}
-
-frmPlayer* existingPlayer()
-{
-    return instance();
-}
-
-frmPlayer& showPlayer()
-{
-    frmPlayer& w = Player();
-    if (!G().PlayerOpen)
-        w.Form_Load();
-    if (w.isMinimized())
-        w.showNormal();
-    else
-        w.show();
-    w.raise();
-    w.activateWindow();
-    return w;
-}
-
 frmPlayer::frmPlayer() : QWidget(nullptr, Qt::Window), m_list(std::make_unique<PlayListModel>())
 {
     setObjectName(QStringLiteral("frmPlayer"));
@@ -127,11 +92,7 @@ frmPlayer::frmPlayer() : QWidget(nullptr, Qt::Window), m_list(std::make_unique<P
     Timer1.start();
 }
 
-frmPlayer::~frmPlayer()
-{
-    if (instance() == this)
-        instance() = nullptr;
-}
+frmPlayer::~frmPlayer() = default;
 
 void frmPlayer::createControls()
 {
@@ -356,7 +317,7 @@ void frmPlayer::Form_Load()
 
 void frmPlayer::showEvent(QShowEvent* event)
 {
-    // Shown some other way than through showPlayer(): the load runs all the same.
+    // Shown some other way than through its owner's show(): the load runs all the same.
     if (!G().PlayerOpen)
         Form_Load();
     QWidget::showEvent(event);

@@ -30,7 +30,7 @@ class MediaBackend;
 // The program's own player: one play list, one entry playing at a time through the media
 // backend, with its file name, quality, length and time, the transport, repeat options,
 // position and volume sliders. Modeless and without owner, so it plays on when the main
-// window closes. One instance for the program (`Player()`).
+// window closes. One for the program, held by its owner (PlayerWindow).
 class frmPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -203,9 +203,3 @@ private:
     bool m_loaded = false;
 };
 
-// The one player window, made on first use.
-frmPlayer& Player();
-// Shows it modeless (its load runs when it is not open) and brings it to the front.
-frmPlayer& showPlayer();
-// Whether the window was made (for the language switch: only an open window is re-captioned).
-frmPlayer* existingPlayer();

@@ -15,6 +15,7 @@
 #include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
+#include "player/PlayerWindow.h"
 #include "support/FakeMediaBackend.h"
 #include "support/TestSupport.h"
 
@@ -243,7 +244,8 @@ private Q_SLOTS:
     {
         testsupport::FakeMediaGuard media;
         G().MainWindowOpen = true;
-        frmPlayer& player = showPlayer();
+        PlayerWindow players;
+        frmPlayer& player = players.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
         player.clearList();
         player.AddPlaylist(p2);

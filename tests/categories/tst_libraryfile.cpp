@@ -22,6 +22,7 @@
 #include "mainwindow/frmMain.h"
 #include "scanner/Drops.h"
 #include "support/MainWindowControls.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::gridOf;
 using testsupport::menuItem;
@@ -96,7 +97,7 @@ class LibraryFileTest : public QObject {
 
     void openWindow()
     {
-        w = std::make_unique<frmMain>();
+        w = std::make_unique<testsupport::OwnedMainWindow>();
         w->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());

@@ -22,8 +22,10 @@
 #include "platform/Opener.h"
 #include "player/PlayListModel.h"
 #include "player/frmPlayer.h"
+#include "player/PlayerWindow.h"
 #include "support/FakeMediaBackend.h"
 #include "support/MainWindowControls.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::control;
 using testsupport::gridOf;
@@ -119,7 +121,7 @@ private Q_SLOTS:
         opened = recorder.get();
         previousOpener = platform::setOpener(std::move(recorder));
 
-        w = std::make_unique<frmMain>();
+        w = std::make_unique<testsupport::OwnedMainWindow>();
         w->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());
@@ -130,7 +132,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete existingPlayer();
         control<QMenu>(*w, "mnuTree")->hide();
         w.reset();
         platform::setOpener(std::move(previousOpener));
@@ -306,7 +307,7 @@ private Q_SLOTS:
             Db().query(QStringLiteral("Select Path from Files where File_id = ?"), {files[0]}).value(0, 0).toString();
         press(first, Qt::LeftButton);
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node(first)).center());
-        frmPlayer* player = existingPlayer();
+        frmPlayer* player = w->playerWindow().existing();
         QVERIFY(player && player->isVisible());
         QCOMPARE(player->colFiles(), QStringList{firstPath});
         QVERIFY(media.latest() && media.latest()->isPlaying());
@@ -336,7 +337,6 @@ private Q_SLOTS:
         QVERIFY(media.latest()->isPlaying());
         QCOMPARE(scalar(QStringLiteral("Select Hits from Files where File_id = ?"), {files[0]}), 2);
         G().AddToPlaylist = false;
-        delete existingPlayer();
         Db().execute(QStringLiteral("Update Files set Hits = 0"));
 
         G().ExternalPlayer = true;

@@ -25,6 +25,7 @@
 #include "scanner/ScanFixture.h"
 #include "support/DragDrop.h"
 #include "support/MainWindowControls.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::control;
 using testsupport::gridOf;
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
         dialogs = std::make_unique<testsupport::DialogScript>();
         G().LoadOverSearch = false;
-        w = std::make_unique<frmMain>();
+        w = std::make_unique<testsupport::OwnedMainWindow>();
         w->showMainWindow();
         control<QTimer>(*w, "AfterLoadTimer")->stop();
         w->resize(1000, 800);

@@ -17,6 +17,7 @@
 #include "scanner/Drops.h"
 #include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 
 namespace filecommands {
 
@@ -59,7 +60,7 @@ struct Session {
         for (const QString& n : names)
             paths << path(n);
         StoreDroppedFiles(paths, DropTarget::FileList);
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<testsupport::OwnedMainWindow>();
         window->showMainWindow();
         QTest::qWaitForWindowExposed(window.get());
         window->LoadDatabase(QString());

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "support/MainWindowFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ void freshState()
 
 std::unique_ptr<frmMain> loadedWindow()
 {
-    auto w = std::make_unique<frmMain>();
+    auto w = std::make_unique<testsupport::OwnedMainWindow>();
     w->showMainWindow();
     if (!QTest::qWaitForWindowExposed(w.get()))
         qWarning("main window not exposed");

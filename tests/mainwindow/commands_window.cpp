@@ -11,6 +11,7 @@
 #include "mainwindow/MainBars.h"
 #include "mainwindow/frmMain.h"
 #include "support/MainWindowControls.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::control;
 using testsupport::gridOf;
@@ -39,7 +40,7 @@ private Q_SLOTS:
         G().ScreenSize = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         for (const char* artist : {"Alpha", "Beta", "Gamma"})
             addFile(File{QString::fromLatin1(artist), QStringLiteral("Song")});
-        m_window = std::make_unique<frmMain>();
+        m_window = std::make_unique<testsupport::OwnedMainWindow>();
         m_window->showMainWindow();
         m_window->LoadDatabase(QString());
     }

@@ -34,6 +34,7 @@
 #include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
 #include "support/Unwritable.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::control;
 using testsupport::gridOf;
@@ -656,7 +657,7 @@ private Q_SLOTS:
         resetGlobals();
         MainWindowInterface* created = nullptr;
         Main([&created] {
-            created = new frmMain;
+            created = new testsupport::OwnedMainWindow;
             return created;
         });
         w.reset(static_cast<frmMain*>(created));

@@ -1,6 +1,7 @@
 // The main window's play commands, playlists and random play, driven as a user does, with the
 // desktop's program recorded and the media backend faked.
 #include "PlayerFixture.h"
+#include "support/MainWindowFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -119,7 +120,7 @@ class PlayCommandsTest : public QObject {
     // The file that plays now in the player window, empty when none was started.
     QString playing() const
     {
-        frmPlayer* p = existingPlayer();
+        frmPlayer* p = w->playerWindow().existing();
         if (!p || !media->latest() || !media->latest()->isPlaying() || media->latest()->opened().isEmpty())
             return {};
         return media->latest()->opened().last();
@@ -148,7 +149,7 @@ private Q_SLOTS:
         paths.clear();
         for (const char* title : {"Eins", "Zwei", "Drei"})
             addSong(QString::fromLatin1(title));
-        w = std::make_unique<frmMain>();
+        w = std::make_unique<testsupport::OwnedMainWindow>();
         w->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());
@@ -157,7 +158,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete existingPlayer();
         w.reset();
         platform::setOpener(std::move(previousOpener));
         dialogs.reset();
@@ -230,7 +230,7 @@ private Q_SLOTS:
         G().ExternalPlayer = external;
         G().AddToPlaylist = add;
         if (add && !external) {
-            frmPlayer& p = showPlayer();
+            frmPlayer& p = w->playerWindow().show();
             p.AddPlaylist(gridPath(2));
             QCOMPARE(p.CurrentIndex, 0);
         }
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(allHits(), qint64(hitsEach * rows.size()));
         QCOMPARE(script->asked.size(), 0);
 
-        frmPlayer* p = existingPlayer();
+        frmPlayer* p = w->playerWindow().existing();
         if (playerRows < 0) {
             QVERIFY(!p || !p->isVisible());
             return;
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(question->message.title, QStringLiteral("Datei erstellt"));
         QCOMPARE(question->message.icon, platform::MsgIcon::Information);
         QVERIFY(opener->opened.isEmpty());
-        QVERIFY(!existingPlayer());
+        QVERIFY(!w->playerWindow().existing());
         QCOMPARE(panelText(), QString());
 
         // Yes with the external player: the file goes to the desktop.
@@ -332,7 +332,7 @@ private Q_SLOTS:
         script->textAnswers.push_back(target);
         script->messageAnswers.push_back(platform::MsgResult::Yes);
         menuItem(*w, "mnuKontextPlaylist")->trigger();
-        QCOMPARE(existingPlayer()->colFiles(), QStringList{gridPath(3)});
+        QCOMPARE(w->playerWindow().existing()->colFiles(), QStringList{gridPath(3)});
         QCOMPARE(playing(), gridPath(3));
         QCOMPARE(allHits(), 0);
 
@@ -389,7 +389,7 @@ private Q_SLOTS:
         // The player window: the entries in their order, the first plays.
         G().ExternalPlayer = false;
         treeMenu(QStringLiteral("CAT_Rock"), menuItem(*w, "mnuPlay"));
-        QCOMPARE(existingPlayer()->colFiles(), QStringList({paths[2], paths[0]}));
+        QCOMPARE(w->playerWindow().existing()->colFiles(), QStringList({paths[2], paths[0]}));
         QCOMPARE(playing(), paths[2]);
         QCOMPARE(allHits(), 0); // a category played as a whole counts nothing
 
@@ -398,7 +398,7 @@ private Q_SLOTS:
         rock->setExpanded(true);
         QTRY_COMPARE(rock->childCount(), 2);
         treeMenu(rock->child(1), menuItem(*w, "mnuPlay"));
-        QCOMPARE(existingPlayer()->colFiles(), QStringList{paths[0]});
+        QCOMPARE(w->playerWindow().existing()->colFiles(), QStringList{paths[0]});
         QCOMPARE(playing(), paths[0]);
         QCOMPARE(hits(paths[0]), 1);
 
@@ -433,7 +433,7 @@ private Q_SLOTS:
 
         // Four draws of existing files (repeats allowed) into the player window; the first plays.
         QTest::mouseClick(control<QToolButton>(*w, "cmdRandomize"), Qt::LeftButton);
-        frmPlayer* p = existingPlayer();
+        frmPlayer* p = w->playerWindow().existing();
         QVERIFY(p && p->isVisible());
         QCOMPARE(p->colFiles().size(), 4);
         for (const QString& path : p->colFiles())
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QCOMPARE(all, expected);
         G().ExternalPlayer = false;
         menuItem(*w, "mnuKontextRandom")->trigger();
-        all = existingPlayer()->colFiles();
+        all = w->playerWindow().existing()->colFiles();
         all.sort();
         QCOMPARE(all, expected);
 
@@ -492,7 +492,7 @@ private Q_SLOTS:
             G().ExternalPlayer = external;
             QTest::mouseClick(control<QToolButton>(*w, "cmdRandomize"), Qt::LeftButton);
         }
-        QVERIFY(!existingPlayer());
+        QVERIFY(!w->playerWindow().existing());
         QVERIFY(opener->opened.isEmpty());
         QCOMPARE(script->asked.size(), 0);
         QCOMPARE(panelText(), QString());
@@ -503,9 +503,9 @@ private Q_SLOTS:
         addCategory(QStringLiteral("Mix"), {1, 2, 3});
         w->LoadTree();
         G().AddToPlaylist = true; // not consulted: the list is replaced
-        showPlayer().AddPlaylist(paths[0]);
+        w->playerWindow().show().AddPlaylist(paths[0]);
         treeMenu(QStringLiteral("CAT_Mix"), menuItem(*w, "mnuTreeRandom"));
-        QStringList order = existingPlayer()->colFiles();
+        QStringList order = w->playerWindow().existing()->colFiles();
         QCOMPARE(playing(), order.first());
         order.sort();
         QStringList expected = paths;
@@ -614,8 +614,8 @@ private Q_SLOTS:
         const QPoint at = grid->visualItemRect(grid->item(1, 0)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-        QVERIFY(existingPlayer());
-        QCOMPARE(existingPlayer()->colFiles(), QStringList{path});
+        QVERIFY(w->playerWindow().existing());
+        QCOMPARE(w->playerWindow().existing()->colFiles(), QStringList{path});
         QCOMPARE(playing(), path);
         QCOMPARE(hits(path), 1);
         QVERIFY(opener->opened.isEmpty());

@@ -1,4 +1,5 @@
 #include "PlayerFixture.h"
+#include "support/MainWindowFixture.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -7,6 +8,7 @@
 #include "mainwindow/FlexGrid.h"
 #include "ui/ImageLists.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 #include "support/MainWindowControls.h"
 
 using testsupport::control;
@@ -49,7 +51,7 @@ private Q_SLOTS:
             fixture::addFile(f);
             paths << f.path;
         }
-        w = std::make_unique<frmMain>();
+        w = std::make_unique<testsupport::OwnedMainWindow>();
         w->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->LoadDatabase(QString());
@@ -58,7 +60,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete existingPlayer();
         w.reset();
         media.reset();
         music.reset();
@@ -70,10 +71,10 @@ private Q_SLOTS:
     {
         QVERIFY(menuItem(*w, "mnuPlayer")->isEnabled());
         menuItem(*w, "mnuPlayer")->trigger();
-        QVERIFY(existingPlayer());
-        QVERIFY(existingPlayer()->isVisible());
+        QVERIFY(w->playerWindow().existing());
+        QVERIFY(w->playerWindow().existing()->isVisible());
         QVERIFY(G().PlayerOpen);
-        QVERIFY(!existingPlayer()->parentWidget()); // no owner: it outlives the main window
+        QVERIFY(!w->playerWindow().existing()->parentWidget()); // no owner: it outlives the main window
     }
 
     void aDoubleClickPlaysTheSelectionInThePlayer()
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(3));
         QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
         QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, Qt::ControlModifier, cell(1));
-        frmPlayer* p = existingPlayer();
+        frmPlayer* p = w->playerWindow().existing();
         QVERIFY(p && p->isVisible());
         // The selected rows' files, in the order selected.
         const FlexGrid& grid = *gridOf(*w);
@@ -102,7 +103,7 @@ private Q_SLOTS:
 
     void theLanguageSwitchRecaptionsTheOpenPlayer()
     {
-        frmPlayer& p = showPlayer();
+        frmPlayer& p = w->playerWindow().show();
         QCOMPARE(p.cmdAdd->text(), QStringLiteral("Hinzufügen"));
         menuItem(*w, "mnuViewLanguageENG")->trigger();
         QCOMPARE(p.cmdAdd->text(), QStringLiteral("Add"));
@@ -114,7 +115,7 @@ private Q_SLOTS:
 
     void thePlayerOutlivesTheMainWindowAndBringsItBack()
     {
-        frmPlayer& p = showPlayer();
+        frmPlayer& p = w->playerWindow().show();
         p.AddPlaylist(paths[0]);
         p.PlayFile(1);
         QVERIFY(w->close());
@@ -130,9 +131,54 @@ private Q_SLOTS:
         // Closing the player now leaves the main window running; without it the program ends.
         QVERIFY(p.close());
         QVERIFY(!G().PlayerOpen);
-        showPlayer();
+        w->playerWindow().show();
         G().MainWindowOpen = false;
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, p.Form_Unload());
+    }
+
+    // Two main windows, each handed its own owner: a play command of either fills the player
+    // of its window's owner and leaves the other's alone; an owner made anew starts without one.
+    void eachMainWindowPlaysIntoItsOwnersPlayer()
+    {
+        PlayerWindow otherPlayers;
+        frmMain other(otherPlayers);
+        other.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.LoadDatabase(QString());
+        QCOMPARE(gridOf(other)->Rows(), 4);
+
+        // A double-click in the first window shows its owner's player with that file.
+        QTest::mouseClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(2));
+        QTest::mouseDClick(gridOf(*w)->viewport(), Qt::LeftButton, {}, cell(2));
+        frmPlayer* first = w->playerWindow().existing();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->colFiles(), QStringList{gridOf(*w)->rowPath(2)});
+        QVERIFY(!otherPlayers.existing());
+        QVERIFY(first->close());
+
+        // The other window's double-click and File menu reach the other owner's player.
+        const QPoint otherCell = gridOf(other)->visualRect(gridOf(other)->fileModel()->index(2, 0)).center();
+        QTest::mouseClick(gridOf(other)->viewport(), Qt::LeftButton, {}, otherCell);
+        QTest::mouseDClick(gridOf(other)->viewport(), Qt::LeftButton, {}, otherCell);
+        frmPlayer* second = otherPlayers.existing();
+        QVERIFY(second && second->isVisible());
+        QVERIFY(second != first);
+        QCOMPARE(second->colFiles(), QStringList{gridOf(other)->rowPath(3)});
+        QCOMPARE(media->latest()->opened(), QStringList{gridOf(other)->rowPath(3)});
+        QCOMPARE(w->playerWindow().existing(), first);
+        QVERIFY(!first->isVisible());
+        QVERIFY(first->colFiles().isEmpty()); // its close emptied it; nothing was added since
+        second->hide();
+        menuItem(other, "mnuPlayer")->trigger();
+        QVERIFY(second->isVisible());
+        QCOMPARE(otherPlayers.existing(), second);
+        QVERIFY(!first->isVisible());
+
+        // A new owner has made no window yet; its first show makes one of its own.
+        PlayerWindow fresh;
+        QVERIFY(!fresh.existing());
+        QVERIFY(&fresh.window() != first && &fresh.window() != second);
+        QVERIFY(second->close());
     }
 
     void theToolbarPictureBoxes()
@@ -164,7 +210,7 @@ private Q_SLOTS:
         mouseMove(control<QFrame>(*w, "Frame1"));
         QCOMPARE(key(random), QStringLiteral("PlayR"));
         // The main window's play pictures are the player's.
-        frmPlayer& p = Player();
+        frmPlayer& p = w->playerWindow().window();
         QCOMPARE(pictures.icon("PlayGreenDown").pixmap(QSize(16, 16), 2.0).toImage(),
                  p.imlPlayButtons.icon("playdown").pixmap(QSize(16, 16), 2.0).toImage());
     }

@@ -14,6 +14,7 @@
 #include "app/Startup.h"
 #include "mainwindow/SessionEnd.h"
 #include "mainwindow/frmMain.h"
+#include "player/PlayerWindow.h"
 #include "scanner/ScanRun.h"
 #include "support/TestSupport.h"
 
@@ -40,7 +41,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vellomar"));
     QApplication::setOrganizationName(QStringLiteral("Tessarine"));
     const SharedObjectsGuard sharedObjects;
-    const SessionEnd sessionEnd;
+    PlayerWindow players;
+    const SessionEnd sessionEnd(players);
     if (argc != 2)
         return 2;
     const bool ask = qstrcmp(argv[1], "--ask") == 0;
@@ -55,8 +57,8 @@ int main(int argc, char** argv)
     }
     ScanRun::setMessageInterval(0);
     frmMain* window = nullptr;
-    Main([&window] {
-        window = new frmMain;
+    Main([&window, &players] {
+        window = new frmMain(players);
         return window;
     });
     QObject::connect(window, &QWidget::windowTitleChanged, [] {

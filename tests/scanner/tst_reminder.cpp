@@ -17,6 +17,7 @@
 #include "scanner/frmRemind.h"
 #include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::menuItem;
 
@@ -300,7 +301,7 @@ private Q_SLOTS:
         setToday(QDate(2007, 3, 2));
         testsupport::DialogScript dialogs;
         dialogs->messageAnswers.push_back(answer);
-        frmMain w;
+        testsupport::OwnedMainWindow w;
         int started = 0;
         connect(menuItem(w, "mnuScan"), &QAction::triggered, this, [&started] { ++started; });
         w.AfterLoadTimer_Timer();
@@ -311,7 +312,7 @@ private Q_SLOTS:
 
     void optionsMenuOpensTheWindow()
     {
-        frmMain w;
+        testsupport::OwnedMainWindow w;
         QVERIFY(menuItem(w, "mnuRemind")->isEnabled());
         QString opened;
         QTimer::singleShot(0, this, [&opened] {

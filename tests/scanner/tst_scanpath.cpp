@@ -16,6 +16,7 @@
 #include "scanner/frmScanpath.h"
 #include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 
 using testsupport::menuItem;
 
@@ -192,7 +193,7 @@ private Q_SLOTS:
 
     void optionsMenuOpensTheWindow()
     {
-        frmMain w;
+        testsupport::OwnedMainWindow w;
         QVERIFY(menuItem(w, "mnuStandardScanningPath")->isEnabled());
         QString opened;
         QTimer::singleShot(0, this, [&opened] {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/MainWindowFixture.h"
 #include "support/DragDrop.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/Globals.h"
@@ -50,7 +51,7 @@ bool drop(QWidget* target, const QStringList& paths)
 } // namespace
 
 // The real window, counting the reloads of its file list.
-class CountingMain final : public frmMain {
+class CountingMain final : public testsupport::OwnedMainWindow {
 public:
     int reloads = 0;
     void LoadDatabase(const QString& ids) override
