@@ -1,7 +1,8 @@
 // The program as main() runs it, which scans the folder named on its command line from the
 // File menu once start-up is done; prints the number of stored files whenever the caption changes.
 // With "--ask" instead of a folder the scan asks for its folder in the real dialog, and "dialog"
-// is printed when that is shown while the scan runs.
+// is printed when that is shown while the scan runs. With "--player" the File menu opens the
+// player instead, and "player" is printed; "--player-alone" closes the main window after that.
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include "mainwindow/frmMain.h"
 #include "player/PlayerWindow.h"
 #include "scanner/ScanRun.h"
+#include "support/FakeMediaBackend.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -46,9 +48,15 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const bool ask = qstrcmp(argv[1], "--ask") == 0;
+    const bool playerAlone = qstrcmp(argv[1], "--player-alone") == 0;
+    const bool player = playerAlone || qstrcmp(argv[1], "--player") == 0;
     std::optional<testsupport::DialogScript> dialogs;
+    std::optional<testsupport::FakeMediaGuard> media;
     DialogShown dialogShown;
-    if (ask) {
+    if (player) {
+        dialogs.emplace();
+        media.emplace();
+    } else if (ask) {
         app.installEventFilter(&dialogShown);
     } else {
         dialogs.emplace();
@@ -67,6 +75,16 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     });
+    if (player) {
+        QTimer::singleShot(0, window, [window, playerAlone] {
+            testsupport::control<QAction>(*window, "mnuPlayer")->trigger();
+            if (playerAlone)
+                window->close();
+            std::printf("player\n");
+            std::fflush(stdout);
+        });
+        return app.exec();
+    }
     QTimer::singleShot(0, testsupport::control<QAction>(*window, "mnuScan"), &QAction::trigger);
     return app.exec();
 }

@@ -95,6 +95,28 @@ int startScanning(QProcess& helper, const QString& tree, int atLeast)
     return stored;
 }
 
+// Starts scanner_session_helper with `argument`; true once it printed `line`.
+bool startHelperUntil(QProcess& helper, const QString& argument, const QString& line)
+{
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/scanner_session_helper"), {argument});
+    if (!helper.waitForStarted())
+        return false;
+    for (;;) {
+        if (!helper.canReadLine() && !helper.waitForReadyRead(60000))
+            return false;
+        if (QString::fromUtf8(helper.readLine()).trimmed() == line)
+            return true;
+    }
+}
+
+// Ends the helper's session with SIGTERM; true when it ended by itself with exit code 0.
+bool endSession(QProcess& helper)
+{
+    ::kill(pid_t(helper.processId()), SIGTERM);
+    return helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0;
+}
+
 // The store after the program ended: sound, not locked, every file reported stored in it as a
 // whole row, and not all files (the scan stopped). The number of rows, or -1.
 int checkedRowsAfterTheEnd(int reportedStored, int files)
@@ -214,25 +236,38 @@ private Q_SLOTS:
         QCOMPARE(settingsValue(QStringLiteral("RecursiveScan")), QStringLiteral("1"));
     }
 
+    // The session ends while the player window is open, beside the main window or alone after
+    // the main window was closed: the program's player is closed as its own close would (it
+    // writes its place), and the program ends.
+    void sessionEndClosesThePlayer_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("beside the main window") << QStringLiteral("--player");
+        QTest::newRow("alone") << QStringLiteral("--player-alone");
+    }
+    void sessionEndClosesThePlayer()
+    {
+        QFETCH(QString, mode);
+        QVERIFY(settingsValue(QStringLiteral("WindowLeftPlayer")).isEmpty());
+        QProcess helper;
+        QVERIFY2(startHelperUntil(helper, mode, QStringLiteral("player")), "the player is not opened");
+        // The main window's close wrote its settings already; the player's are written at the end.
+        QCOMPARE(!settingsValue(QStringLiteral("WindowWidth")).isEmpty(), mode == QLatin1String("--player-alone"));
+        QVERIFY(settingsValue(QStringLiteral("WindowLeftPlayer")).isEmpty());
+        QVERIFY(endSession(helper));
+        QVERIFY(!settingsValue(QStringLiteral("WindowLeftPlayer")).isEmpty());
+        QVERIFY(!settingsValue(QStringLiteral("WindowTopPlayer")).isEmpty());
+        QVERIFY(!settingsValue(QStringLiteral("WindowWidth")).isEmpty());
+        QVERIFY(!QFile::exists(databaseLockPath(dbFile())));
+    }
+
     // The session ends while the scan waits for the user to choose its folder: the question is
     // answered as Escape would, and the program ends all the same.
     void sessionEndWhileTheScanAsksForItsFolder()
     {
         QProcess helper;
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/scanner_session_helper"),
-                     {QStringLiteral("--ask")});
-        QVERIFY(helper.waitForStarted());
-        QString line;
-        while (line != QLatin1String("dialog")) {
-            if (!helper.canReadLine())
-                QVERIFY2(helper.waitForReadyRead(60000), "the folder is not asked for");
-            line = QString::fromUtf8(helper.readLine()).trimmed();
-        }
-        ::kill(pid_t(helper.processId()), SIGTERM);
-        QVERIFY(helper.waitForFinished(60000));
-        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY2(startHelperUntil(helper, QStringLiteral("--ask"), QStringLiteral("dialog")), "the folder is not asked for");
+        QVERIFY(endSession(helper));
         QVERIFY(!settingsValue(QStringLiteral("WindowWidth")).isEmpty());
         QVERIFY(!QFile::exists(databaseLockPath(dbFile())));
     }
