@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -170,6 +171,17 @@ QString shortDateToday()
     return QLocale().toString(QDate::currentDate(), format);
 }
 
+struct ScanRun::Walker {
+    WalkQueue queue;
+    std::thread thread;
+    ~Walker()
+    {
+        queue.stop();
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 ScanRun::ScanRun(ScanHost& host) : m_host(host), m_state(scanState()) { }
 
 ScanRun::~ScanRun()
@@ -252,12 +264,14 @@ void ScanRun::letMessagesThrough(bool force)
     m_sinceMessages.restart();
 }
 
-void ScanRun::advanceProgress(qint64 done, double total)
+void ScanRun::advanceProgress(qint64 done, double total, int files)
 {
     // The bar's value after every file; its texts only when they are shown (a few times a
     // second), since formatting them costs more than a quick scan's file.
-    const float from = m_state.ProgressValue;
     const float step = m_state.ProgressStep;
+    float from = m_state.ProgressValue;
+    for (int i = 1; i < files; ++i) // the same sum as file by file
+        from = from + step <= 100.0f ? from + step : 100.0f;
     m_state.ProgressValue = from + step <= 100.0f ? from + step : 100.0f;
     m_progress = PendingProgress{true, from, step, m_sinceStart.elapsed() / 1000, done, total};
 }
@@ -270,6 +284,7 @@ void ScanRun::StartScan()
         ScanRun& run;
         ~AtEnd()
         {
+            run.m_walker.reset();
             run.endOfRun();
             run.m_store.reset();
             run.m_state.host = nullptr;
@@ -317,12 +332,17 @@ void ScanRun::StartScan()
         m_state.ScanStatusText = GetResString(TextId::InitializingFolder);
         setPanel(Scanning, m_state.ScanStatusText);
         letMessagesThrough(true);
-        // A quick scan passes over the stored files: their paths are read beside the count.
+        // The walk lists the folders on a thread of its own from now on, beside the count.
+        startWalk(folder);
+        // A quick scan passes over the stored files: their paths are read beside the count and
+        // handed to the walk.
         std::optional<FileStore::Preloaded> storedPaths;
         std::optional<StoreTask> pathsRead;
         if (m_state.ScanQuick)
-            pathsRead.emplace(Db().path(), [&storedPaths](platform::DbConnection& db) {
+            pathsRead.emplace(Db().path(), [&storedPaths, walker = m_walker.get()](platform::DbConnection& db) {
                 storedPaths = FileStore::preloaded(db, true);
+                if (walker)
+                    walker->queue.setStoredPaths(storedPaths->paths.ids);
             });
         hourglass.emplace();
         GetFilesCount(folder);
@@ -621,13 +641,127 @@ void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
         }
 }
 
-void ScanRun::FileSearch(const QString& folder)
+// The walk's side of the queue: files that are neither read nor stored go over as one entry per
+// run of them, so a quick rescan hands the window little more than the files it reads. A quick
+// scan's walk starts before the stored paths are read: what it meets meanwhile is held back.
+class ScanRun::WalkOutput {
+public:
+    WalkOutput(WalkQueue& queue, bool quick) : m_queue(queue), m_waiting(quick) { }
+    bool put(WalkQueue::Entry entry)
+    {
+        if (m_waiting)
+            return hold(std::move(entry));
+        return flush() && m_queue.put(std::move(entry));
+    }
+    // A file to read, unless a quick scan finds it stored.
+    bool audio(WalkQueue::Entry entry)
+    {
+        if (m_waiting)
+            return hold(std::move(entry));
+        if (m_stored && m_stored->contains(entry.path))
+            return pass(std::move(entry.path));
+        return put(std::move(entry));
+    }
+    bool pass(QString path)
+    {
+        if (m_waiting)
+            return hold(WalkQueue::Entry{WalkQueue::Kind::Passed, std::move(path), {}, {}, {}, {}, 1});
+        m_passedLast = std::move(path);
+        return ++m_passed < kPassedAtMost || flush();
+    }
+    bool leaveOut(QString path, SkipReason reason)
+    {
+        return put(WalkQueue::Entry{WalkQueue::Kind::LeftOut, std::move(path), {}, {}, {}, reason, 0});
+    }
+    // The files passed over so far; the display follows the walk per folder at least.
+    bool flush()
+    {
+        if (m_passed == 0)
+            return true;
+        const int files = std::exchange(m_passed, 0);
+        return m_queue.put(
+            WalkQueue::Entry{WalkQueue::Kind::Passed, std::move(m_passedLast), {}, {}, {}, {}, files});
+    }
+    // The walk's end: everything goes over. False when the window stopped the walk.
+    bool finish()
+    {
+        if (m_waiting) {
+            const QHash<QString, qint64>* stored = m_queue.storedPaths();
+            if (!stored || !release(stored))
+                return false;
+        }
+        return flush();
+    }
+    bool stopped() const { return m_queue.stopped(); }
+
+private:
+    static constexpr int kPassedAtMost = 256;
+    static constexpr std::size_t kHeldAtMost = 8192;
+    bool hold(WalkQueue::Entry entry)
+    {
+        m_held.push_back(std::move(entry));
+        if (const QHash<QString, qint64>* stored = m_queue.storedPathsIfKnown())
+            return release(stored);
+        if (m_held.size() < kHeldAtMost)
+            return true;
+        const QHash<QString, qint64>* stored = m_queue.storedPaths();
+        return stored && release(stored);
+    }
+    bool release(const QHash<QString, qint64>* stored)
+    {
+        m_waiting = false;
+        m_stored = stored;
+        std::vector<WalkQueue::Entry> held = std::exchange(m_held, {});
+        for (WalkQueue::Entry& entry : held) {
+            const bool going = entry.kind == WalkQueue::Kind::Read     ? audio(std::move(entry))
+                               : entry.kind == WalkQueue::Kind::Passed ? pass(std::move(entry.path))
+                                                                       : put(std::move(entry));
+            if (!going)
+                return false;
+        }
+        return true;
+    }
+
+    WalkQueue& m_queue;
+    bool m_waiting; // for the stored paths
+    const QHash<QString, qint64>* m_stored = nullptr;
+    std::vector<WalkQueue::Entry> m_held;
+    int m_passed = 0;
+    QString m_passedLast;
+};
+
+void ScanRun::startWalk(const QString& folder)
 {
+    m_walker.reset();
     const std::optional<TreePath> start = startFolder(folder);
     if (!start)
         return;
-    Visited visited;
-    visited.top = start->native;
+    auto walker = std::make_unique<Walker>();
+    const WalkRules rules{m_state.ScanRecursive, m_options.mp3, m_options.wav, m_options.ogg};
+    const bool quick = m_state.ScanQuick;
+    WalkQueue& queue = walker->queue;
+    walker->thread = std::thread([&queue, top = *start, rules, quick] {
+        try {
+            Visited visited;
+            visited.top = top.native;
+            WalkOutput out(queue, quick);
+            walk(top, visited, true, rules, out);
+            if (!out.finish())
+                return; // stopped
+            queue.finish(nullptr);
+        } catch (...) {
+            queue.finish(std::current_exception());
+        }
+    });
+    m_walker = std::move(walker);
+}
+
+void ScanRun::FileSearch(const QString& folder)
+{
+    if (!m_walker)
+        startWalk(folder);
+    if (!m_walker)
+        return;
     WalkHold hold;
     ReadAhead ahead(m_tags, m_readTexts);
     m_ahead = &ahead;
@@ -637,24 +771,42 @@ void ScanRun::FileSearch(const QString& folder)
         {
             run.m_steps.clear();
             run.m_ahead = nullptr;
+            run.m_walker.reset(); // stops the walk when it did not end
         }
     } forget{*this};
-    walk(*start, visited, true);
+    // The folders are listed on a thread of their own; this one reads, stores, shows and logs
+    // the files in the order the walk met them.
+    WalkQueue& queue = m_walker->queue;
+    std::vector<WalkQueue::Entry> entries;
+    bool walkEnded = false;
+    while (!walkEnded && !m_state.ScanCancelled) {
+        walkEnded = queue.take(entries, 0);
+        if (entries.empty() && !walkEnded) {
+            // The walk is listing: what was read meanwhile is completed.
+            completeSteps(std::numeric_limits<std::size_t>::max());
+            letMessagesThrough();
+            walkEnded = queue.take(entries, 2);
+        }
+        for (WalkQueue::Entry& entry : entries) {
+            walkEntry(entry);
+            if (m_state.ScanCancelled)
+                break;
+        }
+    }
     if (!m_state.ScanCancelled)
         completeSteps(0);
 }
 
-void ScanRun::walk(const TreePath& folder, Visited& visited, bool top)
+void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const WalkRules& rules, WalkOutput& out)
 {
-    if (isSystemVolumeFolder(folder.path) || m_state.ScanCancelled)
+    if (isSystemVolumeFolder(folder.path) || out.stopped())
         return;
-    letMessagesThrough();
     FolderListing listing;
     SkipReason unlisted = SkipReason::Unreadable;
     if (!listFolder(folder.native, listing, true, &unlisted)) {
         if (top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("FileSearch"));
-        leaveOut(folder.path, unlisted);
+        out.leaveOut(folder.path, unlisted);
         return;
     }
     const Identity self = identityOf(folder.native);
@@ -662,7 +814,8 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top)
     if (top && self != Identity{})
         visited.folders.emplace(self, folder.native);
     for (const SkippedEntry& s : listing.skipped)
-        leaveOut(joined(folder.path, s.name), s.reason);
+        if (!out.leaveOut(joined(folder.path, s.name), s.reason))
+            return;
 
     // Every file of a folder lies on the folder's volume (a file mount point is too rare to ask
     // per file); a linked file may lie elsewhere.
@@ -671,42 +824,57 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top)
     std::optional<SkipReason> why;
     for (const FolderEntry& file : listing.files) {
         if (!filePath(folder, file, visited, path, why)) {
-            if (why)
-                leaveOut(path.path, *why);
+            if (why && !out.leaveOut(path.path, *why))
+                return;
             continue;
         }
-        walkFile(path, file.linked ? driveOf(path.path) : drive);
-        if (m_state.ScanCancelled)
+        QString name = path.path.section(QLatin1Char('/'), -1);
+        const QString type = name.right(4).toUpper();
+        bool going = true;
+        if (type == QLatin1String(".OGG") && rules.ogg) {
+            going = out.put(WalkQueue::Entry{WalkQueue::Kind::Ogg, std::move(path.path), {}, {}, {}, {}, 1});
+        } else if ((type == QLatin1String(".MP3") && rules.mp3) || (type == QLatin1String(".WAV") && rules.wav)) {
+            // A quick scan leaves stored files alone without asking the disk about them: the stored
+            // path opens the file here (a share shows only as the drive).
+            QString fileDrive = file.linked ? driveOf(path.path) : drive;
+            going = out.audio(WalkQueue::Entry{WalkQueue::Kind::Read, std::move(path.path), std::move(name),
+                                               std::move(fileDrive), std::move(path.native), {}, 1});
+        } else {
+            going = out.pass(std::move(path.path));
+        }
+        if (!going)
             return;
     }
-    if (m_state.ScanRecursive)
+    if (!out.flush())
+        return;
+    if (rules.recursive)
         for (const SubFolder& sub : listing.folders) {
             if (!subFolderPath(folder, sub, visited, path, why)) {
-                if (why)
-                    leaveOut(path.path, *why);
+                if (why && !out.leaveOut(path.path, *why))
+                    return;
                 continue;
             }
             if (isSystemVolumeFolder(path.path))
                 continue;
-            walk(path, visited, false);
-            if (m_state.ScanCancelled)
+            walk(path, visited, false, rules, out);
+            if (out.stopped())
                 return;
         }
 }
 
-void ScanRun::walkFile(const TreePath& file, const QString& drive)
+void ScanRun::walkEntry(WalkQueue::Entry& entry)
 {
-    WalkStep step{file.path, file.path.section(QLatin1Char('/'), -1), drive, file.native, std::nullopt, std::nullopt};
-    const QString type = step.name.right(4).toUpper();
-    const bool audio = (type == QLatin1String(".MP3") && m_options.mp3) || (type == QLatin1String(".WAV") && m_options.wav);
-    if (type == QLatin1String(".OGG") && m_options.ogg) {
-        m_oggRun->queue(step.path);
-    } else if (audio) {
-        // A quick scan leaves stored files alone without asking the disk about them: the stored
-        // path opens the file here (a share shows only as the drive).
-        if (!m_state.ScanQuick || !m_store->isStored(step.path))
-            step.ticket = m_ahead->submit(step.path, step.native);
+    using Kind = WalkQueue::Kind;
+    if (entry.kind == Kind::LeftOut) {
+        leaveOut(entry.path, entry.reason);
+        return;
     }
+    WalkStep step{std::move(entry.path), std::move(entry.name), std::move(entry.drive), std::move(entry.native),
+                  std::nullopt, std::nullopt, entry.files};
+    if (entry.kind == Kind::Ogg)
+        m_oggRun->queue(step.path);
+    else if (entry.kind == Kind::Read)
+        step.ticket = m_ahead->submit(step.path, step.native);
     m_steps.push_back(std::move(step));
     // Enough is read ahead to keep every worker busy while the store catches up.
     completeSteps(std::size_t(64) * m_tags.size());
@@ -739,7 +907,7 @@ void ScanRun::completeStep(const WalkStep& step, const std::optional<ReadOutcome
         skipped(step.path, *step.leftOut);
         return;
     }
-    m_state.ScanFilesDone += 1;
+    m_state.ScanFilesDone += step.files;
     if (m_state.ScanCancelled)
         return;
     m_walkedPath = step.path;
@@ -757,7 +925,7 @@ void ScanRun::completeStep(const WalkStep& step, const std::optional<ReadOutcome
         letMessagesThrough();
     }
     letMessagesThrough();
-    advanceProgress(m_state.ScanFilesDone, m_state.ScanFileCount);
+    advanceProgress(m_state.ScanFilesDone, m_state.ScanFileCount, step.files);
 }
 
 void ScanRun::leaveOut(const QString& path, SkipReason reason)

@@ -16,6 +16,7 @@
 #include "scanner/FolderListing.h"
 #include "scanner/OggPass.h"
 #include "scanner/ScanState.h"
+#include "scanner/WalkQueue.h"
 
 class FileStore;
 class BulkWrites;
@@ -100,7 +101,21 @@ private:
         QByteArray top;                  // the real path the pass started at
     };
     void count(const TreePath& folder, Visited& visited, bool top);
-    void walk(const TreePath& folder, Visited& visited, bool top);
+    // What the walk's thread needs to know of the run.
+    struct WalkRules {
+        bool recursive = true;
+        bool mp3 = true;
+        bool wav = true;
+        bool ogg = true;
+    };
+    class WalkOutput;
+    // Lists the tree on the walk's own thread: each file and each entry left out goes to `out`
+    // in walk order. Throws when the folder it starts at cannot be listed.
+    static void walk(const TreePath& folder, Visited& visited, bool top, const WalkRules& rules, WalkOutput& out);
+    // The walk's thread with its queue; stopped and joined when destroyed.
+    struct Walker;
+    // Starts the walk of `folder` on its own thread (the window takes its entries in FileSearch).
+    void startWalk(const QString& folder);
     // The real path of the folder a pass starts at; nullopt when it is not one to walk.
     static std::optional<TreePath> startFolder(const QString& folder);
     // The real path of `link`; false, with the reason, when it has none a pass can take.
@@ -113,7 +128,7 @@ private:
     // The same for the file `file` of `folder`: each file (device and inode) is taken once.
     static bool filePath(const TreePath& folder, const FolderEntry& file, Visited& visited, TreePath& path,
                          std::optional<SkipReason>& why);
-    void walkFile(const TreePath& file, const QString& drive);
+    void walkEntry(WalkQueue::Entry& entry);
     // A walked file, or an entry the walk leaves out, whose display, log line and store follow
     // in walk order once its reading (done ahead in worker threads) is there.
     struct WalkStep {
@@ -123,6 +138,7 @@ private:
         QByteArray native;
         std::optional<std::uint64_t> ticket; // the file is read ahead and stored
         std::optional<SkipReason> leftOut;   // not a file of the count, only its log line
+        int files = 1;                       // files passed over: how many the step stands for
     };
     // Completes the walk's steps in order: every step whose reading is there, and waiting
     // (the window's messages let through) while more than `waitingAtMost` are left.
@@ -141,7 +157,8 @@ private:
     void finishTask(StoreTask& task);
     // `skipped` for an entry the walk leaves out.
     void leaveOut(const QString& path, SkipReason reason);
-    void advanceProgress(qint64 done, double total);
+    // The bar grows by one step for each of `files` files.
+    void advanceProgress(qint64 done, double total, int files = 1);
     // Writes the texts of the last file's progress into the panels and the caption.
     void resolveProgress();
     void letMessagesThrough(bool force = false);
@@ -171,6 +188,7 @@ private:
     ReadAhead* m_ahead = nullptr;  // while the walk runs
     OggPassRun* m_oggRun = nullptr; // while the scan runs: the ogg files' tools start during the walk
     std::deque<WalkStep> m_steps;  // walked, not completed yet
+    std::unique_ptr<Walker> m_walker; // from the count until the walk's end
     FileInfoTexts m_readTexts;
     BulkWrites* m_bulk = nullptr; // the open group of stored ogg files while the ogg pass runs
     ScanWriter* m_writer = nullptr; // stores the walked files while the walk runs

@@ -1,5 +1,5 @@
 // Scans a folder into a database and reports each progress step on stdout, so a test can
-// kill it in the middle of the walk.
+// kill it in the middle of the walk; at 40 % it waits for a line on its input.
 #include <QApplication>
 #include <cstdio>
 
@@ -20,6 +20,15 @@ public:
     {
         std::printf("%s\n", qPrintable(caption));
         std::fflush(stdout);
+        // From 40 % on, the walk holds still until the test ends it (or closes our input): the
+        // writer commits what it was handed, and the kill lands in the middle of the scan
+        // however fast the scan runs.
+        if (!m_held && caption.startsWith(QLatin1String("Vellomar - ")) && caption.endsWith(QLatin1String(" %"))
+            && caption.mid(11).chopped(2).toInt() >= 40) {
+            m_held = true;
+            for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+            }
+        }
     }
     void SetControlsState(int) override { }
     void emptyFileList() override { }
@@ -27,6 +36,9 @@ public:
     void FillAlbumCombo() override { }
     void LoadDatabase(const QString&) override { }
     ScanOptions scanOptions() const override { return {}; }
+
+private:
+    bool m_held = false;
 };
 } // namespace
 

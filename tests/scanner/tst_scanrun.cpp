@@ -438,6 +438,55 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 2);
     }
 
+    // A quick rescan of many stored files beside other files: the stored ones are counted and
+    // passed over without a line, the bar still ends full, and the lines of what it does log
+    // (an entry left out, a new file) come in walk order.
+    void quickScanPassesStoredFilesInWalkOrder()
+    {
+        constexpr int kStored = 300; // more than one run of passed files
+        for (int i = 0; i < kStored; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i, 3, 10, QLatin1Char('0'))), QStringLiteral("Old"),
+                        QStringLiteral("A")));
+        QFile notes(at(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        scan(tree());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), kStored);
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("007.mp3")), QStringLiteral("New"), QStringLiteral("A")));
+        QVERIFY(QDir(tree()).mkdir(QStringLiteral("sub")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("sub/new.mp3")), QStringLiteral("Neu"), QStringLiteral("A")));
+        QVERIFY(QFile::link(at(QStringLiteral("missing.mp3")), at(QStringLiteral("dangling.mp3"))));
+
+        G().ScanLog = true;
+        m_host->options.quick = true;
+        m_host->captions.clear();
+        m_host->barValues.clear();
+        scan(tree());
+        QCOMPARE(scanState().ScanFileCount, double(kStored + 2));
+        QCOMPARE(scanState().ScanFilesDone, kStored + 2);
+        QCOMPARE(m_host->captions.filter(QStringLiteral("Vellomar - 100 %")).size(), 1);
+        QVERIFY(m_host->barValues.contains(100));
+        QVERIFY(!m_host->barValues.contains(101));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), kStored + 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files JOIN Titel USING (Title_id) WHERE Titel.Name = 'Old'")),
+                 kStored);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files JOIN Titel USING (Title_id) WHERE Path = ? "
+                                      "AND Titel.Name = 'Neu'"), {at(QStringLiteral("sub/new.mp3"))}),
+                 1);
+
+        // The top folder's entry left out is met before the sub-folder's new file.
+        QStringList lines = scanLogWindow()->lines();
+        QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Starting scan..."), QString()}));
+        lines = lines.mid(2);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines.at(0).contains(QStringLiteral(" - Übersprungen... ") + at(QStringLiteral("dangling.mp3"))),
+                 qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).contains(QStringLiteral(" - Saved... ") + at(QStringLiteral("sub/new.mp3"))),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), QString());
+        QVERIFY2(lines.at(3).contains(QStringLiteral("defekte Verknüpfung, ihr Ziel fehlt: 1")), qPrintable(lines.at(3)));
+    }
+
     // A quick scan stores the new ogg files after the walk's and leaves the stored ones alone,
     // whether the walk stored a new file before them or none.
     void quickScanStoresNewOggFilesOnly_data()
