@@ -24,6 +24,11 @@ void writeSetting(const Setting::Key& key, const QString& value)
     SaveSettingReg(kAppPath, kSection, QString::fromLatin1(key.name), value);
 }
 
+bool writeSettingApart(const Setting::Key& key, const QString& value)
+{
+    return platform::SettingsStore::saveApart(kAppPath, kSection, QString::fromLatin1(key.name), value);
+}
+
 double readSettingMeasure(const Setting::Key& key)
 {
     // Beyond this a stored position or size is no place on any screen: about 1.1 km.

@@ -71,6 +71,9 @@ inline constexpr Key CoverstringForOptions{"Coverstring",
 // Reads and writes by the key table (application path and section of the program).
 QString readSetting(const Setting::Key& key);
 void writeSetting(const Setting::Key& key, const QString& value);
+// The same on any thread, beside the program's reads; false when the value could not be written
+// (writeSetting then keeps it for the run).
+bool writeSettingApart(const Setting::Key& key, const QString& value);
 // A number read from the store; a text that is not a whole number gives the key's default.
 int readSettingInt(const Setting::Key& key);
 // A window position or size (twips) as stored: the user's number form or the plain one; a text

@@ -53,6 +53,16 @@ void SettingsStore::save(const QString& app, const QString& section, const QStri
     m_settings.reset();
 }
 
+bool SettingsStore::saveApart(const QString& app, const QString& section, const QString& key, const QString& value)
+{
+    QSettings s(filePath(app), QSettings::IniFormat);
+    s.beginGroup(section);
+    s.setValue(key, value);
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 QString SettingsStore::read(const QString& app, const QString& section, const QString& key, const QString& fallback)
 {
     const auto unsaved = m_unsaved.find({app, section, key});

@@ -16,6 +16,10 @@ public:
     static SettingsStore& instance();
 
     void save(const QString& app, const QString& section, const QString& key, const QString& value);
+    // Writes and syncs one value as save() does, but through a settings object of its own, so
+    // it may run on another thread while this store answers reads (the program's objects of one
+    // file share its values). False when the file could not be written; save() then keeps it.
+    static bool saveApart(const QString& app, const QString& section, const QString& key, const QString& value);
     // The stored text, or `fallback` when the value is missing or is not a plain text.
     QString read(const QString& app, const QString& section, const QString& key, const QString& fallback);
 

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -114,6 +115,30 @@ QString driveOf(const QString& path)
     const QString drive = UNCPath(root, true);
     return drive.isEmpty() ? root : drive;
 }
+
+// A setting written on a thread of its own: the write syncs the settings file to disk, which
+// takes a second on a busy disk.
+class SettingWrite {
+public:
+    SettingWrite(const Setting::Key& key, const QString& value)
+        : m_thread([this, &key, value] {
+              m_saved = writeSettingApart(key, value);
+              m_done.store(true, std::memory_order_release);
+          })
+    {
+    }
+    ~SettingWrite() { m_thread.join(); }
+    SettingWrite(const SettingWrite&) = delete;
+    SettingWrite& operator=(const SettingWrite&) = delete;
+    bool done() const { return m_done.load(std::memory_order_acquire); }
+    // Once done.
+    bool saved() const { return m_saved; }
+
+private:
+    std::atomic<bool> m_done{false};
+    bool m_saved = false;
+    std::thread m_thread; // last: started once the rest is there
+};
 
 // Drops wait while the walk runs (they would store between the walk's files).
 class WalkHold {
@@ -442,18 +467,26 @@ void ScanRun::StartScan()
         flushDisplay();
         if (G().ScanLog)
             EnableScanLogClose();
-        writeSetting(Setting::LastScan, shortDateToday());
         m_host.FillDriveCombo();
         m_host.FillAlbumCombo();
         if (!G().LoadOverSearch)
             m_host.LoadDatabase(QString());
-        if (checkpoint) {
-            try {
-                finishTask(*checkpoint);
-            } catch (const std::exception&) {
-                // The next commit checkpoints by itself.
-                logCurrentError("journal not checkpointed");
+        {
+            // The date is on disk before the window is back (and shows it), the window answering
+            // meanwhile.
+            const QString today = shortDateToday();
+            const SettingWrite lastScan(Setting::LastScan, today);
+            if (checkpoint) {
+                try {
+                    finishTask(*checkpoint);
+                } catch (const std::exception&) {
+                    // The next commit checkpoints by itself.
+                    logCurrentError("journal not checkpointed");
+                }
             }
+            waitUntil([&lastScan] { return lastScan.done(); });
+            if (!lastScan.saved())
+                writeSetting(Setting::LastScan, today); // kept for the run
         }
         endOfRun();
         tellFilesLeftOut(); // the window is back before the message

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QtTest>
+#include <thread>
 
 #include "core/Registry.h"
 #include "platform/SettingsStore.h"
@@ -42,6 +43,28 @@ private Q_SLOTS:
         QSettings raw(file, QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Settings/Language")).toString(), QStringLiteral("ENG"));
         writeSetting(Setting::Language, QStringLiteral("GER"));
+    }
+
+    // Written on another thread while the program's store is open: the store reads it at once,
+    // the file holds it when the write returns, and a later write through the store keeps it.
+    void savedApartOnAnotherThread()
+    {
+        QCOMPARE(readSetting(Setting::LastScan), QStringLiteral("-")); // the store's object is open
+        bool saved = false;
+        std::thread writer([&saved] { saved = writeSettingApart(Setting::LastScan, QStringLiteral("18.12.2026")); });
+        writer.join();
+        QVERIFY(saved);
+        QCOMPARE(readSetting(Setting::LastScan), QStringLiteral("18.12.2026"));
+        auto fileText = [] {
+            QFile f(platform_file());
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        QVERIFY2(fileText().contains(QStringLiteral("LastScan=18.12.2026")), qPrintable(fileText()));
+        writeSetting(Setting::Language, QStringLiteral("ENG"));
+        QVERIFY2(fileText().contains(QStringLiteral("LastScan=18.12.2026")), qPrintable(fileText()));
+        QVERIFY(fileText().contains(QStringLiteral("Language=ENG")));
+        writeSetting(Setting::Language, QStringLiteral("GER"));
+        writeSetting(Setting::LastScan, QStringLiteral("-"));
     }
 
     void numberStoredByAnotherProgramReadsAsText()
