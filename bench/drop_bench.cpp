@@ -26,6 +26,7 @@
 #include "categories/CategoryTree.h"
 #include "categories/TreeDragData.h"
 #include "categories/TreeDrop.h"
+#include "scanner/ScanState.h"
 #include "core/Globals.h"
 #include "ui/FileListDragData.h"
 #include "ui/ImageLists.h"
@@ -111,8 +112,10 @@ int main(int argc, char** argv)
     tree.resize(300, 700);
     tree.show();
     tree.LoadTree();
+    ScanState scan;
     TreeDropHost host;
     host.tree = &tree;
+    host.scan = &scan;
     host.loadTree = [&] { tree.LoadTree(); };
     TreeDrop drop(host);
 

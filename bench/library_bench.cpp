@@ -25,6 +25,7 @@
 #include "categories/CategoryTree.h"
 #include "categories/LibraryCommands.h"
 #include "categories/LibraryFile.h"
+#include "scanner/ScanState.h"
 #include "core/Globals.h"
 #include "ui/ImageLists.h"
 #include "platform/Database.h"
@@ -219,8 +220,10 @@ int main(int argc, char** argv)
     tree.show();
     std::unique_ptr<platform::DialogService> realDialogs =
         platform::setDialogService(std::make_unique<ChooseFile>(file));
+    ScanState scan;
     LibraryCommandHost host;
     host.tree = &tree;
+    host.scan = &scan;
     std::vector<double> rebuildMs;
     host.loadTree = [&] { rebuildMs.push_back(bench::seconds([&] { tree.LoadTree(); }) * 1e3); };
     double storeMs = 0;
@@ -258,7 +261,7 @@ int main(int argc, char** argv)
                 if (!in.open(QIODevice::ReadOnly))
                     std::exit(1);
                 LibraryImportResult result;
-                LibraryTransfer::importLibrary(Db(), LibraryFile::parse(in), result);
+                LibraryTransfer::importLibrary(Db(), LibraryFile::parse(in), result, scan);
             }) * 1e3);
             cpu.push_back(cpuMs() - cpuBefore);
         }

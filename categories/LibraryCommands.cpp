@@ -46,7 +46,7 @@ std::pair<int, qint64> positionKey(const QString& text)
 // file is neither stored nor there. Each path is looked at once per import.
 class FileResolver {
 public:
-    explicit FileResolver(platform::DbConnection& db) : m_store(db, false) {}
+    FileResolver(platform::DbConnection& db, ScanState& scan) : m_store(db, false), m_scan(scan) {}
 
     qint64 fileId(const QString& path, LibraryImportResult& result)
     {
@@ -56,9 +56,9 @@ public:
         // One prepared statement, run for each path: cheaper than a list of paths in one read.
         qint64 id = m_store.fileIdOfPath(path);
         // While a scan holds the current-file record no file is stored beside it.
-        if (id == 0 && !dropsRefused() && storable(path)) {
+        if (id == 0 && !dropsRefused(m_scan) && storable(path)) {
             bool added = false;
-            id = storeDroppedFileForEntry(path, added).value_or(0);
+            id = storeDroppedFileForEntry(path, added, m_scan).value_or(0);
             result.filesAdded = result.filesAdded || added;
         }
         if (id == 0)
@@ -77,6 +77,7 @@ private:
     }
 
     FileStore m_store;
+    ScanState& m_scan;
     QHash<QString, qint64> m_ids;
 };
 
@@ -98,7 +99,7 @@ bool exportLibrary(platform::DbConnection& db, const QString& path, QString* err
 }
 
 void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& contents, LibraryImportResult& result,
-                   const std::function<void(qint64, qint64)>& progress)
+                   ScanState& scan, const std::function<void(qint64, qint64)>& progress)
 {
     result = LibraryImportResult();
     result.unreadableLines = contents.unreadableLines;
@@ -158,7 +159,7 @@ void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& cont
     constexpr std::size_t kGroupEntries = 5000;
     const qint64 total = qint64(contents.entries.size());
     qint64 done = 0;
-    FileResolver files(db);
+    FileResolver files(db, scan);
     std::vector<std::pair<int, qint64>> positions;
     positions.reserve(contents.entries.size());
     for (const LibraryFile::Entry& e : contents.entries)
@@ -279,7 +280,7 @@ void LibraryCommands::mnuFileImport_Click()
         QElapsedTimer shown;
         shown.start();
         runReported(m_host.window, [&] {
-            LibraryTransfer::importLibrary(Db(), contents, result, [&](qint64 done, qint64 total) {
+            LibraryTransfer::importLibrary(Db(), contents, result, *m_host.scan, [&](qint64 done, qint64 total) {
                 if (shown.elapsed() < 200)
                     return;
                 shown.restart();

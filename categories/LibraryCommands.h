@@ -6,6 +6,7 @@
 
 class CategoryTree;
 class QWidget;
+struct ScanState;
 
 namespace platform {
 class DbConnection;
@@ -15,6 +16,8 @@ class DbConnection;
 struct LibraryCommandHost {
     CategoryTree* tree = nullptr;
     QWidget* window = nullptr;
+    // The window's scan: no file is stored while it runs, and the files stored go to its log.
+    ScanState* scan = nullptr;
     // Refills the file list (empty text: the filters); failures pass to the caller.
     std::function<void(const QString& fileIdList)> loadDatabase;
     // Rebuilds the tree from the tables; failures pass to the caller.
@@ -47,8 +50,10 @@ bool exportLibrary(platform::DbConnection& db, const QString& path, QString* err
 // them. Files the collection does not know are stored when they exist on disk. A file that
 // needs more than LibraryFile::MaxCategories categories adds nothing. A failing
 // statement throws; the categories added before stay whole, and `result` tells what they hold.
+// No file is stored while `scan` runs; the files stored go to its log.
 // `progress(done, total)` is called now and then with the entries handled so far.
 void importLibrary(platform::DbConnection& db, const LibraryFile::Contents& contents, LibraryImportResult& result,
+                   ScanState& scan,
                    const std::function<void(qint64 done, qint64 total)>& progress = {});
 } // namespace LibraryTransfer
 

@@ -83,9 +83,9 @@ DropIndicator TreeDrop::indicatorFor(const Source& source, const QString& target
         return {};
     case Kind::Playlist:
         // A playlist becomes a new category under the root, wherever it is dropped.
-        return dropsRefused() ? DropIndicator{} : DropIndicator{Where::On, TreeKeys::Root};
+        return dropsRefused(*m_host.scan) ? DropIndicator{} : DropIndicator{Where::On, TreeKeys::Root};
     case Kind::OutsideFiles:
-        if (dropsRefused())
+        if (dropsRefused(*m_host.scan))
             return {};
         break;
     case Kind::TreeEntry:
@@ -179,7 +179,7 @@ TreeDrop::Outcome TreeDrop::TreeView_OLEDragDrop(const QMimeData* data, const QS
     if (source.kind == Kind::TreeEntry && target == TreeKeys::Kind::Entry
         && TreeKeys::entryId(targetKey) == source.entryId)
         return out;
-    if (source.kind == Kind::OutsideFiles && dropsRefused())
+    if (source.kind == Kind::OutsideFiles && dropsRefused(*m_host.scan))
         return out;
     dropOnNode(source, targetKey, copy, out);
     return out;
@@ -209,7 +209,7 @@ void TreeDrop::dropOnNode(const Source& source, const QString& targetKey, bool c
             std::vector<qint64> fileIds;
             for (const QString& path : source.files) {
                 bool added = false;
-                const std::optional<qint64> id = storeDroppedFileForEntry(path, added);
+                const std::optional<qint64> id = storeDroppedFileForEntry(path, added, *m_host.scan);
                 if (!id) {
                     ++out.skipped;
                     continue;
@@ -246,7 +246,7 @@ void TreeDrop::dropOnNode(const Source& source, const QString& targetKey, bool c
 
 void TreeDrop::importPlaylist(const QString& file, Outcome& out)
 {
-    if (dropsRefused())
+    if (dropsRefused(*m_host.scan))
         return;
     {
         platform::WaitCursor wait;
@@ -262,7 +262,7 @@ void TreeDrop::importPlaylist(const QString& file, Outcome& out)
                     // A line that names no existing file takes no place.
                     bool added = false;
                     const std::optional<qint64> id =
-                        QFileInfo(path).isFile() ? storeDroppedFileForEntry(path, added) : std::nullopt;
+                        QFileInfo(path).isFile() ? storeDroppedFileForEntry(path, added, *m_host.scan) : std::nullopt;
                     if (!id) {
                         ++out.skipped;
                         continue;

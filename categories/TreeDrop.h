@@ -7,10 +7,14 @@
 #include "categories/CategoryTree.h"
 
 class QMimeData;
+struct ScanState;
 
 // What the tree's drop needs of the main window.
 struct TreeDropHost {
     CategoryTree* tree = nullptr;
+    // The window's scan: files and playlists from outside wait while it runs, and the files
+    // they store go to its log.
+    ScanState* scan = nullptr;
     // Rebuilds the tree; failures pass to the caller.
     std::function<void()> loadTree;
     // Refills the file list with the filters (empty File_id list); failures pass to the caller.

@@ -41,7 +41,6 @@ struct Globals {
     bool ChartModeTop = false;
     bool ChartModeNewest = false;
     QString DragFilePath;
-    bool ScanRunning = false;
     qint32 RandomFileCount = 0;
     QDateTime ScanStartTime;
     bool SortByInterpret = false;

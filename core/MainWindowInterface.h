@@ -25,4 +25,7 @@ public:
     // Writes what the window keeps for the next start, as its close does; false when the
     // settings could not be written.
     virtual bool saveSettings() { return true; }
+    // Whether a scan runs in the window; the running scan stops at its next check.
+    virtual bool scanRunning() const { return false; }
+    virtual void cancelScan() { }
 };

@@ -65,6 +65,11 @@ ScanOptions MainWindowScanHost::scanOptions() const
     return o;
 }
 
+ScanState& MainWindowScanHost::scanState()
+{
+    return m_window.scanState();
+}
+
 void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
 {
     {
@@ -77,6 +82,6 @@ void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
 void acceptFileDrops(frmMain& window, FlexGrid& grid)
 {
     auto reload = [&window] { window.LoadDatabase(QString()); };
-    new FileDropHandler(&window, DropTarget::Window, reload);
-    new FileDropHandler(grid.viewport(), DropTarget::FileList, reload);
+    new FileDropHandler(&window, DropTarget::Window, window.scanState(), reload);
+    new FileDropHandler(grid.viewport(), DropTarget::FileList, window.scanState(), reload);
 }

@@ -33,6 +33,7 @@ public:
     void FillAlbumCombo() override;
     void LoadDatabase(const QString& fileIdList) override;
     ScanOptions scanOptions() const override;
+    ScanState& scanState() override;
 
 private:
     frmMain& m_window;

@@ -6,7 +6,6 @@
 #include "platform/SettingsStore.h"
 #include "player/PlayerWindow.h"
 #include "player/frmPlayer.h"
-#include "scanner/ScanRun.h"
 #include "platform/FailureLog.h"
 
 #include <QApplication>
@@ -57,11 +56,11 @@ SessionEnd::SessionEnd(const PlayerWindow& players) : m_players(players)
 void SessionEnd::requested(int signalNumber)
 {
     qInfo("Vellomar: ending on signal %d", signalNumber);
-    if (G().ScanRunning) {
+    if (MainWindowInterface* window = mainWindow(); window && window->scanRunning()) {
         // The scan command's handler is below us on the stack: it stops at its next check,
         // commits what it stored and returns, and then the end goes on.
         g_waitingForScan = true;
-        CancelScan();
+        window->cancelScan();
         rejectOpenDialogs();
         return;
     }

@@ -14,6 +14,7 @@
 #include "mainwindow/FileListLoader.h"
 #include "ui/ImageLists.h"
 #include "mainwindow/MainLayout.h"
+#include "scanner/ScanState.h"
 
 class QAction;
 class QCheckBox;
@@ -66,6 +67,10 @@ public:
     void LoadTree() override;
     int fileListRows() const override;
     bool saveSettings() override;
+    bool scanRunning() const override { return m_scanState.ScanRunning; }
+    void cancelScan() override;
+    // The state of the window's scans: the running one's, and the scan log's totals.
+    ScanState& scanState() { return m_scanState; }
 
     // ---- Procedures --------------------------------------------------------------------
     // 0 normal, 1 scanning, 3 by the file list's current row; other values change nothing.
@@ -158,6 +163,7 @@ protected:
 private:
     std::shared_ptr<brantag::ID3v2> m_tagObject;
     PlayerWindow& m_players;
+    ScanState m_scanState;
 
     // ---- Controls ------------------------------------------------------------------
     // Menu bar

@@ -79,7 +79,7 @@ bool frmMain::conversionRunning() const
 
 void frmMain::updateCancelButton()
 {
-    enableCommand(Toolbar1->button(QStringLiteral("cancel")), G().ScanRunning || conversionRunning());
+    enableCommand(Toolbar1->button(QStringLiteral("cancel")), m_scanState.ScanRunning || conversionRunning());
 }
 
 void frmMain::flipOption(QAction* item, bool* mirror)
@@ -115,10 +115,10 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
     if (key == QLatin1String("cancel")) {
         if (Konverter* k = konverterOf(*this); k && k->busy()) {
             k->cancel();
-            if (!G().ScanRunning)
+            if (!m_scanState.ScanRunning)
                 return;
         }
-        CancelScan();
+        CancelScan(m_scanState);
         StatusBar->setPanelText(QStringLiteral("Scanning"), QString());
         enableCommand(Toolbar1->button(QStringLiteral("scan")), true);
         enableCommand(Toolbar1->button(QStringLiteral("cancel")), false);
@@ -137,9 +137,14 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
     // "plist" and "konvert" start the commands of playlists and conversion.
 }
 
+void frmMain::cancelScan()
+{
+    CancelScan(m_scanState);
+}
+
 void frmMain::StatusBar_MouseMove()
 {
-    if (G().ScanRunning) {
+    if (m_scanState.ScanRunning) {
         StatusBar->panel(QStringLiteral("Filecount"))->setToolTip(GetResString(TextId::ScanPercentTip));
         StatusBar->panel(QStringLiteral("Interprets"))->setToolTip(GetResString(TextId::ScanRemainingTip));
         StatusBar->panel(QStringLiteral("Titles"))->setToolTip(GetResString(TextId::ScanElapsedTip));

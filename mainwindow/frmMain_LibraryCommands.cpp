@@ -12,6 +12,7 @@ void frmMain::attachLibraryCommands()
     LibraryCommandHost host;
     host.tree = TreeView;
     host.window = this;
+    host.scan = &m_scanState;
     host.loadDatabase = [this](const QString& ids) { LoadDatabase(ids); };
     host.loadTree = [this] { LoadTree(); };
     host.progress = [this](const QString& text) {

@@ -210,7 +210,7 @@ void frmMain::AfterLoadTimer_Timer()
 
 bool frmMain::Form_QueryUnload()
 {
-    if (G().ScanRunning) {
+    if (m_scanState.ScanRunning) {
         platform::msgBox(GetResString(TextId::ScanNotFinished), platform::MsgIcon::Information, platform::MsgButtons::OK,
                          GetResString(TextId::ExitProgram), this);
         return false;

@@ -90,7 +90,7 @@ void frmMain::LoadDatabase(const QString& FileIdList)
             GridEvents->resetSelectionBounds();
     };
     c.setControlsState = [this](int mode) { SetControlsState(mode); };
-    c.letEventsThrough = G().ScanRunning;
+    c.letEventsThrough = m_scanState.ScanRunning;
     FileListSizeMB = 0;
     const FileListFigures f = fillFileList(c, FileIdList, &FileListRows);
     FileListSizeMB = f.sizeMB;

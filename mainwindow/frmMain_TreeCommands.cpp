@@ -68,6 +68,7 @@ void frmMain::attachTreeDrops()
 {
     TreeDropHost host;
     host.tree = TreeView;
+    host.scan = &m_scanState;
     host.loadTree = [this] { LoadTree(); };
     host.reloadFileList = [this] { LoadDatabase(QString()); };
     host.startAutoScroll = [this](bool up) {

@@ -44,12 +44,12 @@ FileRecord recordOf(const QString& path, brantag::ID3v2* tag, const FileInfoText
 }
 
 // Reads one new dropped file and stores it; throws when it cannot.
-void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts)
+void storeDroppedFile(const QString& path, brantag::ID3v2* tag, const FileInfoTexts& texts, ScanState& scan)
 {
     FileRecord file = recordOf(path, tag, texts);
     // A store of its own per file, as every single stored file has: no cached id outlives its transaction.
     FileStore store(Db(), false);
-    storeFileRecord(store, file);
+    storeFileRecord(store, file, scan);
 }
 
 } // namespace
@@ -61,9 +61,9 @@ FileRecord readFileRecord(const QString& path)
     return recordOf(path, tag.get(), FileInfoTexts::current());
 }
 
-bool dropsRefused()
+bool dropsRefused(const ScanState& scan)
 {
-    return G().ScanRunning || scanState().host != nullptr || scanState().WalkActive;
+    return scan.busy();
 }
 
 QStringList droppedPaths(const QMimeData& data)
@@ -74,9 +74,9 @@ QStringList droppedPaths(const QMimeData& data)
     return paths;
 }
 
-bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
+bool StoreDroppedFiles(const QStringList& paths, DropTarget target, ScanState& scan)
 {
-    if (dropsRefused())
+    if (dropsRefused(scan))
         return false;
     bool added = false;
     try {
@@ -95,7 +95,7 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
             if (store.isStored(path))
                 continue;
             added = true;
-            storeDroppedFile(path, tag.get(), texts);
+            storeDroppedFile(path, tag.get(), texts, scan);
         }
     } catch (const std::exception&) {
         // A drop says nothing of its failures; the files stored before stay, the log keeps why.
@@ -105,7 +105,7 @@ bool StoreDroppedFiles(const QStringList& paths, DropTarget target)
     return added && !G().LoadOverSearch;
 }
 
-std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
+std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added, ScanState& scan)
 {
     added = false;
     if (!handledType(path))
@@ -115,7 +115,7 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
         return id;
     try {
         const std::shared_ptr<brantag::ID3v2> tag = createTagObject();
-        storeDroppedFile(path, tag.get(), FileInfoTexts::current());
+        storeDroppedFile(path, tag.get(), FileInfoTexts::current(), scan);
     } catch (const AppError&) {
         logCurrentError("dropped file not stored");
         return std::nullopt; // a folder, a FIFO, a file gone or unreadable
@@ -127,8 +127,8 @@ std::optional<qint64> storeDroppedFileForEntry(const QString& path, bool& added)
     return id;
 }
 
-FileDropHandler::FileDropHandler(QWidget* widget, DropTarget target, std::function<void()> reload)
-    : QObject(widget), m_target(target), m_reload(std::move(reload))
+FileDropHandler::FileDropHandler(QWidget* widget, DropTarget target, ScanState& scan, std::function<void()> reload)
+    : QObject(widget), m_target(target), m_scan(scan), m_reload(std::move(reload))
 {
     widget->setAcceptDrops(true);
     widget->installEventFilter(this);
@@ -146,7 +146,7 @@ bool FileDropHandler::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDropEvent*>(event);
-        if (e->mimeData()->hasUrls() && !dropsRefused()) {
+        if (e->mimeData()->hasUrls() && !dropsRefused(m_scan)) {
             e->setDropAction(Qt::CopyAction);
             e->accept();
         } else {
@@ -156,13 +156,13 @@ bool FileDropHandler::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        if (!e->mimeData()->hasUrls() || dropsRefused()) {
+        if (!e->mimeData()->hasUrls() || dropsRefused(m_scan)) {
             e->ignore();
             return true;
         }
         e->setDropAction(Qt::CopyAction);
         e->accept();
-        if (StoreDroppedFiles(droppedPaths(*e->mimeData()), m_target) && m_reload) {
+        if (StoreDroppedFiles(droppedPaths(*e->mimeData()), m_target, m_scan) && m_reload) {
             try {
                 m_reload();
             } catch (...) {

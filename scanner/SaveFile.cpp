@@ -1,6 +1,7 @@
 #include "audioinfo/modMp3Info.h"
 #include "core/Globals.h"
 #include "store/FileStore.h"
+#include "scanner/Drops.h"
 #include "scanner/frmScanLog.h"
 
 FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString& storedPath, qint64 size,
@@ -11,10 +12,10 @@ FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString
                       read.AudioInfo.Length};
 }
 
-qint64 storeFileRecord(FileStore& store, FileRecord& file)
+qint64 storeFileRecord(FileStore& store, FileRecord& file, ScanState& scan)
 {
     const qint64 fileId = store.save(file);
     if (G().ScanLog)
-        AddToScanLog(file.storedPath, file.size, QString::number(file.length));
+        AddToScanLog(scan, file.storedPath, file.size, QString::number(file.length));
     return fileId;
 }

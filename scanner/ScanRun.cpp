@@ -143,10 +143,13 @@ private:
 // Drops wait while the walk runs (they would store between the walk's files).
 class WalkHold {
 public:
-    WalkHold() { scanState().WalkActive = true; }
-    ~WalkHold() { scanState().WalkActive = false; }
+    explicit WalkHold(ScanState& state) : m_state(state) { m_state.WalkActive = true; }
+    ~WalkHold() { m_state.WalkActive = false; }
     WalkHold(const WalkHold&) = delete;
     WalkHold& operator=(const WalkHold&) = delete;
+
+private:
+    ScanState& m_state;
 };
 
 } // namespace
@@ -207,13 +210,9 @@ struct ScanRun::Walker {
     }
 };
 
-ScanRun::ScanRun(ScanHost& host) : m_host(host), m_state(scanState()) { }
+ScanRun::ScanRun(ScanHost& host) : m_host(host), m_state(host.scanState()) { }
 
-ScanRun::~ScanRun()
-{
-    if (m_state.host == &m_host)
-        m_state.host = nullptr;
-}
+ScanRun::~ScanRun() = default;
 
 void ScanRun::setMessageInterval(int ms)
 {
@@ -303,7 +302,7 @@ void ScanRun::advanceProgress(qint64 done, double total, int files)
 
 void ScanRun::StartScan()
 {
-    m_state.host = &m_host;
+    m_state.RunActive = true;
     // However the run ends, the window gets its controls back and the run lets go of it.
     struct AtEnd {
         ScanRun& run;
@@ -312,7 +311,7 @@ void ScanRun::StartScan()
             run.m_walker.reset();
             run.endOfRun();
             run.m_store.reset();
-            run.m_state.host = nullptr;
+            run.m_state.RunActive = false;
         }
     } atEnd{*this};
     m_listEmptied = false;
@@ -795,7 +794,7 @@ void ScanRun::FileSearch(const QString& folder)
         startWalk(folder);
     if (!m_walker)
         return;
-    WalkHold hold;
+    WalkHold hold(m_state);
     ReadAhead ahead(m_tags, m_readTexts);
     m_ahead = &ahead;
     struct Forget {
@@ -994,7 +993,7 @@ void ScanRun::takeStoredFiles(bool finish)
                 if (G().ScanLog)
                     AddSkippedToScanLog(next->path, int(SkipReason::Vanished));
             } else if (G().ScanLog) {
-                AddToScanLog(next->path, next->size, QString::number(next->length));
+                AddToScanLog(m_state, next->path, next->size, QString::number(next->length));
             }
             ++next;
         } else if (G().ScanLog) {
@@ -1112,7 +1111,7 @@ void ScanRun::endProgress()
 void ScanRun::logStoredFile(const QString& path, qint64 sizeBytes, qint64 lengthSeconds)
 {
     if (G().ScanLog)
-        AddToScanLog(path, QString::number(sizeBytes), QString::number(lengthSeconds));
+        AddToScanLog(m_state, path, QString::number(sizeBytes), QString::number(lengthSeconds));
 }
 
 void ScanRun::logSkippedFile(const QString& path, SkipReason reason)
@@ -1131,23 +1130,19 @@ FileStore& ScanRun::fileStore()
     return *m_store;
 }
 
-ScanState& scanState()
-{
-    static ScanState state;
-    return state;
-}
-
 void runScanCommand(ScanHost& host)
 {
-    G().ScanRunning = true;
+    ScanState& state = host.scanState();
+    state.ScanRunning = true;
     struct Clear {
-        ~Clear() { G().ScanRunning = false; }
-    } clear;
+        ScanState& state;
+        ~Clear() { state.ScanRunning = false; }
+    } clear{state};
     ScanRun run(host);
     run.StartScan();
 }
 
-void CancelScan()
+void CancelScan(ScanState& state)
 {
-    scanState().ScanCancelled = true;
+    state.ScanCancelled = true;
 }

@@ -226,7 +226,8 @@ private:
     bool m_standardFolder = false; // the run scans the default scan folder
 };
 
-// The scan command: ScanRunning for the length of the run (the window will not close meanwhile).
+// The scan command: the host's ScanRunning for the length of the run (the window will not
+// close meanwhile).
 void runScanCommand(ScanHost& host);
-// The toolbar's cancel button: the running scan stops at its next check.
-void CancelScan();
+// The toolbar's cancel button: the scan running on `state` stops at its next check.
+void CancelScan(ScanState& state);

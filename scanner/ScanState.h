@@ -4,6 +4,7 @@
 #include "scanner/OggTools.h"
 
 class QWidget;
+struct ScanState;
 
 // The check marks of the scan options menu, copied when a scan starts.
 struct ScanOptions {
@@ -32,10 +33,13 @@ public:
     virtual ScanOptions scanOptions() const = 0;
     // The tools the scan's ogg pass runs.
     virtual OggTools oggTools() const { return {}; }
+    // The window's scan state, which outlives the run: its cancel button, its drops and its
+    // scan log read it.
+    virtual ScanState& scanState() = 0;
 };
 
-// The state of the running (or last) scan, shared by the walk, the ogg pass, the cancel
-// button and the scan log.
+// The state of a window's running (or last) scan, shared by the walk, the ogg pass, the cancel
+// button, the drops and the scan log.
 struct ScanState {
     bool ScanCancelled = false;
     bool ScanRecursive = true;
@@ -49,9 +53,11 @@ struct ScanState {
     double ScanLogFileCount = 0;
     double ScanLogMegabytes = 0;
     double ScanLogMinutes = 0;
-    // Set while the walk runs; drops are refused meanwhile.
-    bool WalkActive = false;
-    ScanHost* host = nullptr; // the window of the running scan; null when none runs
-};
+    // Set by the scan command for the length of its run: the window will not close meanwhile.
+    bool ScanRunning = false;
+    bool RunActive = false;  // from the start of the run to its end
+    bool WalkActive = false; // while the walk runs
 
-ScanState& scanState();
+    // Drops are refused while a scan runs: they would store between the scan's files.
+    bool busy() const { return ScanRunning || RunActive || WalkActive; }
+};

@@ -248,10 +248,9 @@ void EnableScanLogClose()
     }
 }
 
-void AddToScanLog(const QString& path, const QString& size, const QString& length)
+void AddToScanLog(ScanState& s, const QString& path, const QString& size, const QString& length)
 {
     try {
-        ScanState& s = scanState();
         s.ScanLogFileCount += 1;
         s.ScanLogMegabytes = roundTo(s.ScanLogMegabytes + leadingNumber(size) / 1024.0 / 1024.0, 2);
         s.ScanLogMinutes = roundTo(s.ScanLogMinutes + leadingNumber(length) / 60.0, 0);

@@ -7,6 +7,7 @@
 class QLabel;
 class QTableView;
 class QPushButton;
+struct ScanState;
 
 // The log's lines; a scan of a large collection adds one per file. They are kept as UTF-8 in
 // large blocks, each line without the start it shares with the line before (the time and the
@@ -85,9 +86,10 @@ frmScanLog* scanLogWindow();
 void OpenScanLog(QWidget* owner);
 // The scan has ended: the log may be closed again.
 void EnableScanLogClose();
-// A stored file: a log line when the window is open, and the totals (size in bytes and length
-// in seconds as texts; their leading number counts). Errors are swallowed: the file stays stored.
-void AddToScanLog(const QString& path, const QString& size, const QString& length);
+// A stored file: a log line when the window is open, and the totals of `scan` (size in bytes
+// and length in seconds as texts; their leading number counts). Errors are swallowed: the file
+// stays stored.
+void AddToScanLog(ScanState& scan, const QString& path, const QString& size, const QString& length);
 // A file or folder the scan could not take, with the reason (a text number).
 void AddSkippedToScanLog(const QString& path, int reasonText);
 // A line for a value of a stored file that did not parse and was left out.

@@ -179,9 +179,6 @@ private:
 // The row a read file becomes: what reading it gave, with the facts of its place.
 FileRecord fileRecordOf(const FileInfo& read, const QString& name, const QString& storedPath, qint64 size,
                         const QString& fileDate, const QString& drive);
-// Stores `file` through `store` (placeholders filled into it, also when the store fails) and
-// writes its scan-log entry when the log option is on; its File_id.
-qint64 storeFileRecord(FileStore& store, FileRecord& file);
 
 // The file's day as the database keeps it ("yyyy-MM-dd 00:00:00"); throws on a text that is no date.
 QString storedDay(const QString& dateText);

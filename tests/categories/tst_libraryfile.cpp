@@ -125,7 +125,7 @@ class LibraryFileTest : public QObject {
     qint64 stored(const QString& path)
     {
         bool added = false;
-        return storeDroppedFileForEntry(path, added).value_or(0);
+        return storeDroppedFileForEntry(path, added, w->scanState()).value_or(0);
     }
 
     int notices() const { return script->countOf(QStringLiteral("message")); }
@@ -569,9 +569,9 @@ private Q_SLOTS:
         QVERIFY(makeWav(wav));
         const QString file = QDir::homePath() + QStringLiteral("/scan.vlb");
         writeBytes(file, "#Categories\r\nNeu\r\n#Files\r\n1,Neu,new.wav," + wav.toUtf8() + "\r\n");
-        G().ScanRunning = true;
+        w->scanState().ScanRunning = true;
         importFile(file);
-        G().ScanRunning = false;
+        w->scanState().ScanRunning = false;
         QCOMPARE(scalar(QStringLiteral("Select count(*) from Files")), 0);
         QCOMPARE(notices(), 1); // the file counts as not found
         QCOMPARE(library(), QStringList{"[Neu]"});

@@ -620,7 +620,7 @@ private Q_SLOTS:
         G().LoadOverSearch = false;
         QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu Zwei | Rock: A B C D E"));
 
-        G().ScanRunning = true;
+        w->scanState().ScanRunning = true;
         const QStringList before = testsupport::categoryTablesDump();
         for (const QString& name : {QStringLiteral("Neu.mp3"), QStringLiteral("Liste.m3u")}) {
             const DragResult r = dragTo(fileManagerDrag({at(name)}).get(), pointOf(QStringLiteral("CAT_Leer")));
@@ -628,7 +628,7 @@ private Q_SLOTS:
         }
         // Entries of the tree still move.
         QVERIFY(dragTo(sourceData(QStringLiteral("Rock@1")).get(), pointOf(QStringLiteral("CAT_Leer"))).dropAccepted);
-        G().ScanRunning = false;
+        w->scanState().ScanRunning = false;
         QCOMPARE(library(), QStringLiteral("Jazz: F A | Leer: Neu Zwei A | Rock: B C D E"));
     }
 

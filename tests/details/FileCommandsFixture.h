@@ -15,6 +15,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/Database.h"
 #include "scanner/Drops.h"
+#include "scanner/ScanState.h"
 #include "support/MainWindowControls.h"
 #include "support/TestSupport.h"
 #include "support/MainWindowFixture.h"
@@ -59,7 +60,8 @@ struct Session {
         QStringList paths;
         for (const QString& n : names)
             paths << path(n);
-        StoreDroppedFiles(paths, DropTarget::FileList);
+        ScanState noScan; // stored before the window is open
+        StoreDroppedFiles(paths, DropTarget::FileList, noScan);
         window = std::make_unique<testsupport::OwnedMainWindow>();
         window->showMainWindow();
         QTest::qWaitForWindowExposed(window.get());

@@ -17,6 +17,7 @@
 #include "mainwindow/MainWindowFiles.h"
 #include "scanner/Drops.h"
 #include "store/Schema.h"
+#include "scanner/ScanState.h"
 
 using namespace filecommands;
 using namespace konvertfixture;
@@ -270,7 +271,8 @@ private Q_SLOTS:
                 QVERIFY(makeWav(wavs.back(), 1.0));
             }
             testsupport::openFreshDatabase(dbPath);
-            QVERIFY(StoreDroppedFiles(wavs, DropTarget::FileList));
+            ScanState noScan; // stored before any window is open
+            QVERIFY(StoreDroppedFiles(wavs, DropTarget::FileList, noScan));
             CategoryStore categories(Db());
             std::vector<qint64> ids;
             for (const QString& w : wavs)

@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "platform/Database.h"
 #include "scanner/Drops.h"
+#include "scanner/ScanState.h"
 #include "support/TestSupport.h"
 #include "store/Schema.h"
 
@@ -154,7 +155,8 @@ private Q_SLOTS:
         }
         QVERIFY(QDir().mkpath(QFileInfo(dbFile()).path()));
         testsupport::openFreshDatabase(dbFile());
-        QVERIFY(StoreDroppedFiles(paths, DropTarget::FileList));
+        ScanState noScan; // stored before any window is open
+        QVERIFY(StoreDroppedFiles(paths, DropTarget::FileList, noScan));
         QCOMPARE(testsupport::scalar(QStringLiteral("SELECT count(*) FROM Files")), qint64(kFiles));
         CategoryStore categories(Db());
         std::vector<qint64> ids;

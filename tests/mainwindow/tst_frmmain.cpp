@@ -302,7 +302,7 @@ private Q_SLOTS:
     {
         testsupport::DialogScript dialogs;
         w = loadedWindow();
-        G().ScanRunning = true;
+        w->scanState().ScanRunning = true;
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
@@ -314,7 +314,7 @@ private Q_SLOTS:
         bool present = true;
         storedSetting(QStringLiteral("WindowWidth"), &present);
         QVERIFY(!present);
-        G().ScanRunning = false;
+        w->scanState().ScanRunning = false;
         QVERIFY(w->Form_QueryUnload());
     }
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         w->SetControlsState(1);
         w->setPanelText(QStringLiteral("Scanning"), QStringLiteral("50 %"));
         toolBarOf(*w)->button("cancel")->trigger();
-        QVERIFY(scanState().ScanCancelled);
+        QVERIFY(w->scanState().ScanCancelled);
         QCOMPARE(statusBarOf(*w)->panelText(QStringLiteral("Scanning")), QString());
         QVERIFY(w->commandState(toolBarOf(*w)->button("scan")));
         QVERIFY(!w->commandState(toolBarOf(*w)->button("cancel")));
@@ -558,11 +558,11 @@ private Q_SLOTS:
         QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Titles"))->toolTip(),
                  QStringLiteral("5 Titel in der Datenbank gespeichert"));
         QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Filecount"))->toolTip(), QString());
-        G().ScanRunning = true;
+        w->scanState().ScanRunning = true;
         w->StatusBar_MouseMove();
         QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Filecount"))->toolTip(),
                  QStringLiteral("Prozent des gesamten Scanvorganges"));
-        G().ScanRunning = false;
+        w->scanState().ScanRunning = false;
         w->StatusBar_MouseMove();
         QCOMPARE(statusBarOf(*w)->panel(QStringLiteral("Filecount"))->toolTip(),
                  QStringLiteral("Prozent des gesamten Scanvorganges"));

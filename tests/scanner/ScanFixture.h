@@ -33,6 +33,7 @@ public:
     QProgressBar* bar = nullptr;
     ScanOptions options;
     OggTools ogg;
+    ScanState state;
     QStringList captions;
     QList<int> barValues;
     QList<int> controlStates;
@@ -60,6 +61,7 @@ public:
     void LoadDatabase(const QString& ids) override { calls << QStringLiteral("LoadDatabase(%1)").arg(ids); }
     ScanOptions scanOptions() const override { return options; }
     OggTools oggTools() const override { return ogg; }
+    ScanState& scanState() override { return state; }
     QString panel(const char* key) const { return panels.value(QString::fromLatin1(key))->text(); }
 };
 

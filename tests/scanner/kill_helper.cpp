@@ -36,9 +36,11 @@ public:
     void FillAlbumCombo() override { }
     void LoadDatabase(const QString&) override { }
     ScanOptions scanOptions() const override { return {}; }
+    ScanState& scanState() override { return m_state; }
 
 private:
     bool m_held = false;
+    ScanState m_state;
 };
 } // namespace
 

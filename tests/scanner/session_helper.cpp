@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/AppLifetime.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "app/Startup.h"
@@ -25,7 +26,8 @@ class DialogShown final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched) && G().ScanRunning) {
+        if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched) && mainWindow()
+            && mainWindow()->scanRunning()) {
             std::printf("dialog\n");
             std::fflush(stdout);
         }
@@ -69,9 +71,9 @@ int main(int argc, char** argv)
         window = new frmMain(players);
         return window;
     });
-    QObject::connect(window, &QWidget::windowTitleChanged, [] {
-        if (G().ScanRunning) {
-            std::printf("stored %d\n", int(scanState().ScanFilesDone));
+    QObject::connect(window, &QWidget::windowTitleChanged, [window] {
+        if (window->scanState().ScanRunning) {
+            std::printf("stored %d\n", int(window->scanState().ScanFilesDone));
             std::fflush(stdout);
         }
     });

@@ -7,6 +7,7 @@
 #include "core/Registry.h"
 #include "platform/Database.h"
 #include "store/FileStore.h"
+#include "scanner/Drops.h"
 #include "scanner/ScanState.h"
 #include "scanner/frmScanLog.h"
 #include "support/TestSupport.h"
@@ -488,9 +489,7 @@ private Q_SLOTS:
     void recordGetsPlaceholdersAndLogEntry()
     {
         G().ScanLog = true;
-        scanState().ScanLogFileCount = 0;
-        scanState().ScanLogMegabytes = 0;
-        scanState().ScanLogMinutes = 0;
+        ScanState scan;
         FileRecord file{};
         file.name = QStringLiteral("a.mp3");
         file.storedPath = QStringLiteral("/m/a.mp3");
@@ -501,16 +500,16 @@ private Q_SLOTS:
         file.album = QString(QChar(0));
         file.length = 200;
         FileStore store(Db(), false);
-        storeFileRecord(store, file);
+        storeFileRecord(store, file, scan);
         QCOMPARE(file.interpret, QStringLiteral("Unbekannt"));
         QCOMPARE(file.title, QStringLiteral("Unbekannt"));
         QCOMPARE(file.album, QStringLiteral("Kein Album..."));
         QCOMPARE(file.quality, QStringLiteral("0"));
         QCOMPARE(file.drive, QStringLiteral("/m"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path = '/m/a.mp3' AND Name = 'a.mp3'")), 1);
-        QCOMPARE(scanState().ScanLogFileCount, 1.0);
-        QCOMPARE(scanState().ScanLogMegabytes, 2.0);
-        QCOMPARE(scanState().ScanLogMinutes, 3.0);
+        QCOMPARE(scan.ScanLogFileCount, 1.0);
+        QCOMPARE(scan.ScanLogMegabytes, 2.0);
+        QCOMPARE(scan.ScanLogMinutes, 3.0);
     }
 };
 

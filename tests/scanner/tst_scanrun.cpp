@@ -113,7 +113,7 @@ private Q_SLOTS:
         m_dialogs.reset();
         m_host.reset();
         closeDb();
-        QVERIFY(!G().ScanRunning);
+        QVERIFY(!m_host->state.busy());
         QVERIFY(!G().SuppressReload);
     }
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
                                                        "75 Prozent bearbeitet!", "100 Prozent bearbeitet!"}));
         QVERIFY2(timePanels.at(3).startsWith(QStringLiteral("verbl.: 00:00:00|Zeit: 00:00:0")), qPrintable(timePanels.at(3)));
         QVERIFY(m_host->barValues.contains(100));
-        QCOMPARE(scanState().ScanFileCount, 4.0);
+        QCOMPARE(m_host->state.ScanFileCount, 4.0);
     }
 
     void barReachesTheEndWhenStepsSumShortOfIt()
@@ -268,7 +268,7 @@ private Q_SLOTS:
             QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
         QVERIFY(mp3(m_bodies, at(QStringLiteral(".hidden.mp3")), QStringLiteral("H"), QStringLiteral("A")));
         scan(tree());
-        QCOMPARE(scanState().ScanFileCount, 3.0);
+        QCOMPARE(m_host->state.ScanFileCount, 3.0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
         QVERIFY(m_host->captions.contains(QStringLiteral("Vellomar - 100 %")));
         QVERIFY(!m_host->captions.contains(QStringLiteral("Vellomar - 133 %")));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(mp3(m_bodies, at(QStringLiteral("d/SYSTEM VOLUME INFORMATION/z.mp3")), QStringLiteral("Z"), QStringLiteral("A")));
         scan(tree());
         QCOMPARE(storedNames(), QStringList{"keep.mp3"});
-        QCOMPARE(scanState().ScanFileCount, 1.0);
+        QCOMPARE(m_host->state.ScanFileCount, 1.0);
     }
 
     void recursiveOffTakesOnlyTheFolder()
@@ -325,7 +325,7 @@ private Q_SLOTS:
         m_host->options.recursive = false;
         scan(tree());
         QCOMPARE(storedNames(), QStringList{"top.mp3"});
-        QCOMPARE(scanState().ScanFileCount, 1.0);
+        QCOMPARE(m_host->state.ScanFileCount, 1.0);
     }
 
     void typesAndLetterCase_data()
@@ -350,7 +350,7 @@ private Q_SLOTS:
         m_host->options.ogg = false;
         scan(tree());
         QTEST(storedNames(), "stored");
-        QCOMPARE(scanState().ScanFileCount, 3.0); // every file is counted and walked
+        QCOMPARE(m_host->state.ScanFileCount, 3.0); // every file is counted and walked
     }
 
     void oggFilesGoToTheOggPass()
@@ -402,12 +402,12 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(m_bodies.ogg, at(QStringLiteral("a/%1.ogg").arg(i))));
         for (int i = 0; i < 6; ++i)
             QVERIFY(mp3(m_bodies, at(QStringLiteral("b/%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
-        m_host->onCaption = [](const QString& caption) {
+        m_host->onCaption = [this](const QString& caption) {
             if (caption == QLatin1String("Vellomar - 92 %"))
-                CancelScan();
+                CancelScan(m_host->state);
         };
         scan(tree());
-        QVERIFY(scanState().ScanCancelled);
+        QVERIFY(m_host->state.ScanCancelled);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path LIKE '%.ogg'")), 0);
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
     }
@@ -462,8 +462,8 @@ private Q_SLOTS:
         m_host->captions.clear();
         m_host->barValues.clear();
         scan(tree());
-        QCOMPARE(scanState().ScanFileCount, double(kStored + 2));
-        QCOMPARE(scanState().ScanFilesDone, kStored + 2);
+        QCOMPARE(m_host->state.ScanFileCount, double(kStored + 2));
+        QCOMPARE(m_host->state.ScanFilesDone, kStored + 2);
         QCOMPARE(m_host->captions.filter(QStringLiteral("Vellomar - 100 %")).size(), 1);
         QVERIFY(m_host->barValues.contains(100));
         QVERIFY(!m_host->barValues.contains(101));
@@ -632,11 +632,11 @@ private Q_SLOTS:
     void cancelledDialogChangesNothing()
     {
         m_host->panels.value(QStringLiteral("Titles"))->setText(QStringLiteral("12 Titel"));
-        scanState().ScanLogFileCount = 9;
+        m_host->state.ScanLogFileCount = 9;
         (*m_dialogs)->textAnswers.push_back(std::nullopt);
         runScanCommand(*m_host);
         QCOMPARE(m_host->panel("Titles"), QString());
-        QCOMPARE(scanState().ScanLogFileCount, 0.0);
+        QCOMPARE(m_host->state.ScanLogFileCount, 0.0);
         QVERIFY(m_host->controlStates.isEmpty());
         QVERIFY(m_host->calls.isEmpty());
         QCOMPARE(readSetting(Setting::LastScan), QStringLiteral("-"));
@@ -652,13 +652,49 @@ private Q_SLOTS:
         QCOMPARE(m_host->windowTitle(), QStringLiteral("Vellomar - letzter scan: -"));
     }
 
+    // Each window's scans keep their own state: a running scan, its cancel and its log totals
+    // belong to the window that runs it.
+    void twoWindowsKeepTheirOwnScanState()
+    {
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("more/4.mp3")), QStringLiteral("T4"), QStringLiteral("A")));
+        G().ScanLog = true;
+        RecordingHost other;
+        other.state.ScanLogFileCount = 7;
+        bool busyHere = false;
+        bool busyThere = true;
+        m_host->onCaption = [&](const QString& caption) {
+            if (caption != QLatin1String("Vellomar - 25 %"))
+                return;
+            busyHere = m_host->state.busy();
+            busyThere = other.state.busy();
+            CancelScan(other.state); // the other window's cancel
+        };
+        scan(tree());
+        QVERIFY(busyHere);
+        QVERIFY(!busyThere);
+        QVERIFY(!m_host->state.ScanCancelled);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
+        QCOMPARE(m_host->state.ScanLogFileCount, 4.0);
+        QCOMPARE(other.state.ScanLogFileCount, 7.0);
+
+        m_host->onCaption = {};
+        (*m_dialogs)->textAnswers.push_back(at(QStringLiteral("more")));
+        runScanCommand(other);
+        QVERIFY(!other.state.ScanCancelled); // cleared by its own start
+        QCOMPARE(other.state.ScanLogFileCount, 1.0);
+        QCOMPARE(m_host->state.ScanLogFileCount, 4.0);
+        QVERIFY(!other.state.busy());
+    }
+
     void cancelDuringTheWalkStillFinishes()
     {
         for (int i = 1; i <= 6; ++i)
             QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
-        m_host->onCaption = [](const QString& caption) {
+        m_host->onCaption = [this](const QString& caption) {
             if (caption == QLatin1String("Vellomar - 33 %"))
-                CancelScan();
+                CancelScan(m_host->state);
         };
         scan(tree());
         // The click is seen once the second file's progress shows: while the third file is still
@@ -1074,7 +1110,7 @@ private Q_SLOTS:
         QCOMPARE(record.Title, QStringLiteral("Gehaltener Titel"));
         QVERIFY(record.HasID3v2);
 
-        QVERIFY(StoreDroppedFiles({at(QStringLiteral("drop/Fremd.mp3"))}, DropTarget::FileList));
+        QVERIFY(StoreDroppedFiles({at(QStringLiteral("drop/Fremd.mp3"))}, DropTarget::FileList, m_host->state));
         scan(at(QStringLiteral("scan")));
         QCOMPARE(storedNames(), (QStringList{"Anders.mp3", "Fremd.mp3", "tone.wav"}));
 

@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        G().ScanRunning = false; // the window refuses to close during a scan
+        m_window->scanState().ScanRunning = false; // the window refuses to close during a scan
         m_window.reset();
         closeDb();
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QTimer probe;
         QObject::connect(&probe, &QTimer::timeout, [&] {
             sawScanning = sawScanning
-                || (G().ScanRunning && !control<QMenu>(*m_window, "mnuFile")->menuAction()->isEnabled());
+                || (m_window->scanState().ScanRunning && !control<QMenu>(*m_window, "mnuFile")->menuAction()->isEnabled());
         });
         probe.start(0);
         QVERIFY(menuItem(*m_window, "mnuScan")->isEnabled());
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->countOf(QStringLiteral("folder")), 1);
         QCOMPARE(storedNames(), (QStringList{"a.mp3", "b.mp3"}));
         QVERIFY(sawScanning);
-        QVERIFY(!G().ScanRunning);
+        QVERIFY(!m_window->scanState().ScanRunning);
         QCOMPARE(m_window->reloads, 1);
         QVERIFY(control<QMenu>(*m_window, "mnuFile")->menuAction()->isEnabled());
         QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("Vellomar - letzter scan: ")));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QDir().mkpath(at(QStringLiteral("folder.mp3")));
         QVERIFY(StoreDroppedFiles({at(QStringLiteral("Artist1 - One.mp3")), at(QStringLiteral("Artist2 - Two.mp3")),
                                    at(QStringLiteral("v.ogg"))},
-                                  DropTarget::FileList));
+                                  DropTarget::FileList, m_window->scanState()));
         const auto rs = Db().query(QStringLiteral("SELECT Files.Name, Interpret.Interpret, Titel.Name, Extension_id FROM Files "
                                                   "JOIN Interpret USING (Inter_id) JOIN Titel USING (Title_id) "
                                                   "ORDER BY Files.Name"));
@@ -228,19 +228,19 @@ private Q_SLOTS:
         QCOMPARE(rs.value(1, 2).toString(), QStringLiteral("Two"));
         QCOMPARE(rs.value(2, 3).toInt(), 3);
         // Already stored: nothing to do, no reload.
-        QVERIFY(!StoreDroppedFiles({at(QStringLiteral("Artist1 - One.mp3"))}, DropTarget::FileList));
+        QVERIFY(!StoreDroppedFiles({at(QStringLiteral("Artist1 - One.mp3"))}, DropTarget::FileList, m_window->scanState()));
         // A folder named like a file ends the drop silently; the files before it stay.
         QVERIFY(mp3(m_bodies, at(QStringLiteral("new.mp3")), QStringLiteral("N"), QStringLiteral("N")));
         testsupport::DialogScript dialogs;
         QVERIFY(!StoreDroppedFiles({at(QStringLiteral("new.mp3")), at(QStringLiteral("folder.mp3")),
                                     at(QStringLiteral("Artist2 - Two.mp3"))},
-                                   DropTarget::FileList));
+                                   DropTarget::FileList, m_window->scanState()));
         QCOMPARE(dialogs->asked.size(), 0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
         // With the list waiting for a search, stored files need no reload.
         G().LoadOverSearch = true;
         QVERIFY(mp3(m_bodies, at(QStringLiteral("later.mp3")), QStringLiteral("L"), QStringLiteral("L")));
-        QVERIFY(!StoreDroppedFiles({at(QStringLiteral("later.mp3"))}, DropTarget::FileList));
+        QVERIFY(!StoreDroppedFiles({at(QStringLiteral("later.mp3"))}, DropTarget::FileList, m_window->scanState()));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 5);
     }
 
