@@ -377,7 +377,7 @@ void ScanRun::StartScan()
             return;
 
         if (G().ScanLog)
-            OpenScanLog(m_host.ownerWindow());
+            OpenScanLog(m_state, m_host.ownerWindow());
         m_state.ProgressStep = float(100.0 / m_state.ScanFileCount);
         if (!QFileInfo(folder).isDir())
             throwFolderMissing(folder);
@@ -465,7 +465,7 @@ void ScanRun::StartScan()
         m_state.ProgressValue = 0;
         flushDisplay();
         if (G().ScanLog)
-            EnableScanLogClose();
+            EnableScanLogClose(m_state);
         m_host.FillDriveCombo();
         m_host.FillAlbumCombo();
         if (!G().LoadOverSearch)
@@ -513,7 +513,7 @@ void ScanRun::reportError(const ErrorInfo& error)
 {
     endOfRun(); // the window is back before the message
     if (G().ScanLog)
-        EnableScanLogClose();
+        EnableScanLogClose(m_state);
     if (error.number == kPathNotFound && !m_missingFolder.isEmpty())
         sayFolderMissing();
     else
@@ -976,7 +976,7 @@ void ScanRun::skipped(const QString& path, SkipReason reason)
     if (!m_logQueue.empty())
         m_logQueue.push_back(LogEntry{false, path, reason});
     else if (G().ScanLog)
-        AddSkippedToScanLog(path, int(reason));
+        AddSkippedToScanLog(m_state, path, int(reason));
 }
 
 void ScanRun::takeStoredFiles(bool finish)
@@ -991,13 +991,13 @@ void ScanRun::takeStoredFiles(bool finish)
             if (next->vanished) {
                 ++m_skipped[SkipReason::Vanished];
                 if (G().ScanLog)
-                    AddSkippedToScanLog(next->path, int(SkipReason::Vanished));
+                    AddSkippedToScanLog(m_state, next->path, int(SkipReason::Vanished));
             } else if (G().ScanLog) {
                 AddToScanLog(m_state, next->path, next->size, QString::number(next->length));
             }
             ++next;
         } else if (G().ScanLog) {
-            AddSkippedToScanLog(entry.path, int(entry.reason));
+            AddSkippedToScanLog(m_state, entry.path, int(entry.reason));
         }
         m_logQueue.pop_front();
     }
@@ -1053,8 +1053,8 @@ void ScanRun::finishSkippedSummary()
     const QString summary = skippedSummary(false);
     if (summary.isEmpty())
         return;
-    AddScanLogLine(QString());
-    AddScanLogLine(summary);
+    AddScanLogLine(m_state, QString());
+    AddScanLogLine(m_state, summary);
 }
 
 void ScanRun::tellFilesLeftOut()
@@ -1122,7 +1122,7 @@ void ScanRun::logSkippedFile(const QString& path, SkipReason reason)
 void ScanRun::logUnreadableValue(const QString& path, const QString& what)
 {
     if (G().ScanLog)
-        AddUnreadableValueToScanLog(path, what);
+        AddUnreadableValueToScanLog(m_state, path, what);
 }
 
 FileStore& ScanRun::fileStore()

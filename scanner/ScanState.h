@@ -1,9 +1,11 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 
 #include "scanner/OggTools.h"
 
 class QWidget;
+class frmScanLog;
 struct ScanState;
 
 // The check marks of the scan options menu, copied when a scan starts.
@@ -41,6 +43,11 @@ public:
 // The state of a window's running (or last) scan, shared by the walk, the ogg pass, the cancel
 // button, the drops and the scan log.
 struct ScanState {
+    ScanState() = default;
+    ~ScanState(); // the log window goes with it at the latest
+    ScanState(const ScanState&) = delete;
+    ScanState& operator=(const ScanState&) = delete;
+
     bool ScanCancelled = false;
     bool ScanRecursive = true;
     bool ScanQuick = false;
@@ -53,6 +60,8 @@ struct ScanState {
     double ScanLogFileCount = 0;
     double ScanLogMegabytes = 0;
     double ScanLogMinutes = 0;
+    // The window's one scan log window: made when a scan opens it, gone when the user closes it.
+    QPointer<frmScanLog> LogWindow;
     // Set by the scan command for the length of its run: the window will not close meanwhile.
     bool ScanRunning = false;
     bool RunActive = false;  // from the start of the run to its end

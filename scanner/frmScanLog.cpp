@@ -22,12 +22,6 @@
 #include <algorithm>
 
 namespace {
-QPointer<frmScanLog>& window()
-{
-    static QPointer<frmScanLog> w;
-    return w;
-}
-
 // Made once a second: a scan logs thousands of files a second, and the local time costs a time
 // zone lookup each time.
 QString timeStamp()
@@ -223,16 +217,21 @@ void frmScanLog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-frmScanLog* scanLogWindow()
+ScanState::~ScanState()
 {
-    return window();
+    delete LogWindow.data();
 }
 
-void OpenScanLog(QWidget* owner)
+frmScanLog* scanLogWindow(const ScanState& scan)
 {
-    if (!window())
-        window() = new frmScanLog(owner);
-    frmScanLog* log = window();
+    return scan.LogWindow;
+}
+
+void OpenScanLog(ScanState& scan, QWidget* owner)
+{
+    if (!scan.LogWindow)
+        scan.LogWindow = new frmScanLog(owner); // its owner, or its close, deletes it
+    frmScanLog* log = scan.LogWindow;
     log->show();
     log->raise();
     log->cmdClose->setEnabled(false);
@@ -240,9 +239,9 @@ void OpenScanLog(QWidget* owner)
     log->addLine(QString());
 }
 
-void EnableScanLogClose()
+void EnableScanLogClose(ScanState& scan)
 {
-    if (frmScanLog* log = window()) {
+    if (frmScanLog* log = scan.LogWindow) {
         log->followLastLine();
         log->cmdClose->setEnabled(true);
     }
@@ -254,7 +253,7 @@ void AddToScanLog(ScanState& s, const QString& path, const QString& size, const 
         s.ScanLogFileCount += 1;
         s.ScanLogMegabytes = roundTo(s.ScanLogMegabytes + leadingNumber(size) / 1024.0 / 1024.0, 2);
         s.ScanLogMinutes = roundTo(s.ScanLogMinutes + leadingNumber(length) / 60.0, 0);
-        if (frmScanLog* log = window()) {
+        if (frmScanLog* log = s.LogWindow) {
             log->addLine(timeStamp() + QStringLiteral(" - Saved... ") + path);
             log->showTotals(s.ScanLogFileCount, s.ScanLogMegabytes, s.ScanLogMinutes);
         }
@@ -264,21 +263,21 @@ void AddToScanLog(ScanState& s, const QString& path, const QString& size, const 
     }
 }
 
-void AddSkippedToScanLog(const QString& path, int reasonText)
+void AddSkippedToScanLog(ScanState& scan, const QString& path, int reasonText)
 {
-    AddScanLogLine(timeStamp() + GetResString(TextId::SkippedLine) + path + QStringLiteral(" (") + GetResString(reasonText) +
+    AddScanLogLine(scan, timeStamp() + GetResString(TextId::SkippedLine) + path + QStringLiteral(" (") + GetResString(reasonText) +
                    QLatin1Char(')'));
 }
 
-void AddUnreadableValueToScanLog(const QString& path, const QString& what)
+void AddUnreadableValueToScanLog(ScanState& scan, const QString& path, const QString& what)
 {
-    AddScanLogLine(timeStamp() + GetResString(TextId::ValueLeftOut) + path + QStringLiteral(" (") + what
+    AddScanLogLine(scan, timeStamp() + GetResString(TextId::ValueLeftOut) + path + QStringLiteral(" (") + what
                    + QLatin1Char(')'));
 }
 
-void AddScanLogLine(const QString& line)
+void AddScanLogLine(ScanState& scan, const QString& line)
 {
-    if (frmScanLog* log = window())
+    if (frmScanLog* log = scan.LogWindow)
         log->addLine(line);
 }
 

@@ -80,22 +80,23 @@ private:
     bool m_totalsPending = false;
 };
 
-// The open log window, or null.
-frmScanLog* scanLogWindow();
-// Shows the log for a new scan (creating it when needed): close button off, the opening lines.
-void OpenScanLog(QWidget* owner);
-// The scan has ended: the log may be closed again.
-void EnableScanLogClose();
+// The open log window of `scan`, or null.
+frmScanLog* scanLogWindow(const ScanState& scan);
+// Shows the log of `scan` for a new scan (creating it, owned by `owner`, when needed): close
+// button off, the opening lines.
+void OpenScanLog(ScanState& scan, QWidget* owner);
+// The scan has ended: its log may be closed again.
+void EnableScanLogClose(ScanState& scan);
 // A stored file: a log line when the window is open, and the totals of `scan` (size in bytes
 // and length in seconds as texts; their leading number counts). Errors are swallowed: the file
 // stays stored.
 void AddToScanLog(ScanState& scan, const QString& path, const QString& size, const QString& length);
 // A file or folder the scan could not take, with the reason (a text number).
-void AddSkippedToScanLog(const QString& path, int reasonText);
+void AddSkippedToScanLog(ScanState& scan, const QString& path, int reasonText);
 // A line for a value of a stored file that did not parse and was left out.
-void AddUnreadableValueToScanLog(const QString& path, const QString& what);
-// Adds a plain line when the window is open.
-void AddScanLogLine(const QString& line);
+void AddUnreadableValueToScanLog(ScanState& scan, const QString& path, const QString& what);
+// Adds a plain line when the log window of `scan` is open.
+void AddScanLogLine(ScanState& scan, const QString& line);
 // "12,5" in a German setting: the user's format, no thousands separator, no trailing zeros.
 QString scanLogNumber(double value);
 // The number at the start of a text (digits with an optional point); 0 when there is none.

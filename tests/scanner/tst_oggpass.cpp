@@ -485,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(toolRunSizes(), (QList<int>{10, 3}));
         QCOMPARE(rowOf(good.at(11)).value(0, 0).toString(), QStringLiteral("Song 11"));
         QCOMPARE(rowOf(good.at(11)).value(0, 1).toString(), QStringLiteral("Band"));
-        frmScanLog* log = scanLogWindow();
+        frmScanLog* log = scanLogWindow(window.state);
         QVERIFY(log);
         const QStringList lines = log->lines();
         for (const QString& path : good)

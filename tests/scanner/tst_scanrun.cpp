@@ -108,12 +108,13 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (frmScanLog* log = scanLogWindow())
+        if (frmScanLog* log = scanLogWindow(m_host->state))
             delete log;
+        const bool busy = m_host->state.busy();
         m_dialogs.reset();
         m_host.reset();
         closeDb();
-        QVERIFY(!m_host->state.busy());
+        QVERIFY(!busy);
         QVERIFY(!G().SuppressReload);
     }
 
@@ -475,7 +476,7 @@ private Q_SLOTS:
                  1);
 
         // The top folder's entry left out is met before the sub-folder's new file.
-        QStringList lines = scanLogWindow()->lines();
+        QStringList lines = scanLogWindow(m_host->state)->lines();
         QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("Starting scan..."), QString()}));
         lines = lines.mid(2);
         QCOMPARE(lines.size(), 4);
@@ -530,7 +531,7 @@ private Q_SLOTS:
         QVERIFY(mp3(m_bodies, at(QStringLiteral("a.mp3")), QStringLiteral("A"), QStringLiteral("A")));
         QVERIFY(mp3(m_bodies, at(QStringLiteral("b.mp3")), QStringLiteral("B"), QStringLiteral("A")));
         scan(tree());
-        frmScanLog* log = scanLogWindow();
+        frmScanLog* log = scanLogWindow(m_host->state);
         QVERIFY(log);
         QVERIFY(log->isVisible());
         QCOMPARE(log->windowTitle(), QStringLiteral("Scan Log"));
@@ -557,7 +558,7 @@ private Q_SLOTS:
 
         // A second scan into the open window: its own opening lines, fresh totals.
         scan(tree());
-        QCOMPARE(scanLogWindow(), log);
+        QCOMPARE(scanLogWindow(m_host->state), log);
         QCOMPARE(log->lines().size(), 8);
         QCOMPARE(log->lines().at(4), QStringLiteral("Starting scan..."));
         QCOMPARE(log->lblFileCount->text(), QStringLiteral("2"));
@@ -568,8 +569,8 @@ private Q_SLOTS:
     // reach the view together when the window gets to them, and the last one is selected.
     void scanLogKeepsEveryLineExactly()
     {
-        OpenScanLog(nullptr);
-        frmScanLog* log = scanLogWindow();
+        OpenScanLog(m_host->state, nullptr);
+        frmScanLog* log = scanLogWindow(m_host->state);
         QVERIFY(log);
         QStringList expected{QStringLiteral("Starting scan..."), QString()};
         const QString name = QStringLiteral("Motörhead/Größe – 坂本龍一/Кино 🎵 ");
@@ -579,19 +580,19 @@ private Q_SLOTS:
         expected << QStringLiteral("Größe ä") << QStringLiteral("Größe ö") << QStringLiteral("Größe");
         expected << QString(300 * 1024, QChar(0x00E4)) << QString() << QStringLiteral("zuletzt");
         for (qsizetype i = 2; i < expected.size(); ++i)
-            AddScanLogLine(expected.at(i));
+            AddScanLogLine(m_host->state, expected.at(i));
         QCOMPARE(log->lines(), expected);
         QAbstractItemModel* model = log->lstLog->model();
         QCOMPARE(model->rowCount(), 0);
 
-        EnableScanLogClose(); // the end of a scan shows what is pending
+        EnableScanLogClose(m_host->state); // the end of a scan shows what is pending
         QCOMPARE(model->rowCount(), int(expected.size()));
         for (int row = 0; row < model->rowCount(); ++row)
             QCOMPARE(model->index(row, 0).data().toString(), expected.at(row));
         QCOMPARE(log->lstLog->currentIndex().row(), int(expected.size()) - 1);
         QVERIFY(log->cmdClose->isEnabled());
         QTest::mouseClick(log->cmdClose, Qt::LeftButton);
-        QTRY_VERIFY(!scanLogWindow());
+        QTRY_VERIFY(!scanLogWindow(m_host->state));
     }
 
     void standardScanPath()
@@ -660,16 +661,16 @@ private Q_SLOTS:
             QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
         QVERIFY(mp3(m_bodies, at(QStringLiteral("more/4.mp3")), QStringLiteral("T4"), QStringLiteral("A")));
         G().ScanLog = true;
-        RecordingHost other;
-        other.state.ScanLogFileCount = 7;
+        auto other = std::make_unique<RecordingHost>();
+        other->state.ScanLogFileCount = 7;
         bool busyHere = false;
         bool busyThere = true;
         m_host->onCaption = [&](const QString& caption) {
             if (caption != QLatin1String("Vellomar - 25 %"))
                 return;
             busyHere = m_host->state.busy();
-            busyThere = other.state.busy();
-            CancelScan(other.state); // the other window's cancel
+            busyThere = other->state.busy();
+            CancelScan(other->state); // the other window's cancel
         };
         scan(tree());
         QVERIFY(busyHere);
@@ -677,15 +678,37 @@ private Q_SLOTS:
         QVERIFY(!m_host->state.ScanCancelled);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
         QCOMPARE(m_host->state.ScanLogFileCount, 4.0);
-        QCOMPARE(other.state.ScanLogFileCount, 7.0);
+        QCOMPARE(other->state.ScanLogFileCount, 7.0);
 
         m_host->onCaption = {};
         (*m_dialogs)->textAnswers.push_back(at(QStringLiteral("more")));
-        runScanCommand(other);
-        QVERIFY(!other.state.ScanCancelled); // cleared by its own start
-        QCOMPARE(other.state.ScanLogFileCount, 1.0);
+        runScanCommand(*other);
+        QVERIFY(!other->state.ScanCancelled); // cleared by its own start
+        QCOMPARE(other->state.ScanLogFileCount, 1.0);
         QCOMPARE(m_host->state.ScanLogFileCount, 4.0);
-        QVERIFY(!other.state.busy());
+        QVERIFY(!other->state.busy());
+
+        // Each window's scans log into its own window, which it owns.
+        frmScanLog* here = scanLogWindow(m_host->state);
+        frmScanLog* there = scanLogWindow(other->state);
+        QVERIFY(here && there && here != there);
+        QCOMPARE(here->parentWidget(), m_host.get());
+        QCOMPARE(there->parentWidget(), other.get());
+        const QString fourth = QStringLiteral(" - Saved... ") + at(QStringLiteral("more/4.mp3"));
+        auto linesEnding = [](const frmScanLog* log, const QString& end) {
+            int n = 0;
+            for (const QString& line : log->lines())
+                n += line.endsWith(end) ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(linesEnding(here, fourth), 1);
+        QCOMPARE(linesEnding(there, fourth), 1);
+        QCOMPARE(here->lines().filter(QStringLiteral("Starting scan...")).size(), 1);
+        // A window's log goes with the window.
+        const QPointer<frmScanLog> gone(there);
+        other.reset();
+        QVERIFY(!gone);
+        QCOMPARE(scanLogWindow(m_host->state), here);
     }
 
     void cancelDuringTheWalkStillFinishes()
@@ -754,7 +777,7 @@ private Q_SLOTS:
         QCOMPARE(m_host->controlStates, (QList<int>{1, 0}));
         QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
 
-        const QStringList lines = scanLogWindow()->lines();
+        const QStringList lines = scanLogWindow(m_host->state)->lines();
         auto logged = [&](const QString& name, const QString& reason) {
             for (const QString& l : lines)
                 if (l.contains(QStringLiteral(" - Übersprungen... ")) && l.contains(name) && l.endsWith(QLatin1Char('(') + reason + QLatin1Char(')')))
@@ -810,7 +833,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files WHERE Path LIKE '/proc/%'")), 0);
         QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 0);
         QCOMPARE(m_host->captions.filter(QStringLiteral("Vellomar - 100 %")).size(), 1);
-        const QStringList lines = scanLogWindow()->lines();
+        const QStringList lines = scanLogWindow(m_host->state)->lines();
         QCOMPARE(lines.filter(at(QStringLiteral("self (virtuelles Dateisystem des Systems, nicht durchsucht)"))).size(), 1);
         QCOMPARE(lines.filter(real + QStringLiteral("/sub/hard.mp3 (bereits unter einem anderen Pfad erfasst)")).size(), 1);
         // A link to a folder of the tree is left to the walk of that folder.
@@ -829,7 +852,7 @@ private Q_SLOTS:
         scan(tree());
         setMountTableReader({});
         QCOMPARE(storedNames(), QStringList{"a.mp3"});
-        QCOMPARE(scanLogWindow()->lines().filter(QStringLiteral("(virtuelles Dateisystem des Systems, nicht durchsucht)")).size(), 1);
+        QCOMPARE(scanLogWindow(m_host->state)->lines().filter(QStringLiteral("(virtuelles Dateisystem des Systems, nicht durchsucht)")).size(), 1);
     }
 
     // Without the scan log, files found that could not be stored are told in a box at the end,
@@ -871,7 +894,7 @@ private Q_SLOTS:
         scan(tree());
         setMountTableReader({});
         QCOMPARE((*m_dialogs)->countOf(QStringLiteral("message")), 1);
-        const QString last = scanLogWindow()->lines().last();
+        const QString last = scanLogWindow(m_host->state)->lines().last();
         QVERIFY2(last.startsWith(root ? QStringLiteral("Übersprungen: 4 (") : QStringLiteral("Übersprungen: 5 (")),
                  qPrintable(last));
     }
@@ -908,7 +931,7 @@ private Q_SLOTS:
         testsupport::run(QStringLiteral("rm"), {QStringLiteral("-rf"), at(QString::fromLatin1(part))});
 
         QCOMPARE(storedNames(), QStringList{"short.mp3"});
-        const QStringList tooLong = scanLogWindow()->lines().filter(QStringLiteral("(Pfad zu lang (mehr als 4095 Bytes))"));
+        const QStringList tooLong = scanLogWindow(m_host->state)->lines().filter(QStringLiteral("(Pfad zu lang (mehr als 4095 Bytes))"));
         QCOMPARE(tooLong.size(), 2);
         QVERIFY(tooLong.filter(QString::fromLatin1(fileName)).size() == 1);
         QVERIFY(tooLong.filter(QString::fromLatin1(folderName) + QStringLiteral(" (")).size() == 1);
@@ -931,7 +954,7 @@ private Q_SLOTS:
         // The bar counts each file once, so it ends at 100 and not before.
         QCOMPARE(m_host->captions.filter(QStringLiteral("Vellomar - 100 %")).size(), 1);
         const QStringList skipped =
-            scanLogWindow()->lines().filter(QStringLiteral("(bereits unter einem anderen Pfad erfasst)"));
+            scanLogWindow(m_host->state)->lines().filter(QStringLiteral("(bereits unter einem anderen Pfad erfasst)"));
         QCOMPARE(skipped.size(), 2);
     }
 
@@ -966,7 +989,7 @@ private Q_SLOTS:
         }
         scan(tree());
         QStringList logged;
-        for (const QString& l : scanLogWindow()->lines())
+        for (const QString& l : scanLogWindow(m_host->state)->lines())
             if (l.contains(QLatin1String(" - Saved... ")))
                 logged << l.section(QStringLiteral(" - Saved... "), 1);
         QCOMPARE(logged.size(), 400);
@@ -1006,7 +1029,7 @@ private Q_SLOTS:
         for (const QString& row : rows)
             QVERIFY2(order.mid(0, 2).contains(row), qPrintable(rows.join(QLatin1Char(' '))));
         QStringList vanished;
-        for (const QString& l : scanLogWindow()->lines())
+        for (const QString& l : scanLogWindow(m_host->state)->lines())
             if (l.endsWith(QStringLiteral("(während des Scans entfernt)")))
                 vanished << l;
         QCOMPARE(vanished.size(), 5 - int(rows.size()));

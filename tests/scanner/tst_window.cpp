@@ -20,6 +20,7 @@
 #include "platform/Database.h"
 #include "scanner/DrivePaths.h"
 #include "scanner/Drops.h"
+#include "scanner/frmScanLog.h"
 #include "scanner/ScanRun.h"
 #include "scanner/ScanState.h"
 #include "ScanFixture.h"
@@ -266,6 +267,27 @@ private Q_SLOTS:
         QCOMPARE(storedNames(), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
         QVERIFY(drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))})); // after the scan it is taken
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
+    }
+
+    // A file dropped on the list after a scan goes into the window's own scan log, below the
+    // scan's files, and counts in its totals.
+    void aDropAfterAScanGoesIntoTheWindowsLog()
+    {
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("scan/1.mp3")), QStringLiteral("T1"), QStringLiteral("A")));
+        QVERIFY(mp3(m_bodies, at(QStringLiteral("dropped.mp3")), QStringLiteral("D"), QStringLiteral("D")));
+        G().ScanLog = true;
+        testsupport::DialogScript dialogs;
+        dialogs->textAnswers.push_back(at(QStringLiteral("scan")));
+        menuItem(*m_window, "mnuScan")->trigger();
+        frmScanLog* log = scanLogWindow(m_window->scanState());
+        QVERIFY(log);
+        QCOMPARE(log->parentWidget(), m_window.get());
+        QVERIFY(drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))}));
+        const QStringList lines = log->lines();
+        QVERIFY2(lines.last().endsWith(QStringLiteral(" - Saved... ") + at(QStringLiteral("dropped.mp3"))),
+                 qPrintable(lines.last()));
+        QCOMPARE(lines.filter(QStringLiteral(" - Saved... ")).size(), 2);
+        QCOMPARE(m_window->scanState().ScanLogFileCount, 2.0);
     }
 
     // A stick plugged in after the last scan: its files are stored with the stick as their
