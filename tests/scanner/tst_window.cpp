@@ -10,6 +10,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/DragDrop.h"
 #include "audioinfo/modMp3Info.h"
+#include "categories/CategoryTree.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Resources.h"
@@ -23,6 +24,7 @@
 #include "scanner/frmScanLog.h"
 #include "scanner/ScanRun.h"
 #include "scanner/ScanState.h"
+#include "store/CategoryStore.h"
 #include "ScanFixture.h"
 #include "support/MainWindowControls.h"
 
@@ -250,6 +252,19 @@ private Q_SLOTS:
         for (int i = 1; i <= 3; ++i)
             QVERIFY(mp3(m_bodies, at(QStringLiteral("scan/%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
         QVERIFY(mp3(m_bodies, at(QStringLiteral("dropped.mp3")), QStringLiteral("D"), QStringLiteral("D")));
+        QVERIFY(CategoryStore(Db()).addCategory(QStringLiteral("Rock")));
+        m_window->LoadTree();
+        // Dropped on the category in the tree.
+        auto dropOnTree = [this](const QString& path) {
+            CategoryTree* tree = treeOf(*m_window);
+            QTreeWidgetItem* rock = tree->node(QStringLiteral("CAT_Rock"));
+            if (!rock)
+                return false;
+            const auto data = testsupport::fileManagerData({path});
+            const testsupport::DragResult r =
+                testsupport::dragAndDrop(tree->viewport(), data.get(), tree->visualItemRect(rock).center());
+            return r.moved && r.dropped;
+        };
         testsupport::DialogScript dialogs;
         dialogs->textAnswers.push_back(at(QStringLiteral("scan")));
         bool tried = false;
@@ -258,14 +273,19 @@ private Q_SLOTS:
             if (!tried && title.endsWith(QLatin1String(" %"))) {
                 tried = true;
                 accepted = drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))}) ||
-                           drop(m_window.get(), {at(QStringLiteral("dropped.mp3"))});
+                           drop(m_window.get(), {at(QStringLiteral("dropped.mp3"))}) ||
+                           dropOnTree(at(QStringLiteral("dropped.mp3")));
             }
         });
         menuItem(*m_window, "mnuScan")->trigger();
         QVERIFY(tried);
         QVERIFY(!accepted);
         QCOMPARE(storedNames(), (QStringList{"1.mp3", "2.mp3", "3.mp3"}));
-        QVERIFY(drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))})); // after the scan it is taken
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM FileCategories")), 0);
+        // After the scan both are taken.
+        QVERIFY(dropOnTree(at(QStringLiteral("dropped.mp3"))));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM FileCategories")), 1);
+        QVERIFY(drop(gridOf(*m_window)->viewport(), {at(QStringLiteral("dropped.mp3"))}));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
     }
 
