@@ -44,7 +44,7 @@ public:
 // button, the drops and the scan log.
 struct ScanState {
     ScanState() = default;
-    ~ScanState(); // the log window goes with it at the latest
+    ~ScanState(); // a log window without an owner window goes with it
     ScanState(const ScanState&) = delete;
     ScanState& operator=(const ScanState&) = delete;
 

@@ -219,7 +219,10 @@ void frmScanLog::closeEvent(QCloseEvent* event)
 
 ScanState::~ScanState()
 {
-    delete LogWindow.data();
+    // A log with an owner window goes with it (Qt deletes its children); a log opened without
+    // one goes with the state.
+    if (LogWindow && !LogWindow->parent())
+        delete LogWindow.data();
 }
 
 frmScanLog* scanLogWindow(const ScanState& scan)

@@ -709,6 +709,15 @@ private Q_SLOTS:
         other.reset();
         QVERIFY(!gone);
         QCOMPARE(scanLogWindow(m_host->state), here);
+        // One opened without an owner window goes with its state.
+        QPointer<frmScanLog> unowned;
+        {
+            ScanState alone;
+            OpenScanLog(alone, nullptr);
+            unowned = scanLogWindow(alone);
+            QVERIFY(unowned);
+        }
+        QVERIFY(!unowned);
     }
 
     void cancelDuringTheWalkStillFinishes()
