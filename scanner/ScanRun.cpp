@@ -100,11 +100,12 @@ FileIdentity identityOf(const QByteArray& native)
 
 // True the first time `id` is met (it is then known by `realPath`). Met again, it is said in
 // `why` unless it is met under the path it is known by: a link met after its file names nothing new.
+// Without `keepPaths` no path is kept and nothing is said.
 bool firstMeeting(std::map<FileIdentity, QByteArray>& met, const FileIdentity& id, const QByteArray& realPath,
-                  const QByteArray& metPath, std::optional<SkipReason>& why)
+                  const QByteArray& metPath, std::optional<SkipReason>& why, bool keepPaths)
 {
-    const auto [seen, first] = met.emplace(id, realPath);
-    if (!first && seen->second != metPath)
+    const auto [seen, first] = met.emplace(id, keepPaths ? realPath : QByteArray());
+    if (!first && keepPaths && seen->second != metPath)
         why = SkipReason::SeenBefore;
     return first;
 }
@@ -599,7 +600,7 @@ bool ScanRun::subFolderPath(const TreePath& folder, const SubFolder& sub, Visite
         why = SkipReason::VirtualFileSystem;
         return false;
     }
-    if (self != Identity{} && !firstMeeting(visited.folders, self, real.native, path.native, why))
+    if (self != Identity{} && !firstMeeting(visited.folders, self, real.native, path.native, why, visited.keepPaths))
         return false;
     path = std::move(real);
     return true;
@@ -623,7 +624,7 @@ bool ScanRun::filePath(const TreePath& folder, const FolderEntry& file, Visited&
             return false;
         }
     }
-    if (!firstMeeting(visited.files, file.identity, real.native, path.native, why))
+    if (!firstMeeting(visited.files, file.identity, real.native, path.native, why, visited.keepPaths))
         return false;
     path = std::move(real);
     return true;
@@ -636,6 +637,9 @@ void ScanRun::GetFilesCount(const QString& folder)
         return;
     Visited visited;
     visited.top = start->native;
+    // The count asks only whether a file or folder was met before, not under which path: it
+    // keeps no paths (the walk, listing beside it, keeps its own).
+    visited.keepPaths = false;
     count(*start, visited, true);
 }
 

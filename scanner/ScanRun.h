@@ -99,6 +99,7 @@ private:
         std::map<Identity, QByteArray> files;
         std::vector<Identity> ancestors; // of the folder being listed
         QByteArray top;                  // the real path the pass started at
+        bool keepPaths = true;           // false: the maps' paths are left empty (no reason is asked)
     };
     void count(const TreePath& folder, Visited& visited, bool top);
     // What the walk's thread needs to know of the run.
