@@ -101,11 +101,11 @@ FileIdentity identityOf(const QByteArray& native)
 // True the first time `id` is met (it is then known by `realPath`). Met again, it is said in
 // `why` unless it is met under the path it is known by: a link met after its file names nothing new.
 // Without `keepPaths` no path is kept and nothing is said.
-bool firstMeeting(std::map<FileIdentity, QByteArray>& met, const FileIdentity& id, const QByteArray& realPath,
+bool firstMeeting(std::map<FileIdentity, size_t>& met, const FileIdentity& id, const QByteArray& realPath,
                   const QByteArray& metPath, std::optional<SkipReason>& why, bool keepPaths)
 {
-    const auto [seen, first] = met.emplace(id, keepPaths ? realPath : QByteArray());
-    if (!first && keepPaths && seen->second != metPath)
+    const auto [seen, first] = met.emplace(id, keepPaths ? qHash(realPath) : 0);
+    if (!first && keepPaths && seen->second != qHash(metPath))
         why = SkipReason::SeenBefore;
     return first;
 }
@@ -657,7 +657,7 @@ void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
     const Identity self = identityOf(folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
-        visited.folders.emplace(self, folder.native);
+        visited.folders.emplace(self, visited.keepPaths ? qHash(folder.native) : 0);
     TreePath path;
     std::optional<SkipReason> why;
     for (const FolderEntry& file : listing.files) {
@@ -848,7 +848,7 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
     const Identity self = identityOf(folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
-        visited.folders.emplace(self, folder.native);
+        visited.folders.emplace(self, visited.keepPaths ? qHash(folder.native) : 0);
     for (const SkippedEntry& s : listing.skipped)
         if (!out.leaveOut(joined(folder.path, s.name), s.reason))
             return;
