@@ -38,9 +38,8 @@ bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build)
     return true;
 }
 
-void RepairDuplicateCategories()
+void RepairDuplicateCategories(MainWindowInterface* w)
 {
-    MainWindowInterface* w = mainWindow();
     if (w)
         w->setPanelText(QStringLiteral("Scanning"), GetResString(TextId::CheckingDatabase));
     QCoreApplication::processEvents();
@@ -89,13 +88,12 @@ void Main(const MainWindowFactory& makeMainWindow)
         std::shared_ptr<brantag::ID3v2> tag = createTagObject();
 
         MainWindowInterface* const window = makeMainWindow();
-        setMainWindow(window);
         window->adoptTagObject(std::move(tag));
         window->showMainWindow();
         showSplash(window->widget());
         QCoreApplication::processEvents();
 
-        RepairDuplicateCategories();
+        RepairDuplicateCategories(window);
         if (!G().LoadOverSearch)
             window->LoadDatabase(QString());
         window->LoadTree();

@@ -14,4 +14,5 @@ using MainWindowFactory = std::function<MainWindowInterface*()>;
 void Main(const MainWindowFactory& makeMainWindow);
 
 bool GetIEVersion(unsigned& major, unsigned& minor, unsigned& build);
-void RepairDuplicateCategories();
+// Tells its steps in `window`'s status bar when there is one.
+void RepairDuplicateCategories(MainWindowInterface* window);

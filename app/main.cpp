@@ -16,7 +16,11 @@ int main(int argc, char** argv)
     const SharedObjectsGuard sharedObjects;
     // The player window plays on when the main window closes: it belongs to the program.
     PlayerWindow players;
-    const SessionEnd sessionEnd(players);
-    Main([&players] { return new frmMain(players); });
+    SessionEnd sessionEnd(players);
+    Main([&players, &sessionEnd] {
+        auto* window = new frmMain(players);
+        sessionEnd.setMainWindow(window);
+        return window;
+    });
     return app.exec();
 }

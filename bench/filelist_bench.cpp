@@ -256,6 +256,7 @@ struct RunningProgram {
     SharedObjectsGuard sharedObjects;
     PlayerWindow players;
     SessionEnd sessionEnd{players};
+    frmMain* main = nullptr;
     QWidget* window = nullptr;
     FlexGrid* grid = nullptr;
     QLineEdit* search = nullptr;
@@ -265,8 +266,12 @@ struct RunningProgram {
     {
         QApplication::setApplicationName(QStringLiteral("Vellomar"));
         QApplication::setOrganizationName(QStringLiteral("Tessarine"));
-        Main([this] { return new frmMain(players); });
-        window = mainWindow()->widget();
+        Main([this] {
+            main = new frmMain(players);
+            sessionEnd.setMainWindow(main);
+            return main;
+        });
+        window = main;
         grid = bench::control<FlexGrid>(*window, "grdMp3");
         search = bench::control<QLineEdit>(*window, "txtSearch");
         go = bench::control<QPushButton>(*window, "cmdSearch");
@@ -436,8 +441,8 @@ int run(const QString& store, int rounds)
         Db().execute(QStringLiteral("Update Files set Hits = Hits + 1 where File_id = (Select min(File_id) from Files)"));
     };
     std::vector<Measure> measures;
-    measures.push_back({"fill after a change", byArtist, changeStore, [&] { mainWindow()->LoadDatabase(QString()); QCoreApplication::processEvents(); }, {}, {}, {}});
-    measures.push_back({"fill, store unchanged", byArtist, {}, [&] { mainWindow()->LoadDatabase(QString()); QCoreApplication::processEvents(); }, {}, {}, {}});
+    measures.push_back({"fill after a change", byArtist, changeStore, [&] { program.main->LoadDatabase(QString()); QCoreApplication::processEvents(); }, {}, {}, {}});
+    measures.push_back({"fill, store unchanged", byArtist, {}, [&] { program.main->LoadDatabase(QString()); QCoreApplication::processEvents(); }, {}, {}, {}});
     measures.push_back({"search \"a\"", searchA, {}, [&] { program.searchFor(QStringLiteral("a")); }, {}, {}, {}});
     measures.push_back({"sort by title", byTitle,
                         [&] {

@@ -1,9 +1,7 @@
 #include "categories/frmCategoryName.h"
 #include "store/CategoryStore.h"
 #include "core/Globals.h"
-#include "core/MainWindowInterface.h"
 #include "core/Resources.h"
-#include "core/AppLifetime.h"
 #include "core/TextIds.h"
 #include "ui/CommandHost.h"
 #include "platform/Database.h"
@@ -137,13 +135,8 @@ void frmCategoryName::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void showCategoryNameDialog(QWidget* owner, const QStringList& files)
+void showCategoryNameDialog(QWidget* owner, const QStringList& files, std::function<void()> reloadTree)
 {
-    frmCategoryName dialog(owner, files, [] {
-        // The main window's tree, also while the window is closed and the player plays on:
-        // it shows the new category when it is opened again.
-        if (MainWindowInterface* main = mainWindow())
-            main->LoadTree();
-    });
+    frmCategoryName dialog(owner, files, std::move(reloadTree));
     dialog.exec();
 }

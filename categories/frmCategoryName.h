@@ -34,6 +34,6 @@ private:
     std::function<void()> m_rebuildTree;
 };
 
-// Opens the dialog over `owner` for the list `files`; the main window's tree is rebuilt
-// after a category was stored.
-void showCategoryNameDialog(QWidget* owner, const QStringList& files);
+// Opens the dialog over `owner` for the list `files`; `reloadTree` (the main window's tree)
+// runs after a category was stored.
+void showCategoryNameDialog(QWidget* owner, const QStringList& files, std::function<void()> reloadTree);

@@ -13,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-MainWindowInterface* g_mainWindow = nullptr;
-
 // Read by the exit handler, so it must outlive the static objects made after it was registered.
 std::vector<ExitStep*>& exitSteps()
 {
@@ -31,16 +29,6 @@ std::function<void()>& terminator()
     return t;
 }
 } // namespace
-
-MainWindowInterface* mainWindow()
-{
-    return g_mainWindow;
-}
-
-void setMainWindow(MainWindowInterface* window)
-{
-    g_mainWindow = window;
-}
 
 void setProcessTerminator(std::function<void()> terminate)
 {

@@ -1,8 +1,6 @@
 #pragma once
 #include <functional>
 
-class MainWindowInterface;
-
 // Releases the shared objects and ends the process at once.
 [[noreturn]] void AppShutdown();
 // Releases the shared objects in order (the connection while Qt's SQL layer exists, then the
@@ -35,11 +33,6 @@ public:
 // Has exit() release them too (Qt calls it when its display goes away). Called once the
 // database is open: what is registered later runs earlier, before Qt's SQL layer goes.
 void releaseSharedObjectsAtExit();
-
-// The main window start-up showed (null before).
-MainWindowInterface* mainWindow();
-// Start-up hands over the window it made; the lower folders reach it through mainWindow().
-void setMainWindow(MainWindowInterface* window);
 
 // How AppShutdown ends the process; tests put in one that throws ShutdownRequested.
 struct ShutdownRequested {

@@ -76,7 +76,7 @@ void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
         MainWindowScanHost host(window, parts);
         runScanCommand(host);
     }
-    endSessionIfAsked(window.playerWindow());
+    endSessionIfAsked(window.playerWindow(), window);
 }
 
 void acceptFileDrops(frmMain& window, FlexGrid& grid)

@@ -15,9 +15,9 @@ namespace {
 bool g_waitingForScan = false;
 
 // The main window writes what it keeps for the next start, as its close would.
-void saveMainWindowSettings()
+void saveMainWindowSettings(MainWindowInterface* window)
 {
-    if (MainWindowInterface* window = mainWindow(); window && G().MainWindowOpen) {
+    if (window && G().MainWindowOpen) {
         // Nobody is left to read a message about it.
         if (!window->saveSettings())
             platform::logFailure("session end", QStringLiteral("the settings could not be written to %1")
@@ -26,13 +26,13 @@ void saveMainWindowSettings()
 }
 
 // The windows write what they keep for the next start; then the program ends.
-[[noreturn]] void endNow(const PlayerWindow& players)
+[[noreturn]] void endNow(const PlayerWindow& players, MainWindowInterface* window)
 {
     g_waitingForScan = false;
     // The player's own close writes its position; with the main window open it leaves the end to us.
     if (frmPlayer* player = players.existing(); player && G().PlayerOpen)
         player->close();
-    saveMainWindowSettings();
+    saveMainWindowSettings(window);
     AppShutdown();
 }
 
@@ -50,25 +50,33 @@ SessionEnd::SessionEnd(const PlayerWindow& players) : m_players(players)
     connect(&m_signals, &platform::EndSignals::endRequested, this, &SessionEnd::requested);
     // A session manager that logs out asks first; a scan would refuse the close that follows,
     // and the display may be gone before it ends. The settings are written now.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [] { saveMainWindowSettings(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { saveMainWindowSettings(m_window); });
+}
+
+void SessionEnd::setMainWindow(MainWindowInterface* window)
+{
+    disconnect(m_windowGone);
+    m_window = window;
+    if (window)
+        m_windowGone = connect(window->widget(), &QObject::destroyed, this, [this] { m_window = nullptr; });
 }
 
 void SessionEnd::requested(int signalNumber)
 {
     qInfo("Vellomar: ending on signal %d", signalNumber);
-    if (MainWindowInterface* window = mainWindow(); window && window->scanRunning()) {
+    if (m_window && m_window->scanRunning()) {
         // The scan command's handler is below us on the stack: it stops at its next check,
         // commits what it stored and returns, and then the end goes on.
         g_waitingForScan = true;
-        window->cancelScan();
+        m_window->cancelScan();
         rejectOpenDialogs();
         return;
     }
-    endNow(m_players);
+    endNow(m_players, m_window);
 }
 
-void endSessionIfAsked(const PlayerWindow& players)
+void endSessionIfAsked(const PlayerWindow& players, MainWindowInterface& window)
 {
     if (g_waitingForScan)
-        endNow(players);
+        endNow(players, &window);
 }

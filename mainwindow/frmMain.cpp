@@ -105,10 +105,12 @@ frmMain::frmMain(PlayerWindow& players) : m_players(players)
     setMinimumSize(platform::twipsToPixelsX(5000, this), platform::twipsToPixelsY(3000, this));
     setHelpTopic(this, HelpTopic::MainDialog);
     setAcceptDrops(true);
+    m_players.setMainWindow(this);
 }
 
 frmMain::~frmMain()
 {
+    m_players.forgetMainWindow(this);
     Msg.Unhook();
 }
 

@@ -200,7 +200,7 @@ void frmMain::AfterLoadTimer_Timer()
     // A failing reminder check must not disturb the start; the scan starts as the menu starts it.
     bool scanNow = false;
     try {
-        scanNow = CheckScanReminder();
+        scanNow = CheckScanReminder(this);
     } catch (const std::exception&) {
         logCurrentError("scan reminder");
     }

@@ -103,7 +103,7 @@ public:
 
     PlayListModel& list() { return *m_list; }
     platform::MediaBackend* media() { return m_media.get(); }
-    // The main window the main-window button brings back (start-up's when not set).
+    // The main window the main-window button brings back (none: the button does nothing).
     void setMainWindow(MainWindowInterface* window) { m_mainWindow = window; }
     // The new-category dialog of the category tree, modal over this window; it reads
     // colFiles. The button stays disabled until the tree's dialog is attached.

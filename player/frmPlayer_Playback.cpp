@@ -7,7 +7,6 @@
 #include "core/Globals.h"
 #include "core/MainWindowInterface.h"
 #include "core/Resources.h"
-#include "core/AppLifetime.h"
 #include "ui/CommandHost.h"
 #include "ui/PictureButton.h"
 #include "player/PlayListModel.h"
@@ -356,7 +355,7 @@ void frmPlayer::cmdMinimize_Click()
 
 void frmPlayer::cmdMaindialog_Click()
 {
-    MainWindowInterface* main = m_mainWindow ? m_mainWindow : mainWindow();
+    MainWindowInterface* main = m_mainWindow;
     if (!main)
         return;
     runReported(this, [&] {

@@ -1,8 +1,6 @@
 #include "scanner/ScanReminder.h"
 #include "core/Resources.h"
 #include "core/TextIds.h"
-#include "core/AppLifetime.h"
-#include "core/MainWindowInterface.h"
 #include "ui/frmSplash.h"
 #include "platform/DialogService.h"
 #include "store/ReminderStore.h"
@@ -63,7 +61,7 @@ QDate reminderDateAfter(const QString& period, const QDate& due, const QDate& to
     return next;
 }
 
-bool CheckScanReminder()
+bool CheckScanReminder(QWidget* owner)
 {
     const std::optional<ReminderRow> row = readReminder();
     if (!row || row->flag != 1)
@@ -75,7 +73,6 @@ bool CheckScanReminder()
         return false;
 
     closeSplash();
-    QWidget* owner = mainWindow() ? mainWindow()->widget() : nullptr;
     const platform::MsgResult answer =
         platform::msgBox(GetResString(TextId::ReminderAsk) + QLatin1Char('\n') + GetResString(TextId::ReminderScanNow), platform::MsgIcon::Question,
                          platform::MsgButtons::YesNo, GetResString(TextId::ReminderTitle), owner);

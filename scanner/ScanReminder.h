@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 // Today as the reminder sees it. Tests put in their own clock; the previous one is returned.
 using ReminderClock = std::function<QDate()>;
 QDate reminderToday();
@@ -18,6 +20,6 @@ QDate nextReminderDate(const QString& period, const QDate& from);
 QDate reminderDateAfter(const QString& period, const QDate& due, const QDate& today);
 
 // At start: when the reminder is on and its date has come, closes the splash, asks whether
-// to scan now and moves the date on past today. True when the user answered Yes.
+// to scan now over `owner` and moves the date on past today. True when the user answered Yes.
 // Database errors pass to the caller.
-bool CheckScanReminder();
+bool CheckScanReminder(QWidget* owner);

@@ -10,6 +10,7 @@
 #include "store/CategoryStore.h"
 #include "categories/frmCategoryName.h"
 #include "core/Globals.h"
+#include "core/MainWindowInterface.h"
 #include "core/Registry.h"
 #include "platform/Database.h"
 #include "ui/PictureButton.h"
@@ -240,30 +241,50 @@ private Q_SLOTS:
         QCOMPARE(categories(), QStringList{"Über Rock:"});
     }
 
+    // The player's owner reloads the tree of the main window given to it, also one given after
+    // the player was made; once that window took itself back, nothing is reloaded.
     void thePlayersButtonOpensIt()
     {
+        struct Main final : MainWindowInterface {
+            int treeLoads = 0;
+            void showMainWindow() override { }
+            QWidget* widget() override { return nullptr; }
+            void setPanelText(const QString&, const QString&) override { }
+            void LoadDatabase(const QString&) override { }
+            void LoadTree() override { ++treeLoads; }
+        } main;
         testsupport::FakeMediaGuard media;
         G().MainWindowOpen = true;
         PlayerWindow players;
         frmPlayer& player = players.show();
         QVERIFY(QTest::qWaitForWindowExposed(&player));
+        players.setMainWindow(&main);
         player.clearList();
         player.AddPlaylist(p2);
         player.AddPlaylist(p1);
         QVERIFY(player.cmdCreateCategory->isEnabled());
-        bool seen = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* d = qobject_cast<frmCategoryName*>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            seen = true;
-            QCOMPARE(d->parentWidget(), &player);
-            QTest::keyClicks(d->txtCategoryName, QStringLiteral("Aus dem Player"));
-            QTest::keyClick(d->txtCategoryName, Qt::Key_Return);
-        });
-        QTest::mouseClick(player.cmdCreateCategory, Qt::LeftButton);
-        QVERIFY(seen);
-        player.close();
+        auto createCategory = [&](const QString& name) {
+            bool seen = false;
+            QTimer::singleShot(0, this, [&] {
+                auto* d = qobject_cast<frmCategoryName*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                seen = true;
+                QCOMPARE(d->parentWidget(), &player);
+                QTest::keyClicks(d->txtCategoryName, name);
+                QTest::keyClick(d->txtCategoryName, Qt::Key_Return);
+            });
+            QTest::mouseClick(player.cmdCreateCategory, Qt::LeftButton);
+            QVERIFY(seen);
+        };
+        createCategory(QStringLiteral("Aus dem Player"));
         QCOMPARE(categories(), (QStringList{"Über Rock:", "Aus dem Player: 2@1 1@2"}));
+        QCOMPARE(main.treeLoads, 1);
+
+        players.forgetMainWindow(&main);
+        createCategory(QStringLiteral("Ohne Hauptfenster"));
+        QCOMPARE(categories(), (QStringList{"Über Rock:", "Aus dem Player: 2@1 1@2", "Ohne Hauptfenster: 2@1 1@2"}));
+        QCOMPARE(main.treeLoads, 1);
+        player.close();
     }
 };
 

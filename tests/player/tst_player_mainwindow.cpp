@@ -122,7 +122,6 @@ private Q_SLOTS:
         QVERIFY(!G().MainWindowOpen);
         QVERIFY(G().PlayerOpen);
         QVERIFY(media->latest()->isPlaying());
-        p.setMainWindow(w.get());
         QTest::mouseClick(p.cmdMaindialog, Qt::LeftButton);
         QVERIFY(G().MainWindowOpen);
         QVERIFY(w->isVisible());
@@ -134,6 +133,35 @@ private Q_SLOTS:
         w->playerWindow().show();
         G().MainWindowOpen = false;
         QVERIFY_THROWS_EXCEPTION(ShutdownRequested, p.Form_Unload());
+    }
+
+    // A player its owner made before the main window existed brings back the main window made
+    // later with that owner; once that window is gone, the button does nothing.
+    void aPlayerMadeBeforeTheMainWindowBringsItBack()
+    {
+        w->hide();
+        PlayerWindow players;
+        frmPlayer& p = players.show();
+        p.AddPlaylist(paths[0]);
+        {
+            frmMain later(players);
+            later.showMainWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(&later));
+            QVERIFY(later.close());
+            QVERIFY(!later.isVisible());
+            QVERIFY(G().PlayerOpen);
+            QTest::mouseClick(p.cmdMaindialog, Qt::LeftButton);
+            QVERIFY(later.isVisible());
+            QVERIFY(G().MainWindowOpen);
+            QCOMPARE(gridOf(later)->Rows(), 4); // loaded anew
+            QVERIFY(!w->isVisible()); // another owner's window
+            QVERIFY(later.close());
+        }
+        QTest::mouseClick(p.cmdMaindialog, Qt::LeftButton);
+        QVERIFY(!G().MainWindowOpen);
+        QVERIFY(!w->isVisible());
+        QVERIFY(p.isVisible());
+        p.hide();
     }
 
     // Two main windows, each handed its own owner: a play command of either fills the player

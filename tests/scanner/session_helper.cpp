@@ -23,11 +23,14 @@
 
 namespace {
 class DialogShown final : public QObject {
+public:
+    const frmMain* window = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched) && mainWindow()
-            && mainWindow()->scanRunning()) {
+        if (event->type() == QEvent::Show && qobject_cast<QFileDialog*>(watched) && window
+            && window->scanRunning()) {
             std::printf("dialog\n");
             std::fflush(stdout);
         }
@@ -46,7 +49,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tessarine"));
     const SharedObjectsGuard sharedObjects;
     PlayerWindow players;
-    const SessionEnd sessionEnd(players);
+    SessionEnd sessionEnd(players);
     if (argc != 2)
         return 2;
     const bool ask = qstrcmp(argv[1], "--ask") == 0;
@@ -67,8 +70,10 @@ int main(int argc, char** argv)
     }
     ScanRun::setMessageInterval(0);
     frmMain* window = nullptr;
-    Main([&window, &players] {
+    Main([&window, &players, &sessionEnd, &dialogShown] {
         window = new frmMain(players);
+        sessionEnd.setMainWindow(window);
+        dialogShown.window = window;
         return window;
     });
     QObject::connect(window, &QWidget::windowTitleChanged, [window] {

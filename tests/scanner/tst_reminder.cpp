@@ -124,13 +124,13 @@ private Q_SLOTS:
 
         testsupport::DialogScript dialogs;
         setToday(QDate(2007, 3, 7));
-        QCOMPARE(CheckScanReminder(), false);
+        QCOMPARE(CheckScanReminder(nullptr), false);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
         QCOMPARE(storedDate(), QStringLiteral("2007-03-08"));
 
         setToday(QDate(2007, 3, 8));
         dialogs->messageAnswers.push_back(answer);
-        QCOMPARE(CheckScanReminder(), answer == MsgResult::Yes);
+        QCOMPARE(CheckScanReminder(nullptr), answer == MsgResult::Yes);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         const auto* asked = dialogs->last(QStringLiteral("message"));
         QCOMPARE(asked->message.text, QStringLiteral("Sie haben die ScanErinnerung aktiviert!\n"
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(row->period, QStringLiteral("w"));
 
         // Asked once per due date: the same day again stays quiet.
-        QCOMPARE(CheckScanReminder(), false);
+        QCOMPARE(CheckScanReminder(nullptr), false);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         testsupport::DialogScript dialogs;
         dialogs->messageAnswers.push_back(MsgResult::No);
         setToday(QDate(2007, 3, 11)); // the program was not started on the 8th
-        QCOMPARE(CheckScanReminder(), false);
+        QCOMPARE(CheckScanReminder(nullptr), false);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         QCOMPARE(storedDate(), QStringLiteral("2007-03-15"));
     }
@@ -196,7 +196,7 @@ private Q_SLOTS:
 
         testsupport::DialogScript dialogs;
         setToday(QDate(2007, 3, 8));
-        QCOMPARE(CheckScanReminder(), false);
+        QCOMPARE(CheckScanReminder(nullptr), false);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
         QCOMPARE(storedDate(), QStringLiteral("2007-03-08"));
     }
@@ -214,14 +214,14 @@ private Q_SLOTS:
 
         testsupport::DialogScript dialogs;
         setToday(QDate(2030, 1, 1));
-        QCOMPARE(CheckScanReminder(), false);
+        QCOMPARE(CheckScanReminder(nullptr), false);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 0);
     }
 
     void emptyTableShowsNotActivatedAndFirstSaveInserts()
     {
         QCOMPARE(reminderRows(), 0);
-        QCOMPARE(CheckScanReminder(), false);
+        QCOMPARE(CheckScanReminder(nullptr), false);
         setToday(QDate(2007, 3, 1));
         {
             frmRemind w(nullptr);
@@ -281,7 +281,7 @@ private Q_SLOTS:
         testsupport::DialogScript dialogs;
         dialogs->messageAnswers.push_back(MsgResult::Yes);
         setToday(QDate(2007, 3, 8));
-        QCOMPARE(CheckScanReminder(), true);
+        QCOMPARE(CheckScanReminder(nullptr), true);
         QCOMPARE(storedDate(), QStringLiteral("2007-03-09"));
     }
 
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(splashWindow());
         testsupport::DialogScript dialogs;
         setToday(QDate(2007, 3, 2));
-        CheckScanReminder();
+        CheckScanReminder(nullptr);
         QCOMPARE(dialogs->countOf(QStringLiteral("message")), 1);
         QTRY_VERIFY(!splashWindow());
     }
