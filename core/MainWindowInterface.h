@@ -25,7 +25,8 @@ public:
     // Writes what the window keeps for the next start, as its close does; false when the
     // settings could not be written.
     virtual bool saveSettings() { return true; }
-    // Whether a scan runs in the window; the running scan stops at its next check.
+    // Whether a scan runs in the window.
     virtual bool scanRunning() const { return false; }
-    virtual void cancelScan() { }
+    // The running scan stops at its next check; once its command is over, the session ends.
+    virtual void endSessionAfterScan() { }
 };

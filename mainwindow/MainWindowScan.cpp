@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <utility>
 
 QWidget* MainWindowScanHost::ownerWindow()
 {
@@ -76,7 +77,8 @@ void scanFromMainWindow(frmMain& window, const MainWindowScanParts& parts)
         MainWindowScanHost host(window, parts);
         runScanCommand(host);
     }
-    endSessionIfAsked(window.playerWindow(), window);
+    if (std::exchange(window.scanState().EndSessionAfterScan, false))
+        endSessionAfterItsScan(window.playerWindow(), window);
 }
 
 void acceptFileDrops(frmMain& window, FlexGrid& grid)

@@ -12,8 +12,6 @@
 #include <QDialog>
 
 namespace {
-bool g_waitingForScan = false;
-
 // The main window writes what it keeps for the next start, as its close would.
 void saveMainWindowSettings(MainWindowInterface* window)
 {
@@ -28,7 +26,6 @@ void saveMainWindowSettings(MainWindowInterface* window)
 // The windows write what they keep for the next start; then the program ends.
 [[noreturn]] void endNow(const PlayerWindow& players, MainWindowInterface* window)
 {
-    g_waitingForScan = false;
     // The player's own close writes its position; with the main window open it leaves the end to us.
     if (frmPlayer* player = players.existing(); player && G().PlayerOpen)
         player->close();
@@ -67,16 +64,14 @@ void SessionEnd::requested(int signalNumber)
     if (m_window && m_window->scanRunning()) {
         // The scan command's handler is below us on the stack: it stops at its next check,
         // commits what it stored and returns, and then the end goes on.
-        g_waitingForScan = true;
-        m_window->cancelScan();
+        m_window->endSessionAfterScan();
         rejectOpenDialogs();
         return;
     }
     endNow(m_players, m_window);
 }
 
-void endSessionIfAsked(const PlayerWindow& players, MainWindowInterface& window)
+void endSessionAfterItsScan(const PlayerWindow& players, MainWindowInterface& window)
 {
-    if (g_waitingForScan)
-        endNow(players, &window);
+    endNow(players, &window);
 }

@@ -26,6 +26,5 @@ private:
     QMetaObject::Connection m_windowGone;
 };
 
-// Called by the scan command of `window` when its run is over: a session end that waited for
-// it goes on.
-void endSessionIfAsked(const PlayerWindow& players, MainWindowInterface& window);
+// The session end that waited for the scan of `window` goes on, once the scan command is over.
+[[noreturn]] void endSessionAfterItsScan(const PlayerWindow& players, MainWindowInterface& window);

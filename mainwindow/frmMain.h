@@ -68,7 +68,7 @@ public:
     int fileListRows() const override;
     bool saveSettings() override;
     bool scanRunning() const override { return m_scanState.ScanRunning; }
-    void cancelScan() override;
+    void endSessionAfterScan() override;
     // The state of the window's scans: the running one's, and the scan log's totals.
     ScanState& scanState() { return m_scanState; }
 

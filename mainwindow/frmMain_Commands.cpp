@@ -137,8 +137,9 @@ void frmMain::Toolbar1_ButtonClick(const QString& key)
     // "plist" and "konvert" start the commands of playlists and conversion.
 }
 
-void frmMain::cancelScan()
+void frmMain::endSessionAfterScan()
 {
+    m_scanState.EndSessionAfterScan = true;
     CancelScan(m_scanState);
 }
 

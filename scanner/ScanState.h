@@ -66,6 +66,8 @@ struct ScanState {
     bool ScanRunning = false;
     bool RunActive = false;  // from the start of the run to its end
     bool WalkActive = false; // while the walk runs
+    // The session is to end once the scan command is over (it was asked to during the run).
+    bool EndSessionAfterScan = false;
 
     // Drops are refused while a scan runs: they would store between the scan's files.
     bool busy() const { return ScanRunning || RunActive || WalkActive; }
