@@ -6,6 +6,18 @@
 
 namespace platform {
 
+namespace {
+// Writes one value and puts the file on disk; false when it could not be written.
+bool writeSynced(QSettings& s, const QString& section, const QString& key, const QString& value)
+{
+    s.beginGroup(section);
+    s.setValue(key, value);
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+} // namespace
+
 SettingsStore& SettingsStore::instance()
 {
     static SettingsStore store;
@@ -39,11 +51,7 @@ void SettingsStore::save(const QString& app, const QString& section, const QStri
     for (const auto& [k, v] : m_unsaved)
         if (std::get<0>(k) == app)
             s.setValue(std::get<1>(k) + QLatin1Char('/') + std::get<2>(k), v);
-    s.beginGroup(section);
-    s.setValue(key, value);
-    s.endGroup();
-    s.sync();
-    if (s.status() == QSettings::NoError) {
+    if (writeSynced(s, section, key, value)) {
         std::erase_if(m_unsaved, [&app](const auto& entry) { return std::get<0>(entry.first) == app; });
         return;
     }
@@ -56,11 +64,7 @@ void SettingsStore::save(const QString& app, const QString& section, const QStri
 bool SettingsStore::saveApart(const QString& app, const QString& section, const QString& key, const QString& value)
 {
     QSettings s(filePath(app), QSettings::IniFormat);
-    s.beginGroup(section);
-    s.setValue(key, value);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return writeSynced(s, section, key, value);
 }
 
 QString SettingsStore::read(const QString& app, const QString& section, const QString& key, const QString& fallback)
