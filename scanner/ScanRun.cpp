@@ -100,12 +100,11 @@ FileIdentity identityOf(const QByteArray& native)
 
 // True the first time `id` is met (it is then known by `realPath`). Met again, it is said in
 // `why` unless it is met under the path it is known by: a link met after its file names nothing new.
-// Without `keepPaths` no path is kept and nothing is said.
 bool firstMeeting(std::map<FileIdentity, size_t>& met, const FileIdentity& id, const QByteArray& realPath,
-                  const QByteArray& metPath, std::optional<SkipReason>& why, bool keepPaths)
+                  const QByteArray& metPath, std::optional<SkipReason>& why)
 {
-    const auto [seen, first] = met.emplace(id, keepPaths ? qHash(realPath) : 0);
-    if (!first && keepPaths && seen->second != qHash(metPath))
+    const auto [seen, first] = met.emplace(id, qHash(realPath));
+    if (!first && seen->second != qHash(metPath))
         why = SkipReason::SeenBefore;
     return first;
 }
@@ -600,7 +599,7 @@ bool ScanRun::subFolderPath(const TreePath& folder, const SubFolder& sub, Visite
         why = SkipReason::VirtualFileSystem;
         return false;
     }
-    if (self != Identity{} && !firstMeeting(visited.folders, self, real.native, path.native, why, visited.keepPaths))
+    if (self != Identity{} && !firstMeeting(visited.folders, self, real.native, path.native, why))
         return false;
     path = std::move(real);
     return true;
@@ -624,7 +623,7 @@ bool ScanRun::filePath(const TreePath& folder, const FolderEntry& file, Visited&
             return false;
         }
     }
-    if (!firstMeeting(visited.files, file.identity, real.native, path.native, why, visited.keepPaths))
+    if (!firstMeeting(visited.files, file.identity, real.native, path.native, why))
         return false;
     path = std::move(real);
     return true;
@@ -637,9 +636,6 @@ void ScanRun::GetFilesCount(const QString& folder)
         return;
     Visited visited;
     visited.top = start->native;
-    // The count asks only whether a file or folder was met before, not under which path: it
-    // keeps no paths (the walk, listing beside it, keeps its own).
-    visited.keepPaths = false;
     count(*start, visited, true);
 }
 
@@ -657,7 +653,7 @@ void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
     const Identity self = identityOf(folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
-        visited.folders.emplace(self, visited.keepPaths ? qHash(folder.native) : 0);
+        visited.folders.emplace(self, qHash(folder.native));
     TreePath path;
     std::optional<SkipReason> why;
     for (const FolderEntry& file : listing.files) {
@@ -848,7 +844,7 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
     const Identity self = identityOf(folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
-        visited.folders.emplace(self, visited.keepPaths ? qHash(folder.native) : 0);
+        visited.folders.emplace(self, qHash(folder.native));
     for (const SkippedEntry& s : listing.skipped)
         if (!out.leaveOut(joined(folder.path, s.name), s.reason))
             return;

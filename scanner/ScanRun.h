@@ -95,14 +95,12 @@ private:
     };
     // What one pass (the count or the walk) has met so far, with the path it took it under.
     struct Visited {
-        // Each identity met, with a hash of the real path it is known by (0 without keepPaths):
-        // the hash only tells "met under this same path" from "under another", and a 50,000-file
-        // walk would otherwise keep every path twice.
+        // Each identity met, with a hash of the real path it is known by: the hash only tells
+        // "met under this same path" from "under another", and keeps no path in memory.
         std::map<Identity, size_t> folders;
         std::map<Identity, size_t> files;
         std::vector<Identity> ancestors; // of the folder being listed
         QByteArray top;                  // the real path the pass started at
-        bool keepPaths = true;           // false: the maps' paths are left empty (no reason is asked)
     };
     void count(const TreePath& folder, Visited& visited, bool top);
     // What the walk's thread needs to know of the run.
