@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -64,25 +66,21 @@ public:
     {
     }
 
+    // Filled in on the tools' thread; read by the pass once done() says so.
     struct Group {
         QStringList files;
         std::vector<GroupFile> described; // one per file, in the order of `files`
-        int pending = 0;
-        bool done() const { return pending == 0; }
+        std::atomic<int> pending{0};
+        bool done() const { return pending.load(std::memory_order_acquire) == 0; }
     };
 
-    // Starts describing `files`; the group's results fill in as its tools end.
-    std::shared_ptr<Group> start(const QStringList& files)
+    // Starts describing `group`'s files; its results fill in as its tools end.
+    void start(const std::shared_ptr<Group>& group)
     {
-        auto group = std::make_shared<Group>();
-        group->files = files;
-        group->described.resize(std::size_t(files.size()));
-        group->pending = int(files.size());
-        std::vector<int> all(std::size_t(files.size()));
-        for (int i = 0; i < int(files.size()); ++i)
+        std::vector<int> all(std::size_t(group->files.size()));
+        for (int i = 0; i < int(group->files.size()); ++i)
             all[std::size_t(i)] = i;
         describeInfo(group, all);
-        return group;
     }
 
 private:
@@ -103,7 +101,8 @@ private:
         if (file.listed.facts.path.isEmpty())
             file.listed.facts.path = group.files.at(index);
         file.skip = skip;
-        --group.pending;
+        if (group.pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            wakeThePass();
     }
 
     void describeInfo(const std::shared_ptr<Group>& group, const std::vector<int>& indexes)
@@ -188,10 +187,57 @@ private:
                        });
     }
 
+    // The pass waits for its next group in the window's event loop.
+    static void wakeThePass()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+    }
+
     const OggTools m_tools;
     const QString m_infoProgram;
     const QString m_commentProgram;
     platform::ProcessPool m_pool; // last: ends its runs before the groups go
+};
+
+// The describer on a thread of its own: a tool that ends is read, and the next one started, at
+// once, however busy the window's thread is with the walk. The describer is made, used and
+// ended on that thread only.
+class DescriberThread {
+public:
+    DescriberThread(int maxRunning, const OggTools& tools)
+    {
+        m_thread.setObjectName(QStringLiteral("ogg tools"));
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context, [this, maxRunning, &tools] { m_describer = std::make_unique<ParallelDescriber>(maxRunning, tools); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~DescriberThread()
+    {
+        // Ends the tools still running before the thread goes.
+        QMetaObject::invokeMethod(&m_context, [this] { m_describer.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    DescriberThread(const DescriberThread&) = delete;
+    DescriberThread& operator=(const DescriberThread&) = delete;
+
+    std::shared_ptr<ParallelDescriber::Group> start(const QStringList& files)
+    {
+        auto group = std::make_shared<ParallelDescriber::Group>();
+        group->files = files;
+        group->described.resize(std::size_t(files.size()));
+        group->pending.store(int(files.size()), std::memory_order_release);
+        QMetaObject::invokeMethod(&m_context, [this, group] { m_describer->start(group); }, Qt::QueuedConnection);
+        return group;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context; // lives on m_thread
+    std::unique_ptr<ParallelDescriber> m_describer;
 };
 } // namespace
 
@@ -232,7 +278,7 @@ struct OggPassRun::Impl {
     // The groups are stored one after the other in the order of the queue, so the ids are
     // those of a pass group by group, however the tools finish.
     std::deque<std::shared_ptr<ParallelDescriber::Group>> inFlight;
-    ParallelDescriber describer; // last: ends its tool runs before the groups go
+    DescriberThread describer; // last: ends its tool runs before the groups go
 };
 
 OggPassRun::OggPassRun(OggPassHost& host, const OggTools& tools) : d(std::make_unique<Impl>(host, tools)) { }
