@@ -1,5 +1,6 @@
 #include "core/ErrorReport.h"
 #include "scanner/ScanRun.h"
+#include "scanner/FolderPrefetch.h"
 #include "audioinfo/modMp3Info.h"
 #include "core/DatabaseGuard.h"
 #include "core/Errors.h"
@@ -49,6 +50,19 @@ constexpr long kPermissionDenied = 70;
 bool isSystemVolumeFolder(const QString& path)
 {
     return path.contains(QLatin1String("System Volume Information"), Qt::CaseInsensitive);
+}
+
+// listFolder(), through the listings made ahead when there are.
+bool listFolderOf(FolderPrefetch* folders, const QByteArray& native, FolderListing& out, bool hiddenFiles,
+                  SkipReason* why = nullptr)
+{
+    if (!folders)
+        return listFolder(native, out, hiddenFiles, why);
+    if (!folders->list(native, out, why))
+        return false;
+    if (!hiddenFiles)
+        std::erase_if(out.files, [](const FolderEntry& file) { return file.native.startsWith('.'); });
+    return true;
 }
 
 QString joined(const QString& folder, const QString& name)
@@ -200,6 +214,7 @@ QString shortDateToday()
 }
 
 struct ScanRun::Walker {
+    std::unique_ptr<FolderPrefetch> folders; // last to go: the walk may be waiting for a listing
     WalkQueue queue;
     std::thread thread;
     ~Walker()
@@ -645,7 +660,7 @@ void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
         return;
     letMessagesThrough();
     FolderListing listing;
-    if (!listFolder(folder.native, listing, false)) {
+    if (!listFolderOf(m_walker ? m_walker->folders.get() : nullptr, folder.native, listing, false)) {
         if (top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("GetFilesCount"));
         return; // the walk names it in the log
@@ -769,7 +784,13 @@ void ScanRun::startWalk(const QString& folder)
     if (!start)
         return;
     auto walker = std::make_unique<Walker>();
-    const WalkRules rules{m_state.ScanRecursive, m_options.mp3, m_options.wav, m_options.ogg};
+    // The count and the walk go through the same folders: they are listed once, ahead of both.
+    if (m_state.ScanRecursive)
+        walker->folders = std::make_unique<FolderPrefetch>(
+            start->path, start->native,
+            [](const QString& path) { return !isSystemVolumeFolder(path) && !mountTable().isVirtual(path); },
+            FolderPrefetch::threadCount());
+    const WalkRules rules{m_state.ScanRecursive, m_options.mp3, m_options.wav, m_options.ogg, walker->folders.get()};
     const bool quick = m_state.ScanQuick;
     WalkQueue& queue = walker->queue;
     walker->thread = std::thread([&queue, top = *start, rules, quick] {
@@ -835,7 +856,7 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
         return;
     FolderListing listing;
     SkipReason unlisted = SkipReason::Unreadable;
-    if (!listFolder(folder.native, listing, true, &unlisted)) {
+    if (!listFolderOf(rules.folders, folder.native, listing, true, &unlisted)) {
         if (top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("FileSearch"));
         out.leaveOut(folder.path, unlisted);

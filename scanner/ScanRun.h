@@ -57,6 +57,8 @@ void countAnimationStep(QString& statusText, QString& panelText);
 QString shortDateToday();
 
 // One scan of a folder tree into the database, run inside the handler of the scan command.
+class FolderPrefetch;
+
 class ScanRun final : public OggPassHost {
 public:
     explicit ScanRun(ScanHost& host);
@@ -109,6 +111,7 @@ private:
         bool mp3 = true;
         bool wav = true;
         bool ogg = true;
+        FolderPrefetch* folders = nullptr; // lists the folders ahead; none: the walk lists them itself
     };
     class WalkOutput;
     // Lists the tree on the walk's own thread: each file and each entry left out goes to `out`

@@ -1,0 +1,143 @@
+#include "scanner/FolderPrefetch.h"
+
+#include <algorithm>
+#include <pthread.h>
+
+namespace {
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QByteArray joinedNative(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+} // namespace
+
+FolderPrefetch::FolderPrefetch(const QString& top, const QByteArray& topNative, Worth worth, int threads,
+                               std::size_t keptFiles)
+    : m_worth(std::move(worth)), m_keptAtMost(keptFiles)
+{
+    auto folder = std::make_shared<Folder>();
+    folder->path = top;
+    m_folders.insert(topNative, folder);
+    m_queue.push_back(topNative);
+    for (int i = 0; i < std::max(1, threads); ++i) {
+        m_threads.emplace_back([this] { work(); });
+        pthread_setname_np(m_threads.back().native_handle(), "scan lister");
+    }
+}
+
+FolderPrefetch::~FolderPrefetch()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+int FolderPrefetch::threadCount()
+{
+    // Listing waits on the file system more than it computes; a few threads keep ahead.
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores / 2, 1, 4);
+}
+
+void FolderPrefetch::work()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping)
+            return;
+        const QByteArray native = m_queue.back();
+        m_queue.pop_back();
+        const FolderPtr folder = m_folders.value(native);
+        if (!folder || folder->state != Folder::Queued)
+            continue; // a pass took it first
+        folder->state = Folder::Listing;
+        lock.unlock();
+        listNow(native, folder);
+        lock.lock();
+    }
+}
+
+void FolderPrefetch::listNow(const QByteArray& native, const FolderPtr& folder)
+{
+    FolderListing listing;
+    SkipReason why = SkipReason::Unreadable;
+    const bool ok = listFolder(native, listing, true, &why);
+    {
+        std::unique_lock lock(m_mutex);
+        folder->ok = ok;
+        folder->why = why;
+        folder->listing = std::move(listing);
+        folder->state = Folder::Listed;
+        if (ok)
+            queueSubFolders(native, *folder, lock);
+    }
+    m_changed.notify_all();
+}
+
+void FolderPrefetch::queueSubFolders(const QByteArray& native, const Folder& folder, std::unique_lock<std::mutex>&)
+{
+    if (m_stopping)
+        return;
+    // Last queued, first listed: the first sub-folder is listed next, as the passes go.
+    const std::vector<SubFolder>& subs = folder.listing.folders;
+    for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {
+        if (sub->linked)
+            continue; // a pass follows it to its real path, which it lists itself
+        QByteArray childNative = joinedNative(native, sub->native);
+        if (childNative.size() > kMaxPathBytes || m_folders.contains(childNative))
+            continue;
+        if (sub->device != 0 || sub->inode != 0) {
+            if (!m_queuedFolders.insert(FileIdentity{sub->device, sub->inode}).second)
+                continue;
+        }
+        QString childPath = joined(folder.path, sub->name);
+        if (!m_worth(childPath))
+            continue;
+        auto child = std::make_shared<Folder>();
+        child->path = std::move(childPath);
+        m_folders.insert(childNative, child);
+        m_queue.push_back(std::move(childNative));
+    }
+}
+
+bool FolderPrefetch::list(const QByteArray& native, FolderListing& out, SkipReason* why)
+{
+    std::unique_lock lock(m_mutex);
+    const auto it = m_folders.constFind(native);
+    if (it == m_folders.constEnd()) {
+        lock.unlock();
+        return listFolder(native, out, true, why);
+    }
+    const FolderPtr folder = it.value();
+    if (folder->state == Folder::Queued) {
+        folder->state = Folder::Listing;
+        lock.unlock();
+        listNow(native, folder);
+        lock.lock();
+    } else {
+        m_changed.wait(lock, [&folder] { return folder->state == Folder::Listed; });
+    }
+    if (why && !folder->ok)
+        *why = folder->why;
+    const std::size_t files = folder->listing.files.size();
+    ++folder->taken;
+    if (folder->taken == 1 && m_keptFiles + files <= m_keptAtMost) {
+        m_keptFiles += files; // kept for the other pass
+        out = folder->listing;
+    } else {
+        if (folder->taken > 1)
+            m_keptFiles -= files;
+        out = std::move(folder->listing);
+        m_folders.remove(native); // the other pass, should it come, lists it itself
+    }
+    return folder->ok;
+}
