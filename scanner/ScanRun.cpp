@@ -440,7 +440,7 @@ void ScanRun::StartScan()
             ExitStep commitHandedFiles([&writer] { writer.finish(); });
             FileSearch(folder);
             waitForWriter(0);
-            // Its last commit and the journal's checkpoint run while the window answers.
+            // Its last commit runs while the window answers.
             writer.end();
             waitUntil([&writer] { return writer.ended(); });
             takeStoredFiles(true);
@@ -449,6 +449,8 @@ void ScanRun::StartScan()
         }
         flushDisplay(); // the last file's progress
 
+        // The journal is copied into the store beside the window's last steps.
+        bool journalled = knownRows.has_value();
         std::optional<StoreTask> checkpoint;
         if (!oggRun.files().isEmpty()) {
             // The ogg files go in after the walk's, through the window's connection and a store
@@ -469,11 +471,12 @@ void ScanRun::StartScan()
             m_bulk = nullptr;
             bulk->endWithoutCheckpoint();
             bulk.reset();
-            // The journal is copied into the store beside the window's last steps.
+            journalled = true;
+        }
+        if (journalled)
             checkpoint.emplace(Db().path(), [](platform::DbConnection& db) {
                 db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
             });
-        }
         finishSkippedSummary();
 
         hourglass.reset();

@@ -187,14 +187,9 @@ void ScanWriter::run(const Rules& rules)
         }
         lock.unlock();
         if (group) {
+            // The journal is copied into the store after the scan, beside the window's last steps.
             group->endWithoutCheckpoint();
             std::optional<FileStore::Preloaded> known = store->takeKnownRows();
-            try {
-                db.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-            } catch (const platform::DbError& e) {
-                // The next commit checkpoints by itself.
-                platform::logFailure("journal not checkpointed", e.message());
-            }
             lock.lock();
             m_known = std::move(known);
             lock.unlock();
@@ -208,6 +203,6 @@ void ScanWriter::run(const Rules& rules)
         m_queue.clear();
         m_inHand = 0;
     }
-    // The last commit, the checkpoint and the connection are behind it.
+    // The last commit and the connection are behind it.
     m_ended.store(true, std::memory_order_release);
 }

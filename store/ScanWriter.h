@@ -50,8 +50,8 @@ public:
     // The files stored since the last call, in order. After a failure (the file that failed and
     // every later one are not stored) the files before it come first; the next call throws it.
     std::vector<Stored> takeStored();
-    // Asks the writer to end once it has stored what was handed in (the last commit and the
-    // journal's checkpoint follow); nothing handed in later is stored. Does not wait.
+    // Asks the writer to end once it has stored what was handed in (the last commit follows; the
+    // journal's checkpoint is the caller's); nothing handed in later is stored. Does not wait.
     void end();
     // True once the writer has ended after end() (or after a failure).
     bool ended() const { return m_ended.load(std::memory_order_acquire); }
