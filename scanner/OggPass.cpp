@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -211,7 +213,8 @@ public:
         m_thread.start();
         m_context.moveToThread(&m_thread);
         QMetaObject::invokeMethod(
-            &m_context, [this, maxRunning, &tools] { m_describer = std::make_unique<ParallelDescriber>(maxRunning, tools); },
+            &m_context, [this, maxRunning, &tools] {
+                setpriority(PRIO_PROCESS, pid_t(gettid()), 5); m_describer = std::make_unique<ParallelDescriber>(maxRunning, tools); },
             Qt::BlockingQueuedConnection);
     }
     ~DescriberThread()

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <stdexcept>
 
 ReadAhead::ReadAhead(std::vector<std::shared_ptr<brantag::ID3v2>> tags, const FileInfoTexts& texts)
@@ -70,6 +72,7 @@ std::optional<ReadOutcome> ReadAhead::take(std::uint64_t ticket, int waitMs)
 
 void ReadAhead::work(brantag::ID3v2* tag, FileInfoTexts texts)
 {
+    setpriority(PRIO_PROCESS, pid_t(gettid()), 5);
     while (true) {
         m_queued.acquire();
         if (m_stopping.load())
