@@ -229,7 +229,7 @@ QString creationDateText(const FileFacts& facts)
         return QStringLiteral("1900-01-01 00:00:00");
     // Asking the C library for local time re-reads the zone for every file; the offset of an
     // hour is the same for all its files (zones change their offset on whole hours).
-    static QHash<qint64, int> offsetOfHour;
+    thread_local QHash<qint64, int> offsetOfHour; // the scan's readers ask at once
     const qint64 hour = ms / 3600000;
     auto it = offsetOfHour.constFind(hour);
     if (it == offsetOfHour.constEnd()) {

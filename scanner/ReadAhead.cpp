@@ -61,8 +61,8 @@ std::optional<ReadOutcome> ReadAhead::take(std::uint64_t ticket, int waitMs)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         } while (slot.state.load(std::memory_order_acquire) != Read);
     }
+    // Left moved from: the slot's next file overwrites it.
     std::optional<ReadOutcome> outcome = std::move(slot.outcome);
-    slot.outcome = ReadOutcome{};
     slot.path.clear();
     slot.native.clear();
     slot.state.store(Free, std::memory_order_relaxed);
@@ -96,6 +96,7 @@ ReadOutcome ReadAhead::read(const QString& path, const QByteArray& native, brant
         outcome.skipped = why;
         return outcome;
     }
+    outcome.created = creationDateText(outcome.facts);
     try {
         // The scan stores no picture: their bytes are passed over unread.
         outcome.info = ReadFileInfo(path, tag, texts, TagPictures::PassOver);

@@ -21,6 +21,7 @@ class ID3v2;
 struct ReadOutcome {
     std::optional<SkipReason> skipped;
     FileFacts facts;
+    QString created; // creationDateText() of the facts
     FileInfo info;
 };
 

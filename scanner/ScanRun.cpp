@@ -972,7 +972,7 @@ void ScanRun::completeStep(const WalkStep& step, const std::optional<ReadOutcome
             skipped(step.path, *outcome->skipped);
         } else {
             m_writer->store(fileRecordOf(outcome->info, step.name, step.path, outcome->facts.size,
-                                         creationDateText(outcome->facts), step.drive),
+                                         outcome->created, step.drive),
                             step.native);
             m_logQueue.push_back(LogEntry{true, {}, {}});
             if (m_writer->backlog() > kWriterBacklog)
