@@ -545,8 +545,8 @@ int main(int argc, char** argv)
         fullX.push_back(w1 / full.back());
         rescanX.push_back(w2 / rescan.back());
         quickX.push_back(w3 / quick.back());
-        std::printf("round %d (load %s): floor %.3f s | walk %.2f s, full %.2f s (%.2fx) | walk %.2f s, rescan "
-                    "%.2f s (%.2fx) | walk %.2f s, quick %.2f s (%.2fx)\n",
+        std::printf("round %d (load %s): floor %.3f s | walk %.2f s, full %.3f s (%.2fx) | walk %.2f s, rescan "
+                    "%.3f s (%.2fx) | walk %.2f s, quick %.3f s (%.2fx)\n",
                     r + 1, qPrintable(loadText()), floors.back(), w1, full.back(), fullX.back(), w2, rescan.back(),
                     rescanX.back(), w3, quick.back(), quickX.back());
     }
@@ -554,7 +554,7 @@ int main(int argc, char** argv)
     const double w = median(walks);
     const double fl = median(floors);
     auto line = [&](const char* what, double s, const std::vector<double>& ratios) {
-        std::printf("%-32s %7.2f s  %8.0f files/s  %5.2fx the walk (median of the rounds' ratios %5.2fx)  "
+        std::printf("%-32s %7.3f s  %8.0f files/s  %5.2fx the walk (median of the rounds' ratios %5.2fx)  "
                     "%5.1fx the floor's time\n",
                     what, s, n / s, w / s, median(ratios), s / fl);
     };

@@ -197,10 +197,16 @@ FileStore::Preloaded FileStore::preloaded(platform::DbConnection& db, bool paths
     // else before its walk.
     LookupIds& paths = loaded.paths;
     paths.ids.reserve(qsizetype(db.query(QStringLiteral("SELECT max(File_id) FROM Files")).value(0, 0).toLongLong()));
-    db.forEachRow(QStringLiteral("SELECT File_id, Path FROM Files ORDER BY File_id"), {}, [&](const platform::RowReader& row) {
+    // In the order of the path index, which holds nothing else and is read in a fraction of the
+    // table's pages.
+    db.forEachRow(QStringLiteral("SELECT File_id, Path FROM Files"), {}, [&](const platform::RowReader& row) {
+        const qint64 id = row.integer(0);
         const QString path = row.text(1);
-        if (!paths.ids.contains(path)) // the first row of a path is the one found
-            paths.ids.insert(path, row.integer(0));
+        // A store from before paths were unique: the first row of a path is the one found.
+        if (auto it = paths.ids.find(path); it == paths.ids.end())
+            paths.ids.insert(path, id);
+        else if (id < it.value())
+            it.value() = id;
     });
     paths.complete = true;
     return loaded;
