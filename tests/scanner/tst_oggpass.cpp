@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <QDeadlineTimer>
+#include <thread>
 #include <functional>
 
 #include "OggPages.h"
@@ -13,6 +15,7 @@
 #include "core/Registry.h"
 #include "platform/Database.h"
 #include "store/FileStore.h"
+#include "platform/ProcessPool.h"
 #include "scanner/OggPass.h"
 #include "scanner/ScanRun.h"
 #include "scanner/frmScanLog.h"
@@ -311,6 +314,33 @@ private Q_SLOTS:
         QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Title 7"));
         QCOMPARE(rs.value(0, 1).toString(), QStringLiteral("Artist 7"));
         QCOMPARE(rs.value(0, 2).toString(), QStringLiteral("Kein Album..."));
+    }
+
+    // The tools are started and their ends taken on a thread of the pass's own: while the
+    // window's thread is busy (with the walk), group after group is described, more groups than
+    // run at once; the files are still stored in queue order.
+    void toolsRunOnWhileTheWindowIsBusy()
+    {
+        const QString first = makeOgg(QStringLiteral("Artist - Title 0.ogg"));
+        const int groups = platform::ProcessPool::coreCount() + 2;
+        QStringList files{first};
+        for (int i = 1; i < groups * 10; ++i) {
+            const QString path = QDir(m_dir).filePath(QStringLiteral("Artist - Title %1.ogg").arg(i));
+            QVERIFY(QFile::copy(first, path));
+            files << path;
+        }
+        PassRecorder host;
+        OggPassRun run(host, m_tools);
+        for (const QString& path : files)
+            run.queue(path);
+        // No event is let through here.
+        const QDeadlineTimer deadline(30000);
+        while (toolRuns().size() < groups && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCOMPARE(toolRuns().size(), groups);
+        run.storeAll();
+        QCOMPARE(host.stored, files);
+        QCOMPARE(pathsInIdOrder(), files);
     }
 
     void quickScanSkipsStoredFiles()
