@@ -18,6 +18,7 @@
 #include "scanner/DrivePaths.h"
 #include "scanner/Drops.h"
 #include "store/FileStore.h"
+#include "store/Schema.h"
 #include "scanner/ScanRun.h"
 #include "ui/Captions.h"
 #include "scanner/frmScanLog.h"
@@ -273,6 +274,25 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 4);
         QVERIFY(m_host->captions.contains(QStringLiteral("Vellomar - 100 %")));
         QVERIFY(!m_host->captions.contains(QStringLiteral("Vellomar - 133 %")));
+    }
+
+    // A copy of the store file alone (as a backup takes it, without its journal) holds what
+    // the scan stored once the scan is over.
+    void theStoreFileHoldsTheScanOnceItIsOver()
+    {
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(mp3(m_bodies, at(QStringLiteral("%1.mp3").arg(i)), QStringLiteral("T%1").arg(i), QStringLiteral("A")));
+        scan(tree());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Files")), 3);
+        const QString copy = QDir::home().filePath(QStringLiteral("backup.mdb"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(Db().path(), copy));
+        platform::DbConnection backup;
+        QVERIFY(openStore(backup, copy));
+        QCOMPARE(backup.query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt(), 3);
+        backup.close();
+        for (const char* end : {"", "-wal", "-shm"})
+            QFile::remove(copy + QLatin1String(end));
     }
 
     void scanTimes()
