@@ -22,7 +22,8 @@ public:
     virtual void setScanningText(const QString& text) = 0;
     // The progress bar to 0; the step per file is 100 / `total`.
     virtual void startProgress(int total) = 0;
-    // The display after each file, as the walk shows it: bar, caption, percent, remaining and elapsed time.
+    // The display after each file, as the walk shows it: bar, caption, percent, remaining and
+    // elapsed time; the window's messages are let through here, as the walk lets them through.
     virtual void showProgress(int done, int total) = 0;
     // Panels 3 and 4 back to "00:00:00", the bar to 0.
     virtual void endProgress() = 0;

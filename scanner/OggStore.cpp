@@ -6,7 +6,6 @@
 #include "scanner/DrivePaths.h"
 #include "store/FileStore.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -51,6 +50,5 @@ bool SaveOggFileToDatabase(OggFileFacts& facts, FileStore& store)
 
     facts.album = record.album;
     facts.drive = record.drive;
-    QCoreApplication::processEvents();
     return true;
 }
