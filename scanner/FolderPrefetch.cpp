@@ -16,8 +16,8 @@ QByteArray joinedNative(const QByteArray& folder, const QByteArray& name)
 } // namespace
 
 FolderPrefetch::FolderPrefetch(const QString& top, const QByteArray& topNative, Worth worth, int threads,
-                               std::size_t keptFiles)
-    : m_worth(std::move(worth)), m_keptAtMost(keptFiles)
+                               std::size_t keptFiles, std::size_t aheadFiles)
+    : m_worth(std::move(worth)), m_keptAtMost(keptFiles), m_aheadAtMost(aheadFiles)
 {
     auto folder = std::make_shared<Folder>();
     folder->path = top;
@@ -51,7 +51,8 @@ void FolderPrefetch::work()
 {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        // The threads stay at most so far ahead of the first pass: a huge tree is not held in memory.
+        m_changed.wait(lock, [this] { return m_stopping || (!m_queue.empty() && m_aheadFiles < m_aheadAtMost); });
         if (m_stopping)
             return;
         const QByteArray native = m_queue.back();
@@ -75,6 +76,7 @@ void FolderPrefetch::listNow(const QByteArray& native, const FolderPtr& folder)
         std::unique_lock lock(m_mutex);
         folder->ok = ok;
         folder->why = why;
+        m_aheadFiles += listing.files.size();
         folder->listing = std::move(listing);
         folder->state = Folder::Listed;
         if (ok)
@@ -129,7 +131,10 @@ bool FolderPrefetch::list(const QByteArray& native, FolderListing& out, SkipReas
     if (why && !folder->ok)
         *why = folder->why;
     const std::size_t files = folder->listing.files.size();
-    ++folder->taken;
+    if (++folder->taken == 1) {
+        m_aheadFiles -= files;
+        m_changed.notify_all(); // the threads may list on
+    }
     if (folder->taken == 1 && m_keptFiles + files <= m_keptAtMost) {
         m_keptFiles += files; // kept for the other pass
         out = folder->listing;

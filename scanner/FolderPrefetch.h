@@ -23,9 +23,10 @@ public:
 
     // Lists `top` and every real sub-folder below it that `worth` lets through.
     // At most `keptFiles` file entries are kept for the second pass; a folder taken beyond
-    // that is listed again by the second pass.
+    // that is listed again by the second pass. The threads list no further while `aheadFiles`
+    // file entries wait for the first pass.
     FolderPrefetch(const QString& top, const QByteArray& topNative, Worth worth, int threads,
-                   std::size_t keptFiles = kKeptFiles);
+                   std::size_t keptFiles = kKeptFiles, std::size_t aheadFiles = kAheadFiles);
     ~FolderPrefetch(); // the threads end after the listing they are in
     FolderPrefetch(const FolderPrefetch&) = delete;
     FolderPrefetch& operator=(const FolderPrefetch&) = delete;
@@ -38,6 +39,7 @@ public:
     static int threadCount();
     // The walk may fall far behind the count: what one pass took waits for the other in memory.
     static constexpr std::size_t kKeptFiles = 4096;
+    static constexpr std::size_t kAheadFiles = 16384;
 
 private:
     struct Folder {
@@ -57,12 +59,14 @@ private:
 
     Worth m_worth;
     const std::size_t m_keptAtMost;
+    const std::size_t m_aheadAtMost;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QHash<QByteArray, FolderPtr> m_folders;   // listed or to be listed, not taken by both passes yet
     std::vector<QByteArray> m_queue;          // to be listed, the next one last
     std::set<FileIdentity> m_queuedFolders;   // each folder is listed once, whatever path (a bind mount)
     std::size_t m_keptFiles = 0;              // file entries taken by one pass, kept for the other
+    std::size_t m_aheadFiles = 0;             // file entries listed and taken by no pass yet
     int m_listing = 0;                         // threads listing now
     bool m_stopping = false;
     std::vector<std::thread> m_threads; // last: joined before the rest goes

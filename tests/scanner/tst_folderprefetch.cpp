@@ -142,6 +142,31 @@ private Q_SLOTS:
         QCOMPARE(l.files.size(), std::size_t(4));
     }
 
+    // The threads stop listing once enough waits for the first pass: a huge tree is never held
+    // whole in memory. One thread, at most 2 files ahead: of three folders of 3 files, it lists
+    // one ahead; the others are listed when asked, and show what was added meanwhile.
+    void listsOnlySoFarAhead()
+    {
+        const QStringList subs{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        for (const QString& sub : subs) {
+            QVERIFY(QDir().mkpath(m_top + QLatin1Char('/') + sub));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(touch(m_top + QStringLiteral("/%1/%2.mp3").arg(sub).arg(i)));
+        }
+        FolderPrefetch prefetch(m_top, native(QString()), everything(), 1, FolderPrefetch::kKeptFiles, 2);
+        QTest::qWait(100);
+        for (const QString& sub : subs)
+            QVERIFY(touch(m_top + QStringLiteral("/%1/neu.mp3").arg(sub)));
+        FolderListing l;
+        QVERIFY(prefetch.list(native(QString()), l, nullptr));
+        int seeingTheNewFile = 0;
+        for (const QString& sub : subs) {
+            QVERIFY(prefetch.list(native(sub), l, nullptr));
+            seeingTheNewFile += int(l.files.size() == 4);
+        }
+        QVERIFY2(seeingTheNewFile >= 2, qPrintable(QString::number(seeingTheNewFile)));
+    }
+
     // Folders refused by the passes' rules and folders behind links are never listed ahead:
     // however long the threads had, a pass that asks sees them as they are when it asks.
     void refusedAndLinkedFoldersAreListedWhenAsked()
