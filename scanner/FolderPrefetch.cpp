@@ -35,7 +35,7 @@ FolderPrefetch::~FolderPrefetch()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& t : m_threads)
         t.join();
 }
@@ -52,7 +52,7 @@ void FolderPrefetch::work()
     std::unique_lock lock(m_mutex);
     while (true) {
         // The threads stay at most so far ahead of the first pass: a huge tree is not held in memory.
-        m_changed.wait(lock, [this] { return m_stopping || (!m_queue.empty() && m_aheadFiles < m_aheadAtMost); });
+        m_work.wait(lock, [this] { return m_stopping || (!m_queue.empty() && m_aheadFiles < m_aheadAtMost); });
         if (m_stopping)
             return;
         const QByteArray native = m_queue.back();
@@ -72,6 +72,8 @@ void FolderPrefetch::listNow(const QByteArray& native, const FolderPtr& folder)
     FolderListing listing;
     SkipReason why = SkipReason::Unreadable;
     const bool ok = listFolder(native, listing, true, &why);
+    std::size_t queued = 0;
+    bool passesWaiting = false;
     {
         std::unique_lock lock(m_mutex);
         folder->ok = ok;
@@ -80,15 +82,23 @@ void FolderPrefetch::listNow(const QByteArray& native, const FolderPtr& folder)
         folder->listing = std::move(listing);
         folder->state = Folder::Listed;
         if (ok)
-            queueSubFolders(native, *folder, lock);
+            queued = queueSubFolders(native, *folder, lock);
+        passesWaiting = m_passesWaiting > 0;
     }
-    m_changed.notify_all();
+    // Only who has something to do is woken: a wake of every thread per folder costs more than
+    // the listing.
+    if (passesWaiting)
+        m_listed.notify_all();
+    for (std::size_t i = 0; i < std::min(queued, m_threads.size()); ++i)
+        m_work.notify_one();
 }
 
-void FolderPrefetch::queueSubFolders(const QByteArray& native, const Folder& folder, std::unique_lock<std::mutex>&)
+std::size_t FolderPrefetch::queueSubFolders(const QByteArray& native, const Folder& folder,
+                                            std::unique_lock<std::mutex>&)
 {
     if (m_stopping)
-        return;
+        return 0;
+    const std::size_t before = m_queue.size();
     // Last queued, first listed: the first sub-folder is listed next, as the passes go.
     const std::vector<SubFolder>& subs = folder.listing.folders;
     for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {
@@ -109,6 +119,7 @@ void FolderPrefetch::queueSubFolders(const QByteArray& native, const Folder& fol
         m_folders.insert(childNative, child);
         m_queue.push_back(std::move(childNative));
     }
+    return m_queue.size() - before;
 }
 
 bool FolderPrefetch::list(const QByteArray& native, FolderListing& out, SkipReason* why)
@@ -126,14 +137,18 @@ bool FolderPrefetch::list(const QByteArray& native, FolderListing& out, SkipReas
         listNow(native, folder);
         lock.lock();
     } else {
-        m_changed.wait(lock, [&folder] { return folder->state == Folder::Listed; });
+        ++m_passesWaiting;
+        m_listed.wait(lock, [&folder] { return folder->state == Folder::Listed; });
+        --m_passesWaiting;
     }
     if (why && !folder->ok)
         *why = folder->why;
     const std::size_t files = folder->listing.files.size();
     if (++folder->taken == 1) {
+        const bool wasFull = m_aheadFiles >= m_aheadAtMost;
         m_aheadFiles -= files;
-        m_changed.notify_all(); // the threads may list on
+        if (wasFull && m_aheadFiles < m_aheadAtMost)
+            m_work.notify_all(); // the threads may list on
     }
     if (folder->taken == 1 && m_keptFiles + files <= m_keptAtMost) {
         m_keptFiles += files; // kept for the other pass

@@ -55,13 +55,16 @@ private:
     void work();
     // Lists `folder` (claimed by the caller) and queues its sub-folders.
     void listNow(const QByteArray& native, const FolderPtr& folder);
-    void queueSubFolders(const QByteArray& native, const Folder& folder, std::unique_lock<std::mutex>& lock);
+    // The number of folders queued.
+    std::size_t queueSubFolders(const QByteArray& native, const Folder& folder, std::unique_lock<std::mutex>& lock);
 
     Worth m_worth;
     const std::size_t m_keptAtMost;
     const std::size_t m_aheadAtMost;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_work;   // for the threads: a folder queued, or room to list ahead
+    std::condition_variable m_listed; // for the passes: a folder listed
+    int m_passesWaiting = 0;
     QHash<QByteArray, FolderPtr> m_folders;   // listed or to be listed, not taken by both passes yet
     std::vector<QByteArray> m_queue;          // to be listed, the next one last
     std::set<FileIdentity> m_queuedFolders;   // each folder is listed once, whatever path (a bind mount)
