@@ -383,13 +383,33 @@ void ScanRun::StartScan()
                 if (walker)
                     walker->queue.setStoredPaths(storedPaths->paths.ids);
             });
+        // A full scan stores every file: its writer reads the store's lookups and paths while the
+        // count runs. A quick scan's writer starts with its first file.
+        std::optional<ScanWriter> writer;
+        const auto startWriter = [&writer](bool loadNow) {
+            writer.emplace(ScanWriter::rulesOf(Db(), GetResString(TextId::Unknown), GetResString(TextId::NoAlbum)),
+                           loadNow);
+        };
+        // Should the program end from inside the walk (exit() when the display goes), the files
+        // handed over so far are still committed before the connections close.
+        ExitStep commitHandedFiles([&writer] {
+            if (writer)
+                writer->finish();
+        });
+        if (!m_state.ScanQuick)
+            startWriter(true);
         hourglass.emplace();
         GetFilesCount(folder);
         setPanel(Scanning, GetResString(TextId::InitializationComplete));
         hourglass.reset();
 
-        if (m_state.ScanFileCount == 0 || m_state.ScanCancelled)
+        if (m_state.ScanFileCount == 0 || m_state.ScanCancelled) {
+            if (writer) {
+                writer->end();
+                waitUntil([&writer] { return writer->ended(); });
+            }
             return;
+        }
 
         if (G().ScanLog)
             OpenScanLog(m_state, m_host.ownerWindow());
@@ -432,20 +452,18 @@ void ScanRun::StartScan()
         // What the writer knows of the store when it ends: the ogg files' store starts from it.
         std::optional<FileStore::Preloaded> knownRows;
         {
-            ScanWriter writer(
-                ScanWriter::rulesOf(Db(), GetResString(TextId::Unknown), GetResString(TextId::NoAlbum)));
-            m_writer = &writer;
-            // Should the program end from inside the walk (exit() when the display goes), the
-            // files handed over so far are still committed before the connections close.
-            ExitStep commitHandedFiles([&writer] { writer.finish(); });
+            if (!writer)
+                startWriter(false);
+            m_writer = &*writer;
             FileSearch(folder);
             waitForWriter(0);
             // Its last commit runs while the window answers.
-            writer.end();
-            waitUntil([&writer] { return writer.ended(); });
+            writer->end();
+            waitUntil([&writer] { return writer->ended(); });
             takeStoredFiles(true);
             m_writer = nullptr;
-            knownRows = writer.takeKnownRows();
+            knownRows = writer->takeKnownRows();
+            writer.reset();
         }
         flushDisplay(); // the last file's progress
 

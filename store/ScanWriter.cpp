@@ -27,9 +27,9 @@ ScanWriter::Rules ScanWriter::rulesOf(platform::DbConnection& db, const QString&
     return Rules{db.path(), db.query(QStringLiteral("PRAGMA query_only")).value(0, 0).toInt() != 0, unknown, noAlbum};
 }
 
-ScanWriter::ScanWriter(const Rules& rules)
+ScanWriter::ScanWriter(const Rules& rules, bool loadNow)
 {
-    m_thread = std::thread([this, rules] { run(rules); });
+    m_thread = std::thread([this, rules, loadNow] { run(rules, loadNow); });
     pthread_setname_np(m_thread.native_handle(), "scan writer");
 }
 
@@ -94,7 +94,7 @@ std::optional<FileStore::Preloaded> ScanWriter::takeKnownRows()
     return std::exchange(m_known, std::nullopt);
 }
 
-void ScanWriter::run(const Rules& rules)
+void ScanWriter::run(const Rules& rules, bool loadNow)
 {
     std::unique_lock lock(m_mutex, std::defer_lock);
     try {
@@ -123,6 +123,12 @@ void ScanWriter::run(const Rules& rules)
             pending.clear();
         };
         lock.lock();
+        if (loadNow && !m_ending) {
+            lock.unlock();
+            store.emplace(db, true, rules.unknown, rules.noAlbum);
+            group.emplace(db);
+            lock.lock();
+        }
         for (;;) {
             if (m_queue.empty()) {
                 if (uncommitted && (m_ending || sinceCommit.elapsed() >= kCaughtUpMs)) {

@@ -37,7 +37,9 @@ public:
     // The rules of `db` (the window's connection) with these placeholders.
     static Rules rulesOf(platform::DbConnection& db, const QString& unknown, const QString& noAlbum);
 
-    explicit ScanWriter(const Rules& rules);
+    // With `loadNow` the store's lookups and paths are read at once, before the first file comes
+    // (a full scan stores every file); otherwise when the first file comes.
+    explicit ScanWriter(const Rules& rules, bool loadNow = false);
     // Stores what was handed in, commits and ends the thread.
     ~ScanWriter();
     ScanWriter(const ScanWriter&) = delete;
@@ -67,7 +69,7 @@ private:
         FileRecord file;
         QByteArray native;
     };
-    void run(const Rules& rules);
+    void run(const Rules& rules, bool loadNow);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;     // to the writer: files, or the end
