@@ -153,6 +153,16 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
     return true;
 }
 
+QString joinedPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QByteArray joinedNativePath(const QByteArray& folder, const QByteArray& name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 bool decodeNativeName(const QByteArray& native, QString& name)
 {
     return decodeName(native.constData(), std::size_t(native.size()), name);

@@ -56,6 +56,9 @@ struct FolderListing {
 // "." are left out of the files unless `hiddenFiles`; temporary files of a tag write
 // (a write running, or what a killed one left) always.
 bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFiles, SkipReason* why = nullptr);
+// `name` in `folder`, as text and as the file system's bytes.
+QString joinedPath(const QString& folder, const QString& name);
+QByteArray joinedNativePath(const QByteArray& folder, const QByteArray& name);
 // The longest path the system opens, in bytes.
 inline constexpr qsizetype kMaxPathBytes = 4095;
 // `native` as text; false when it is not valid UTF-8.

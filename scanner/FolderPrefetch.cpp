@@ -3,18 +3,6 @@
 #include <algorithm>
 #include <pthread.h>
 
-namespace {
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-QByteArray joinedNative(const QByteArray& folder, const QByteArray& name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-} // namespace
-
 FolderPrefetch::FolderPrefetch(const QString& top, const QByteArray& topNative, Worth worth, int threads,
                                std::size_t keptFiles, std::size_t aheadFiles)
     : m_worth(std::move(worth)), m_keptAtMost(keptFiles), m_aheadAtMost(aheadFiles)
@@ -104,14 +92,14 @@ std::size_t FolderPrefetch::queueSubFolders(const QByteArray& native, const Fold
     for (auto sub = subs.rbegin(); sub != subs.rend(); ++sub) {
         if (sub->linked)
             continue; // a pass follows it to its real path, which it lists itself
-        QByteArray childNative = joinedNative(native, sub->native);
+        QByteArray childNative = joinedNativePath(native, sub->native);
         if (childNative.size() > kMaxPathBytes || m_folders.contains(childNative))
             continue;
         if (sub->device != 0 || sub->inode != 0) {
             if (!m_queuedFolders.insert(FileIdentity{sub->device, sub->inode}).second)
                 continue;
         }
-        QString childPath = joined(folder.path, sub->name);
+        QString childPath = joinedPath(folder.path, sub->name);
         if (!m_worth(childPath))
             continue;
         auto child = std::make_shared<Folder>();

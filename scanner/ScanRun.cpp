@@ -65,16 +65,6 @@ bool listFolderOf(FolderPrefetch* folders, const QByteArray& native, FolderListi
     return true;
 }
 
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-QByteArray joinedNative(const QByteArray& folder, const QByteArray& name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-
 // Two digits at least, the sign in front of them.
 QString twoDigits(qint64 n)
 {
@@ -611,7 +601,7 @@ bool ScanRun::followLink(const TreePath& link, TreePath& real, std::optional<Ski
 bool ScanRun::subFolderPath(const TreePath& folder, const SubFolder& sub, Visited& visited, TreePath& path,
                             std::optional<SkipReason>& why)
 {
-    path = TreePath{joined(folder.path, sub.name), joinedNative(folder.native, sub.native)};
+    path = TreePath{joinedPath(folder.path, sub.name), joinedNativePath(folder.native, sub.native)};
     why.reset();
     const Identity self{sub.device, sub.inode};
     if (std::find(visited.ancestors.begin(), visited.ancestors.end(), self) != visited.ancestors.end()) {
@@ -644,7 +634,7 @@ bool ScanRun::subFolderPath(const TreePath& folder, const SubFolder& sub, Visite
 bool ScanRun::filePath(const TreePath& folder, const FolderEntry& file, Visited& visited, TreePath& path,
                        std::optional<SkipReason>& why)
 {
-    path = TreePath{joined(folder.path, file.name), joinedNative(folder.native, file.native)};
+    path = TreePath{joinedPath(folder.path, file.name), joinedNativePath(folder.native, file.native)};
     why.reset();
     if (path.native.size() > kMaxPathBytes) {
         why = SkipReason::PathTooLong;
@@ -888,7 +878,7 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
     if (top && self != Identity{})
         visited.folders.emplace(self, qHash(folder.native));
     for (const SkippedEntry& s : listing.skipped)
-        if (!out.leaveOut(joined(folder.path, s.name), s.reason))
+        if (!out.leaveOut(joinedPath(folder.path, s.name), s.reason))
             return;
 
     // Every file of a folder lies on the folder's volume (a file mount point is too rare to ask
