@@ -892,7 +892,7 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
                 return;
             continue;
         }
-        QString name = path.path.section(QLatin1Char('/'), -1);
+        QString name = path.path.mid(path.path.lastIndexOf(QLatin1Char('/')) + 1);
         const QString type = name.right(4).toUpper();
         bool going = true;
         if (type == QLatin1String(".OGG") && rules.ogg) {
