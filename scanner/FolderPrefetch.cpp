@@ -32,7 +32,7 @@ int FolderPrefetch::threadCount()
 {
     // Listing waits on the file system more than it computes; a few threads keep ahead.
     const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores - 2, 1, 6);
+    return std::clamp(cores / 2, 1, 4);
 }
 
 void FolderPrefetch::work()

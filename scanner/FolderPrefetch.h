@@ -38,8 +38,8 @@ public:
     // Threads a scan uses to list ahead on this machine.
     static int threadCount();
     // The walk may fall far behind the count: what one pass took waits for the other in memory.
-    static constexpr std::size_t kKeptFiles = 16384;
-    static constexpr std::size_t kAheadFiles = 16384;
+    static constexpr std::size_t kKeptFiles = 4096;
+    static constexpr std::size_t kAheadFiles = 4096;
 
 private:
     struct Folder {
