@@ -37,7 +37,9 @@
 
 namespace {
 
-int g_messageIntervalMs = 50;
+// At 50 ms a timer due just after one pass waited for the next: gaps of up to 100 ms between
+// the window's events.
+int g_messageIntervalMs = 30;
 // Files handed to the writer and not stored yet, at most.
 constexpr std::size_t kWriterBacklog = 4096;
 
