@@ -14,8 +14,9 @@
 
 // Lists the folders of a tree on a few threads of its own, ahead of the scan's two passes (the
 // count and the walk), which go through the same folders in the same order one after the
-// other or side by side. A folder is listed once, and both passes get the same listing of it.
-// Only real sub-folders are listed ahead; a pass asking for any other folder lists it itself.
+// other or side by side. A folder is listed once, and both passes get the same listing of it,
+// while they keep within the limits below; beyond them a pass lists the folder itself. Only
+// real sub-folders are listed ahead; a pass asking for any other folder lists it itself.
 class FolderPrefetch {
 public:
     // Whether a sub-folder met at `path` is one a pass may go into (the passes decide the rest).
