@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/ProcessPool.h"
 #include "platform/ProcessRunner.h"
+#include "platform/ThreadPriority.h"
 #include "store/FileStore.h"
 #include "scanner/OggListing.h"
 #include "scanner/OggStore.h"
@@ -15,8 +16,6 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -213,8 +212,11 @@ public:
         m_thread.start();
         m_context.moveToThread(&m_thread);
         QMetaObject::invokeMethod(
-            &m_context, [this, maxRunning, &tools] {
-                setpriority(PRIO_PROCESS, pid_t(gettid()), 5); m_describer = std::make_unique<ParallelDescriber>(maxRunning, tools); },
+            &m_context,
+            [this, maxRunning, &tools] {
+                platform::lowerThisThreadsPriority(); // and so the tools it starts
+                m_describer = std::make_unique<ParallelDescriber>(maxRunning, tools);
+            },
             Qt::BlockingQueuedConnection);
     }
     ~DescriberThread()

@@ -1,13 +1,12 @@
 #include "scanner/ReadAhead.h"
 #include "core/ErrorReport.h"
+#include "platform/ThreadPriority.h"
 
 #include <QDeadlineTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <stdexcept>
 
 ReadAhead::ReadAhead(std::vector<std::shared_ptr<brantag::ID3v2>> tags, const FileInfoTexts& texts)
@@ -72,7 +71,7 @@ std::optional<ReadOutcome> ReadAhead::take(std::uint64_t ticket, int waitMs)
 
 void ReadAhead::work(brantag::ID3v2* tag, FileInfoTexts texts)
 {
-    setpriority(PRIO_PROCESS, pid_t(gettid()), 5);
+    platform::lowerThisThreadsPriority();
     while (true) {
         m_queued.acquire();
         if (m_stopping.load())
