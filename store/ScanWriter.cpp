@@ -106,10 +106,15 @@ void ScanWriter::run(const Rules& rules, bool loadNow)
             db.execute(QStringLiteral("PRAGMA query_only = 1"));
         // Its groups are small: the pages they touch fit a smaller cache than the window's.
         db.execute(QStringLiteral("PRAGMA cache_size = -8192"));
-        // Made for the first file to store (a quick scan often has none): the store reads every
-        // lookup and path once; the group ends (committing the files before) also when a file fails.
+        // Made for the first file to store (a quick scan often has none) or at once: the store
+        // reads every lookup and path once; the group ends (committing the files before) also
+        // when a file fails.
         std::optional<FileStore> store;
         std::optional<BulkWrites> group;
+        const auto startStoring = [&] {
+            store.emplace(db, true, rules.unknown, rules.noAlbum);
+            group.emplace(db);
+        };
         QElapsedTimer sinceCommit;
         bool uncommitted = false;
         int inGroup = 0;
@@ -125,8 +130,7 @@ void ScanWriter::run(const Rules& rules, bool loadNow)
         lock.lock();
         if (loadNow && !m_ending) {
             lock.unlock();
-            store.emplace(db, true, rules.unknown, rules.noAlbum);
-            group.emplace(db);
+            startStoring();
             lock.lock();
         }
         for (;;) {
@@ -156,10 +160,8 @@ void ScanWriter::run(const Rules& rules, bool loadNow)
             // Gone since it was read: no row for a file that is not there.
             const bool vanished = access(next.native.constData(), F_OK) != 0;
             if (!vanished) {
-                if (!store) {
-                    store.emplace(db, true, rules.unknown, rules.noAlbum);
-                    group.emplace(db);
-                }
+                if (!store)
+                    startStoring();
                 if (!uncommitted) {
                     sinceCommit.start();
                     uncommitted = true;
