@@ -147,10 +147,17 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
         }
         if (S_ISDIR(st.st_mode))
             out.folders.push_back({name, native, quint64(st.st_dev), quint64(st.st_ino), linked});
-        else if (hiddenFiles || raw[0] != '.')
+        else
             out.files.push_back({name, native, FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}, linked});
     }
+    if (!hiddenFiles)
+        leaveOutHiddenFiles(out);
     return true;
+}
+
+void leaveOutHiddenFiles(FolderListing& listing)
+{
+    std::erase_if(listing.files, [](const FolderEntry& file) { return file.native.startsWith('.'); });
 }
 
 QString joinedPath(const QString& folder, const QString& name)

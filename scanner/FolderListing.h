@@ -56,6 +56,8 @@ struct FolderListing {
 // "." are left out of the files unless `hiddenFiles`; temporary files of a tag write
 // (a write running, or what a killed one left) always.
 bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFiles, SkipReason* why = nullptr);
+// Takes the files whose names begin with "." out of a listing made with hidden files.
+void leaveOutHiddenFiles(FolderListing& listing);
 // `name` in `folder`, as text and as the file system's bytes.
 QString joinedPath(const QString& folder, const QString& name);
 QByteArray joinedNativePath(const QByteArray& folder, const QByteArray& name);

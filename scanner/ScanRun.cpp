@@ -63,7 +63,7 @@ bool listFolderOf(FolderPrefetch* folders, const QByteArray& native, FolderListi
     if (!folders->list(native, out, why))
         return false;
     if (!hiddenFiles)
-        std::erase_if(out.files, [](const FolderEntry& file) { return file.native.startsWith('.'); });
+        leaveOutHiddenFiles(out);
     return true;
 }
 
