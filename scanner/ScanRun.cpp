@@ -382,6 +382,11 @@ void ScanRun::StartScan()
             writer.emplace(ScanWriter::rulesOf(Db(), GetResString(TextId::Unknown), GetResString(TextId::NoAlbum)),
                            loadNow);
         };
+        // Its last commit runs while the window answers.
+        const auto endWriter = [this, &writer] {
+            writer->end();
+            waitUntil([&writer] { return writer->ended(); });
+        };
         // Should the program end from inside the walk (exit() when the display goes), the files
         // handed over so far are still committed before the connections close.
         ExitStep commitHandedFiles([&writer] {
@@ -396,10 +401,8 @@ void ScanRun::StartScan()
         hourglass.reset();
 
         if (m_state.ScanFileCount == 0 || m_state.ScanCancelled) {
-            if (writer) {
-                writer->end();
-                waitUntil([&writer] { return writer->ended(); });
-            }
+            if (writer)
+                endWriter();
             return;
         }
 
@@ -449,9 +452,7 @@ void ScanRun::StartScan()
             m_writer = &*writer;
             FileSearch(folder);
             waitForWriter(0);
-            // Its last commit runs while the window answers.
-            writer->end();
-            waitUntil([&writer] { return writer->ended(); });
+            endWriter();
             takeStoredFiles(true);
             m_writer = nullptr;
             knownRows = writer->takeKnownRows();
