@@ -63,6 +63,12 @@ int ProcessPool::coreCount()
     return std::max(1, QThread::idealThreadCount());
 }
 
+void ProcessPool::setMaxRunning(int maxRunning)
+{
+    m_maxRunning = std::max(1, maxRunning);
+    startQueued();
+}
+
 void ProcessPool::enqueue(ProcessRequest request, Done done)
 {
     m_queue.push_back({std::move(request), std::move(done)});

@@ -31,6 +31,9 @@ public:
     int queued() const { return int(m_queue.size()); }
     bool idle() const { return m_running.empty() && m_queue.empty(); }
     int maxRunning() const { return m_maxRunning; }
+    // From now on at most `maxRunning` at once; more start at once when it grows, none is ended
+    // when it shrinks.
+    void setMaxRunning(int maxRunning);
 
     // One run per processor core.
     static int coreCount();

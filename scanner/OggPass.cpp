@@ -75,6 +75,8 @@ public:
         bool done() const { return pending.load(std::memory_order_acquire) == 0; }
     };
 
+    void setMaxRunning(int maxRunning) { m_pool.setMaxRunning(maxRunning); }
+
     // Starts describing `group`'s files; its results fill in as its tools end.
     void start(const std::shared_ptr<Group>& group)
     {
@@ -229,6 +231,13 @@ public:
     DescriberThread(const DescriberThread&) = delete;
     DescriberThread& operator=(const DescriberThread&) = delete;
 
+    // At most `maxRunning` tools at once from now on.
+    void setMaxRunning(int maxRunning)
+    {
+        QMetaObject::invokeMethod(&m_context, [this, maxRunning] { m_describer->setMaxRunning(maxRunning); },
+                                  Qt::QueuedConnection);
+    }
+
     std::shared_ptr<ParallelDescriber::Group> start(const QStringList& files)
     {
         auto group = std::make_shared<ParallelDescriber::Group>();
@@ -256,8 +265,17 @@ QString vorbisCommentProgram(const QString& program)
     return toolOnPath(program, QStringLiteral("vorbiscomment"));
 }
 
+// While the walk reads, a tool run per core would take the cores from the walk's readers, and
+// tools started side by side cost more each (on an 8-core machine one alone took 7 ms of CPU,
+// each of eight at once 26 ms): three in eight cores describe then, every core once the walk
+// is over.
+int oggToolsBesideTheWalk()
+{
+    return std::max(2, platform::ProcessPool::coreCount() * 3 / 8);
+}
+
 struct OggPassRun::Impl {
-    Impl(OggPassHost& h, const OggTools& tools) : host(h), describer(platform::ProcessPool::coreCount(), tools) { }
+    Impl(OggPassHost& h, const OggTools& tools) : host(h), describer(oggToolsBesideTheWalk(), tools) { }
 
     // Starts the groups of the queued files not started yet: the full ones, and with `all`
     // the last part-filled one too.
@@ -309,6 +327,7 @@ void OggPassRun::storeAll()
         return;
     host.setScanningText(GetResString(TextId::ReadingOggFiles));
     host.startProgress(total);
+    d->describer.setMaxRunning(platform::ProcessPool::coreCount());
     FileStore& fileStore = host.fileStore();
     int done = 0;
     // Wakes the wait below now and then, so that cancel is seen while the tools run.

@@ -45,8 +45,9 @@ public:
 void runOggPass(const QStringList& files, OggPassHost& host, const OggTools& tools = {});
 
 // The pass over a queue that still grows while the walk runs: each full group of ten starts
-// its tools at once (they run while the walk goes on); storeAll() describes the rest and
-// stores every file in queue order, with the pass's display.
+// its tools at once (they run while the walk goes on, oggToolsBesideTheWalk() at a time);
+// storeAll() describes the rest, a tool per core, and stores every file in queue order, with
+// the pass's display.
 class OggPassRun {
 public:
     explicit OggPassRun(OggPassHost& host, const OggTools& tools = {});
@@ -62,6 +63,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// How many tool runs describe at once while the walk still queues files.
+int oggToolsBesideTheWalk();
 
 // The ogg information tool: Debian's ogginfo on the search path unless `program` names another.
 QString oggInfoProgram(const QString& program = QString());

@@ -343,6 +343,67 @@ private Q_SLOTS:
         QCOMPARE(pathsInIdOrder(), files);
     }
 
+    // While the walk queues files, a few tools describe at once (the walk's readers need the
+    // cores); once the pass stores, a tool runs per core. Each run notes how many runs it sees.
+    void fewToolsBesideTheWalkThenOnePerCore()
+    {
+        const int beside = oggToolsBesideTheWalk();
+        QVERIFY(beside >= 2);
+        const QString seen = QDir::home().filePath(QStringLiteral("seen.txt"));
+        const QString markers = QDir::home().filePath(QStringLiteral("running"));
+        QVERIFY(QDir().mkpath(markers));
+        OggTools tools = m_tools;
+        tools.infoProgram = wrapper(QStringLiteral("ogginfo-seeing"),
+                                    QStringLiteral("touch '%1/'$$\nls '%1' | wc -l >> '%2'\nsleep 0.3\nrm '%1/'$$\n"
+                                                   "exec ogginfo \"$@\"\n")
+                                        .arg(markers, seen));
+        auto seenAtMost = [&seen] {
+            QFile f(seen);
+            int most = 0;
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : f.readAll().split('\n'))
+                    most = std::max(most, line.trimmed().toInt());
+            f.remove();
+            return most;
+        };
+        const QString first = makeOgg(QStringLiteral("Artist - Title 0.ogg"));
+        auto copies = [&](int from, int count) {
+            QStringList files;
+            for (int i = from; i < from + count; ++i) {
+                const QString path = QDir(m_dir).filePath(QStringLiteral("Artist - Title %1.ogg").arg(i));
+                if (i > 0)
+                    QFile::copy(first, path);
+                files << path;
+            }
+            return files;
+        };
+
+        PassRecorder host;
+        OggPassRun run(host, tools);
+        const QStringList walked = copies(0, 2 * beside * 10);
+        for (const QString& path : walked)
+            run.queue(path);
+        const QDeadlineTimer deadline(30000);
+        while (toolRuns().size() < 2 * beside && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QCOMPARE(toolRuns().size(), 2 * beside);
+        while (!QDir(markers).isEmpty() && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int besideTheWalk = seenAtMost();
+        QVERIFY2(besideTheWalk >= 1 && besideTheWalk <= beside, qPrintable(QString::number(besideTheWalk)));
+
+        const int cores = platform::ProcessPool::coreCount();
+        const QStringList later = copies(int(walked.size()), cores * 10);
+        for (const QString& path : later)
+            run.queue(path);
+        run.storeAll();
+        QCOMPARE(host.stored, walked + later);
+        if (cores > beside) {
+            const int afterTheWalk = seenAtMost();
+            QVERIFY2(afterTheWalk > beside && afterTheWalk <= cores, qPrintable(QString::number(afterTheWalk)));
+        }
+    }
+
     void quickScanSkipsStoredFiles()
     {
         QStringList files;
