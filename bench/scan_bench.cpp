@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,7 +38,10 @@
 #include <malloc.h>
 #include <fcntl.h>
 #include <optional>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -60,6 +64,8 @@
 #include "platform/SpecialFolders.h"
 #include "mainwindow/MainWindowScan.h"
 #include "../tests/scanner/TagBytes.h"
+
+extern char** environ;
 
 namespace {
 
@@ -316,6 +322,66 @@ qint64 floorRead(const QString& root)
     return bytes.load();
 }
 
+// The least the scan's ogg tool runs take on this machine: the ogg information tool alone on
+// the collection's ogg files, ten per run, as many runs at once as there are cores (as the scan
+// runs it), started the cheapest way and its listing thrown away. Returns the number of runs;
+// none when the tool is missing.
+int oggToolAlone(const QString& root)
+{
+    std::vector<std::string> all;
+    listAudio(QFile::encodeName(root).toStdString(), all);
+    std::vector<std::string> oggs;
+    for (const std::string& f : all)
+        if (f.size() > 4 && strcasecmp(f.c_str() + f.size() - 4, ".ogg") == 0)
+            oggs.push_back(f);
+    const QByteArray tool = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ogginfo")));
+    if (tool.isEmpty() || oggs.empty())
+        return 0;
+    // The environment the program gives the tool.
+    std::vector<std::string> env{"LC_ALL=C.UTF-8"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LC_ALL=", 7) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int runs = int((oggs.size() + 9) / 10);
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned t = 0; t < cores; ++t)
+        threads.emplace_back([&] {
+            for (int run; (run = next.fetch_add(1)) < runs;) {
+                std::vector<char*> argv{const_cast<char*>(tool.constData()), const_cast<char*>("--")};
+                for (std::size_t i = std::size_t(run) * 10; i < std::min(oggs.size(), std::size_t(run) * 10 + 10); ++i)
+                    argv.push_back(oggs[i].data());
+                argv.push_back(nullptr);
+                posix_spawn_file_actions_t actions;
+                posix_spawn_file_actions_init(&actions);
+                posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+                posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+                pid_t pid = -1;
+                if (posix_spawn(&pid, tool.constData(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+                    int status = 0;
+                    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+                }
+                posix_spawn_file_actions_destroy(&actions);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return runs;
+}
+
+// CPU seconds of the programs this process started and waited for, so far.
+double childrenCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // CPU seconds of the calling thread (or of the whole process) so far: a figure the machine's
 // load changes less than the time on the clock.
 double cpuSeconds(clockid_t clock)
@@ -425,7 +491,7 @@ int main(int argc, char** argv)
     double longestPause = 0; // seconds without a window event, over all scans
     // CPU seconds of the window's thread and of the whole process (the tools it starts not
     // counted) in the last scan.
-    double windowCpu = 0, processCpu = 0;
+    double windowCpu = 0, processCpu = 0, toolsCpu = 0;
     double scanPeak = 0; // the highest peak of the process during a scan
     double residentBefore = 0; // before the first scan
     auto scan = [&](bool quick, double& eventsPerSecond) {
@@ -434,6 +500,7 @@ int main(int argc, char** argv)
         resetPeak();
         const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double toolsStart = childrenCpuSeconds();
         bench::control<QAction>(window, "mnuQuickscan")->setChecked(quick);
         const QString finalCaption = captions::windowTitle();
         QElapsedTimer t;
@@ -483,6 +550,7 @@ int main(int argc, char** argv)
         const qint64 total = t.nsecsElapsed();
         windowCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        toolsCpu = childrenCpuSeconds() - toolsStart;
         ticker.stop();
         QObject::disconnect(c);
         scanPeak = std::max(scanPeak, peakMegabytes());
@@ -504,11 +572,13 @@ int main(int argc, char** argv)
                 qPrintable(loadText()));
     // Per round, in turns: floor, walk, full scan, walk, rescan, walk, quick scan; each scan is
     // set against the walk just before it.
-    std::vector<double> floors, walks, full, rescan, quick, fullX, rescanX, quickX;
+    std::vector<double> floors, walks, full, rescan, quick, fullX, rescanX, quickX, oggAlone;
+    std::vector<double> oggAloneCpu;
+    int oggRuns = 0;
     double minEvents = 1e9;
     int stored = 0;
     TagLibFigures tl;
-    std::vector<double> walkCpu, fullCpu, fullAllCpu, rescanCpu, quickCpu;
+    std::vector<double> walkCpu, fullCpu, fullAllCpu, rescanCpu, quickCpu, fullToolsCpu, rescanToolsCpu;
     auto timedWalk = [&] {
         QElapsedTimer t;
         t.start();
@@ -527,16 +597,23 @@ int main(int argc, char** argv)
         t.start();
         floorRead(root);
         floors.push_back(t.nsecsElapsed() / 1e9);
+        t.start();
+        const double toolsBefore = childrenCpuSeconds();
+        oggRuns = oggToolAlone(root);
+        oggAlone.push_back(t.nsecsElapsed() / 1e9);
+        oggAloneCpu.push_back(childrenCpuSeconds() - toolsBefore);
         double events = 0;
         const double w1 = timedWalk();
         full.push_back(scan(false, events));
         fullCpu.push_back(windowCpu);
         fullAllCpu.push_back(processCpu);
+        fullToolsCpu.push_back(toolsCpu);
         minEvents = std::min(minEvents, events);
         stored = Db().query(QStringLiteral("SELECT count(*) FROM Files")).value(0, 0).toInt();
         const double w2 = timedWalk();
         rescan.push_back(scan(false, events));
         rescanCpu.push_back(windowCpu);
+        rescanToolsCpu.push_back(toolsCpu);
         minEvents = std::min(minEvents, events);
         const double w3 = timedWalk();
         quick.push_back(scan(true, events));
@@ -545,9 +622,9 @@ int main(int argc, char** argv)
         fullX.push_back(w1 / full.back());
         rescanX.push_back(w2 / rescan.back());
         quickX.push_back(w3 / quick.back());
-        std::printf("round %d (load %s): floor %.3f s | walk %.2f s, full %.3f s (%.2fx) | walk %.2f s, rescan "
+        std::printf("round %d (load %s): floor %.3f s | ogg tool alone %.3f s | walk %.2f s, full %.3f s (%.2fx) | walk %.2f s, rescan "
                     "%.3f s (%.2fx) | walk %.2f s, quick %.3f s (%.2fx)\n",
-                    r + 1, qPrintable(loadText()), floors.back(), w1, full.back(), fullX.back(), w2, rescan.back(),
+                    r + 1, qPrintable(loadText()), floors.back(), oggAlone.back(), w1, full.back(), fullX.back(), w2, rescan.back(),
                     rescanX.back(), w3, quick.back(), quickX.back());
     }
     const int n = tl.files;
@@ -561,12 +638,18 @@ int main(int argc, char** argv)
     std::printf("\n%d audio files (%d stored rows), medians of %d rounds:\n", n, stored, rounds);
     std::printf("%-32s %7.3f s  %8.0f files/s\n", "floor (open, 4 KB, 128 B; all cores)", fl, n / fl);
     std::printf("%-32s %7.2f s  %8.0f files/s\n", "TagLib read-only walk", w, n / w);
+    if (oggRuns > 0)
+        std::printf("%-32s %7.3f s  %8.0f runs/s   (%d runs of ten files, as many at once as cores, %.2f CPU "
+                    "seconds: the least the scans' ogg pass takes here)\n",
+                    "ogg information tool alone", median(oggAlone), oggRuns / median(oggAlone), oggRuns,
+                    median(oggAloneCpu));
     line("full scan, empty database", median(full), fullX);
     line("full rescan", median(rescan), rescanX);
     line("quick rescan", median(quick), quickX);
     std::printf("CPU seconds (medians): TagLib walk %.2f; window's thread: full scan %.2f, rescan %.2f, quick %.2f; "
-                "whole process in the full scan %.2f (tools not counted)\n",
-                median(walkCpu), median(fullCpu), median(rescanCpu), median(quickCpu), median(fullAllCpu));
+                "whole process in the full scan %.2f; the tools it started: full scan %.2f, rescan %.2f\n",
+                median(walkCpu), median(fullCpu), median(rescanCpu), median(quickCpu), median(fullAllCpu),
+                median(fullToolsCpu), median(rescanToolsCpu));
     std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
                 longestPause * 1000);
     const double peak = scanPeak;
