@@ -5,9 +5,21 @@
 #include <QDeadlineTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <pthread.h>
 #include <stdexcept>
+
+void ReadAhead::Tokens::release(std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        ::sem_post(&m_sem);
+}
+
+void ReadAhead::Tokens::acquire()
+{
+    while (::sem_wait(&m_sem) != 0 && errno == EINTR) { }
+}
 
 ReadAhead::ReadAhead(std::vector<std::shared_ptr<brantag::ID3v2>> tags, const FileInfoTexts& texts)
     : m_slots(std::make_unique<Slot[]>(kCapacity)), m_tags(std::move(tags))
@@ -22,7 +34,7 @@ ReadAhead::ReadAhead(std::vector<std::shared_ptr<brantag::ID3v2>> tags, const Fi
 ReadAhead::~ReadAhead()
 {
     m_stopping.store(true);
-    m_queued.release(std::ptrdiff_t(m_workers.size()));
+    m_queued.release(m_workers.size());
     for (std::thread& worker : m_workers)
         worker.join();
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <semaphore>
+#include <semaphore.h>
 #include <thread>
 #include <vector>
 
@@ -68,7 +68,22 @@ private:
     std::uint64_t m_firstWaiting = 0; // the walk's: the oldest ticket not taken
     std::atomic<std::uint64_t> m_claimed{0};
     std::atomic<bool> m_stopping{false};
-    std::counting_semaphore<> m_queued{0}; // files handed in and not claimed by a worker
+    // Counts what the workers may take, for them to sleep on. Not std::counting_semaphore:
+    // GCC 12's can leave a worker asleep while the count is up (a wake-up lost under contention),
+    // which hung a scan at the end of its walk; the C library's semaphore wakes every time.
+    class Tokens {
+    public:
+        Tokens() { ::sem_init(&m_sem, 0, 0); }
+        ~Tokens() { ::sem_destroy(&m_sem); }
+        Tokens(const Tokens&) = delete;
+        Tokens& operator=(const Tokens&) = delete;
+        void release(std::size_t n = 1);
+        void acquire();
+
+    private:
+        sem_t m_sem;
+    };
+    Tokens m_queued; // files handed in and not claimed by a worker
     std::vector<std::shared_ptr<brantag::ID3v2>> m_tags;
     std::vector<std::thread> m_workers; // last: joined before the rest goes
 };

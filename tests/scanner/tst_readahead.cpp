@@ -2,7 +2,9 @@
 // each with its own file's facts, however the workers finish.
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "core/Globals.h"
 #include "core/TagObject.h"
@@ -118,6 +120,41 @@ private Q_SLOTS:
                 ahead.submit(path(0), QFile::encodeName(path(0)));
         }
         QVERIFY(t.elapsed() < 10000);
+    }
+
+    // Readers made and ended again and again, as scan after scan does, with a file or none to
+    // read: every worker wakes for its end, none sleeps on while files wait. A worker that
+    // slept through its wake-up hung the scan at the end of its walk.
+    void everyWorkerWakesForItsEnd()
+    {
+        QVERIFY(writeAll(path(0), tagbytes::id3v2(QStringLiteral("T"), QStringLiteral("A"), {})));
+        const int workers = std::max(4, ReadAhead::workerCount());
+        // The cycles run beside the test's thread, which gives up on them after a while rather
+        // than wait for ever.
+        std::atomic<int> cycles{0};
+        std::atomic<bool> failed{false};
+        std::thread run([&] {
+            const std::vector<std::shared_ptr<brantag::ID3v2>> none(static_cast<std::size_t>(workers));
+            for (int c = 0; c < 3000; ++c) {
+                ReadAhead ahead(none, FileInfoTexts::current());
+                const int files = c % 3;
+                for (int i = 0; i < files; ++i)
+                    ahead.submit(path(0), QFile::encodeName(path(0)));
+                for (int i = 0; i < files; ++i)
+                    if (!ahead.take(std::uint64_t(i), 10000))
+                        failed = true;
+                ++cycles;
+            }
+        });
+        QDeadlineTimer deadline(120000);
+        while (cycles.load() < 3000 && !deadline.hasExpired())
+            QTest::qWait(20);
+        if (cycles.load() < 3000) {
+            run.detach();
+            QFAIL(qPrintable(QStringLiteral("hung after %1 cycles").arg(cycles.load())));
+        }
+        run.join();
+        QVERIFY(!failed.load());
     }
 };
 
