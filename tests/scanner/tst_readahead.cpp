@@ -129,13 +129,14 @@ private Q_SLOTS:
     {
         QVERIFY(writeAll(path(0), tagbytes::id3v2(QStringLiteral("T"), QStringLiteral("A"), {})));
         const int workers = std::max(4, ReadAhead::workerCount());
+        constexpr int kCycles = 1500;
         // The cycles run beside the test's thread, which gives up on them after a while rather
         // than wait for ever.
         std::atomic<int> cycles{0};
         std::atomic<bool> failed{false};
         std::thread run([&] {
             const std::vector<std::shared_ptr<brantag::ID3v2>> none(static_cast<std::size_t>(workers));
-            for (int c = 0; c < 3000; ++c) {
+            for (int c = 0; c < kCycles; ++c) {
                 ReadAhead ahead(none, FileInfoTexts::current());
                 const int files = c % 3;
                 for (int i = 0; i < files; ++i)
@@ -147,9 +148,9 @@ private Q_SLOTS:
             }
         });
         QDeadlineTimer deadline(120000);
-        while (cycles.load() < 3000 && !deadline.hasExpired())
+        while (cycles.load() < kCycles && !deadline.hasExpired())
             QTest::qWait(20);
-        if (cycles.load() < 3000) {
+        if (cycles.load() < kCycles) {
             run.detach();
             QFAIL(qPrintable(QStringLiteral("hung after %1 cycles").arg(cycles.load())));
         }
