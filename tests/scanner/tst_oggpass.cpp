@@ -354,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(markers));
         OggTools tools = m_tools;
         tools.infoProgram = wrapper(QStringLiteral("ogginfo-seeing"),
-                                    QStringLiteral("touch '%1/'$$\nls '%1' | wc -l >> '%2'\nsleep 0.3\nrm '%1/'$$\n"
+                                    QStringLiteral("touch '%1/'$$\nls '%1' | wc -l >> '%2'\nsleep 1\nrm '%1/'$$\n"
                                                    "exec ogginfo \"$@\"\n")
                                         .arg(markers, seen));
         auto seenAtMost = [&seen] {
