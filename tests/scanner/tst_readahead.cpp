@@ -131,31 +131,35 @@ private Q_SLOTS:
         const int workers = std::max(4, ReadAhead::workerCount());
         constexpr int kCycles = 1500;
         // The cycles run beside the test's thread, which gives up on them after a while rather
-        // than wait for ever.
-        std::atomic<int> cycles{0};
-        std::atomic<bool> failed{false};
-        std::thread run([&] {
+        // than wait for ever (what they share outlives the test should one never end).
+        struct Shared {
+            std::atomic<int> cycles{0};
+            std::atomic<bool> failed{false};
+        };
+        const auto shared = std::make_shared<Shared>();
+        const QString file = path(0);
+        std::thread run([shared, file, workers] {
             const std::vector<std::shared_ptr<brantag::ID3v2>> none(static_cast<std::size_t>(workers));
             for (int c = 0; c < kCycles; ++c) {
                 ReadAhead ahead(none, FileInfoTexts::current());
                 const int files = c % 3;
                 for (int i = 0; i < files; ++i)
-                    ahead.submit(path(0), QFile::encodeName(path(0)));
+                    ahead.submit(file, QFile::encodeName(file));
                 for (int i = 0; i < files; ++i)
                     if (!ahead.take(std::uint64_t(i), 10000))
-                        failed = true;
-                ++cycles;
+                        shared->failed = true;
+                ++shared->cycles;
             }
         });
         QDeadlineTimer deadline(120000);
-        while (cycles.load() < kCycles && !deadline.hasExpired())
+        while (shared->cycles.load() < kCycles && !deadline.hasExpired())
             QTest::qWait(20);
-        if (cycles.load() < kCycles) {
+        if (shared->cycles.load() < kCycles) {
             run.detach();
-            QFAIL(qPrintable(QStringLiteral("hung after %1 cycles").arg(cycles.load())));
+            QFAIL(qPrintable(QStringLiteral("hung after %1 cycles").arg(shared->cycles.load())));
         }
         run.join();
-        QVERIFY(!failed.load());
+        QVERIFY(!shared->failed.load());
     }
 };
 
