@@ -90,6 +90,7 @@ SkipReason reasonOfEntry(int dirFd, const char* name, int error)
 
 bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFiles, SkipReason* why)
 {
+    out.identity = {};
     out.files.clear();
     out.folders.clear();
     out.skipped.clear();
@@ -105,6 +106,8 @@ bool listFolder(const QByteArray& nativePath, FolderListing& out, bool hiddenFil
     // asked about.
     struct stat self {};
     const bool folderKnown = fstat(dirFd, &self) == 0;
+    if (folderKnown)
+        out.identity = {quint64(self.st_dev), quint64(self.st_ino)};
     while (dirent* e = readdir(dir.get())) {
         const char* raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))

@@ -47,6 +47,7 @@ struct SkippedEntry {
 // UTF-8 (no path of ours could open them) are reported instead, a name that is not UTF-8
 // shown by escapedName().
 struct FolderListing {
+    FileIdentity identity; // of the folder listed; {} when it could not be read
     std::vector<FolderEntry> files;
     std::vector<SubFolder> folders;
     std::vector<SkippedEntry> skipped;

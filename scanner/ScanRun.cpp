@@ -679,7 +679,8 @@ void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("GetFilesCount"));
         return; // the walk names it in the log
     }
-    const Identity self = identityOf(folder.native);
+    // The folder as it was listed; asked again only when the listing could not say.
+    const Identity self = listing.identity != Identity{} ? listing.identity : identityOf(folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
         visited.folders.emplace(self, qHash(folder.native));
@@ -876,7 +877,8 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
         out.leaveOut(folder.path, unlisted);
         return;
     }
-    const Identity self = identityOf(folder.native);
+    // The folder as it was listed; asked again only when the listing could not say.
+    const Identity self = listing.identity != Identity{} ? listing.identity : identityOf(folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
         visited.folders.emplace(self, qHash(folder.native));

@@ -89,13 +89,26 @@ private Q_SLOTS:
                 QVERIFY(prefetch.list(native(f), ahead, nullptr));
                 QVERIFY(listFolder(native(f), direct, true));
                 QCOMPARE(namesOf(ahead), namesOf(direct));
+                // The listing says which folder it lists, as a look at the folder says.
+                FileIdentity self;
+                QVERIFY(folderIdentity(native(f), self.first, self.second));
+                QVERIFY(self != FileIdentity{});
+                QCOMPARE(ahead.identity, self);
+                QCOMPARE(direct.identity, self);
             }
         }
+        // Listed through a link, the folder is the one the link leads to.
+        FolderListing linked;
+        QVERIFY(listFolder(native(QStringLiteral("Künstler 0/verlinkt")), linked, true));
+        FileIdentity target;
+        QVERIFY(folderIdentity(native(QStringLiteral("Künstler 1")), target.first, target.second));
+        QCOMPARE(linked.identity, target);
         // A folder the tree does not hold, asked for by its path: the reason comes back.
         FolderListing none;
         SkipReason why = SkipReason::Unreadable;
         QVERIFY(!prefetch.list(native(QStringLiteral("fehlt")), none, &why));
         QCOMPARE(why, SkipReason::Vanished);
+        QCOMPARE(none.identity, FileIdentity{});
     }
 
     // The count and the walk agree: the second pass gets the listing the first one got, even
