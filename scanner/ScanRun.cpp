@@ -96,8 +96,12 @@ private:
     bool m_pushed;
 };
 
-FileIdentity identityOf(const QByteArray& native)
+// The folder at `native` as `listing` listed it; looked up by its path only when the listing
+// could not say.
+FileIdentity identityOf(const FolderListing& listing, const QByteArray& native)
 {
+    if (listing.identity != FileIdentity{})
+        return listing.identity;
     FileIdentity self{};
     if (!folderIdentity(native, self.first, self.second))
         return {};
@@ -679,8 +683,7 @@ void ScanRun::count(const TreePath& folder, Visited& visited, bool top)
             throw AppError(kPermissionDenied, QStringLiteral("Permission denied"), QStringLiteral("GetFilesCount"));
         return; // the walk names it in the log
     }
-    // The folder as it was listed; asked again only when the listing could not say.
-    const Identity self = listing.identity != Identity{} ? listing.identity : identityOf(folder.native);
+    const Identity self = identityOf(listing, folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
         visited.folders.emplace(self, qHash(folder.native));
@@ -877,8 +880,7 @@ void ScanRun::walk(const TreePath& folder, Visited& visited, bool top, const Wal
         out.leaveOut(folder.path, unlisted);
         return;
     }
-    // The folder as it was listed; asked again only when the listing could not say.
-    const Identity self = listing.identity != Identity{} ? listing.identity : identityOf(folder.native);
+    const Identity self = identityOf(listing, folder.native);
     Ancestor ancestor(visited.ancestors, self);
     if (top && self != Identity{})
         visited.folders.emplace(self, qHash(folder.native));
