@@ -132,17 +132,18 @@ bool FolderPrefetch::list(const QByteArray& native, FolderListing& out, SkipReas
     if (why && !folder->ok)
         *why = folder->why;
     const std::size_t files = folder->listing.files.size();
-    if (++folder->taken == 1) {
+    const bool firstPass = ++folder->taken == 1;
+    if (firstPass) {
         const bool wasFull = m_aheadFiles >= m_aheadAtMost;
         m_aheadFiles -= files;
         if (wasFull && m_aheadFiles < m_aheadAtMost)
             m_work.notify_all(); // the threads may list on
     }
-    if (folder->taken == 1 && m_keptFiles + files <= m_keptAtMost) {
+    if (firstPass && m_keptFiles + files <= m_keptAtMost) {
         m_keptFiles += files; // kept for the other pass
         out = folder->listing;
     } else {
-        if (folder->taken > 1)
+        if (!firstPass)
             m_keptFiles -= files;
         out = std::move(folder->listing);
         m_folders.remove(native); // the other pass, should it come, lists it itself
