@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -578,7 +579,7 @@ int main(int argc, char** argv)
     double minEvents = 1e9;
     int stored = 0;
     TagLibFigures tl;
-    std::vector<double> walkCpu, fullCpu, fullAllCpu, rescanCpu, quickCpu, fullToolsCpu, rescanToolsCpu;
+    std::vector<double> walkCpu, fullCpu, fullAllCpu, rescanCpu, rescanAllCpu, quickCpu, fullToolsCpu, rescanToolsCpu;
     auto timedWalk = [&] {
         QElapsedTimer t;
         t.start();
@@ -613,6 +614,7 @@ int main(int argc, char** argv)
         const double w2 = timedWalk();
         rescan.push_back(scan(false, events));
         rescanCpu.push_back(windowCpu);
+        rescanAllCpu.push_back(processCpu);
         rescanToolsCpu.push_back(toolsCpu);
         minEvents = std::min(minEvents, events);
         const double w3 = timedWalk();
@@ -647,9 +649,16 @@ int main(int argc, char** argv)
     line("full rescan", median(rescan), rescanX);
     line("quick rescan", median(quick), quickX);
     std::printf("CPU seconds (medians): TagLib walk %.2f; window's thread: full scan %.2f, rescan %.2f, quick %.2f; "
-                "whole process in the full scan %.2f; the tools it started: full scan %.2f, rescan %.2f\n",
+                "whole process in the full scan %.2f, rescan %.2f; the tools it started: full scan %.2f, rescan %.2f\n",
                 median(walkCpu), median(fullCpu), median(rescanCpu), median(quickCpu), median(fullAllCpu),
-                median(fullToolsCpu), median(rescanToolsCpu));
+                median(rescanAllCpu), median(fullToolsCpu), median(rescanToolsCpu));
+    // No scan can end sooner than its CPU spread evenly over every core.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const double fullLeast = (median(fullAllCpu) + median(fullToolsCpu)) / cores;
+    const double rescanLeast = (median(rescanAllCpu) + median(rescanToolsCpu)) / cores;
+    std::printf("the least time that CPU allows on %d cores: full scan %.3f s (%.2fx the walk, %.1fx the floor's "
+                "time), rescan %.3f s (%.2fx the walk)\n",
+                cores, fullLeast, w / fullLeast, fullLeast / fl, rescanLeast, w / rescanLeast);
     std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
                 longestPause * 1000);
     const double peak = scanPeak;
