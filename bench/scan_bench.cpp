@@ -27,7 +27,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -490,8 +489,8 @@ int main(int argc, char** argv)
     // A timer asks for an event every 10 ms: its ticks show how often the window got its events.
     bool keyWorks = true;
     double longestPause = 0; // seconds without a window event, over all scans
-    // CPU seconds of the window's thread and of the whole process (the tools it starts not
-    // counted) in the last scan.
+    // CPU seconds of the window's thread, of the whole process (the tools it starts not
+    // counted) and of the tools it started, in the last scan.
     double windowCpu = 0, processCpu = 0, toolsCpu = 0;
     double scanPeak = 0; // the highest peak of the process during a scan
     double residentBefore = 0; // before the first scan
@@ -653,10 +652,10 @@ int main(int argc, char** argv)
                 median(walkCpu), median(fullCpu), median(rescanCpu), median(quickCpu), median(fullAllCpu),
                 median(rescanAllCpu), median(fullToolsCpu), median(rescanToolsCpu));
     // No scan can end sooner than its CPU spread evenly over every core.
-    const int cores = std::max(1, QThread::idealThreadCount());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const double fullLeast = (median(fullAllCpu) + median(fullToolsCpu)) / cores;
     const double rescanLeast = (median(rescanAllCpu) + median(rescanToolsCpu)) / cores;
-    std::printf("the least time that CPU allows on %d cores: full scan %.3f s (%.2fx the walk, %.1fx the floor's "
+    std::printf("the least time that CPU allows on %u cores: full scan %.3f s (%.2fx the walk, %.1fx the floor's "
                 "time), rescan %.3f s (%.2fx the walk)\n",
                 cores, fullLeast, w / fullLeast, fullLeast / fl, rescanLeast, w / rescanLeast);
     std::printf("window events during the scans: at least %.0f per second; longest pause %.0f ms\n", minEvents,
